@@ -1,0 +1,81 @@
+# Helpers that keep each subsystem's build description in its own directory.
+
+# tessel_library_sources(SOURCES a.cpp ... HEADERS a.h ... FORWARDERS VClass=a.h ...)
+# Called from src/lib/<subsystem>/sources.cmake: adds sources to libtessel, records the public
+# headers to install and the CamelCase forwarding headers to generate.
+function(tessel_library_sources)
+    cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;FORWARDERS" ${ARGN})
+    set(dir ${CMAKE_CURRENT_LIST_DIR})
+    foreach(f IN LISTS ARG_SOURCES ARG_HEADERS)
+        target_sources(Tessel PRIVATE ${dir}/${f})
+    endforeach()
+    foreach(h IN LISTS ARG_HEADERS)
+        set_property(GLOBAL APPEND PROPERTY TESSEL_PUBLIC_HEADERS ${dir}/${h})
+    endforeach()
+    foreach(fw IN LISTS ARG_FORWARDERS)
+        string(REPLACE "=" ";" pair "${fw}")
+        list(GET pair 0 name)
+        list(GET pair 1 header)
+        set(TESSEL_FORWARD_HEADER ${header})
+        configure_file(${PROJECT_SOURCE_DIR}/cmake/forwarder.in
+            ${TESSEL_GENERATED_INCLUDE_DIR}/${name} @ONLY)
+        set_property(GLOBAL APPEND PROPERTY TESSEL_FORWARDERS ${TESSEL_GENERATED_INCLUDE_DIR}/${name})
+    endforeach()
+    target_include_directories(Tessel PUBLIC $<BUILD_INTERFACE:${dir}>)
+endfunction()
+
+# Environment every test and demo run gets: the built catalog, no GUI, no user settings leaking in.
+set(TESSEL_TEST_ENVIRONMENT
+    "XDG_DATA_DIRS=${TESSEL_BUILD_DATA_DIR}:/usr/local/share:/usr/share"
+    "QT_QPA_PLATFORM=offscreen"
+    "LC_ALL=C.UTF-8"
+    "LANG=C.UTF-8"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# tessel_add_test(NAME tst_x SOURCES ... [LIBS ...] [ENVIRONMENT ...] [TIMEOUT s] [NO_TESTLIB])
+function(tessel_add_test)
+    cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    target_link_libraries(${ARG_NAME} PRIVATE Tessel::Tessel Qt6::Core Qt6::Test ${ARG_LIBS})
+    target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "${TESSEL_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+endfunction()
+
+# tessel_add_benchmark(NAME bench_x SOURCES ... [LIBS ...] [RUN command args...])
+# Builds a benchmark program; RUN (default: the program itself) is what `make bench` runs.
+if(NOT TARGET bench)
+    add_custom_target(bench)
+endif()
+function(tessel_add_benchmark)
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS;RUN" ${ARGN})
+    if(ARG_SOURCES)
+        add_executable(${ARG_NAME} ${ARG_SOURCES})
+        target_link_libraries(${ARG_NAME} PRIVATE Tessel::Tessel Qt6::Core ${ARG_LIBS})
+    endif()
+    if(NOT ARG_RUN)
+        set(ARG_RUN $<TARGET_FILE:${ARG_NAME}>)
+    endif()
+    add_custom_target(run_${ARG_NAME}
+        COMMAND ${CMAKE_COMMAND} -E env ${TESSEL_TEST_ENVIRONMENT} ${ARG_RUN}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        USES_TERMINAL VERBATIM)
+    if(ARG_SOURCES)
+        add_dependencies(run_${ARG_NAME} ${ARG_NAME})
+    endif()
+    add_dependencies(bench run_${ARG_NAME})
+endfunction()
+
+# tessel_add_fuzzer(NAME fuzz_x SOURCES ...): a libFuzzer target; `make fuzz` runs every one.
+function(tessel_add_fuzzer)
+    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    target_link_libraries(${ARG_NAME} PRIVATE Tessel::Tessel Qt6::Core ${ARG_LIBS})
+    target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY TESSEL_FUZZERS ${ARG_NAME})
+endfunction()

@@ -1,0 +1,5 @@
+tessel_library_sources(
+    SOURCES vtessel.cpp vruntimeplatform.cpp vtessellogging.cpp vtranslations.cpp
+            vtesselglobal_p.h vtranslations_p.h
+    HEADERS vtessel.h vruntimeplatform.h
+    FORWARDERS VTessel=vtessel.h VRuntimePlatform=vruntimeplatform.h)

@@ -1,0 +1,133 @@
+#include "vtranslations_p.h"
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qstandardpaths.h>
+#include <QtCore/qthread.h>
+#include <QtCore/qtranslator.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+QString relativeCatalogPath(const QString &name)
+{
+    return QStringLiteral("locale/") + name + QStringLiteral("/LC_MESSAGES/vtessel6_qt.qm");
+}
+
+// The data directory of the prefix this library was installed into, found from the library's
+// own file so that a relocated prefix still finds its catalog.
+QString libraryDataDir()
+{
+    static const QString dir = [] {
+        Dl_info info;
+        if (dladdr(reinterpret_cast<void *>(&VTesselTranslations::catalogPath), &info) == 0
+            || !info.dli_fname)
+            return QString();
+        const QFileInfo lib(QFile::decodeName(info.dli_fname));
+        return QDir::cleanPath(lib.absolutePath() + QStringLiteral("/../share"));
+    }();
+    return dir;
+}
+
+void loadWithWatcher()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    VTesselTranslations::runLocaleChain(QLocale::system(), VTesselTranslations::loadCatalog);
+    app->installEventFilter(new LanguageChangeWatcher(app));
+}
+
+void startupRoutine()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        loadWithWatcher();
+        return;
+    }
+    // installTranslator() must run on the application's thread, which sends LanguageChange.
+    auto *loader = new Loader;
+    loader->moveToThread(app->thread());
+    QCoreApplication::postEvent(loader, new QTimerEvent(0), Qt::HighEventPriority);
+}
+
+} // namespace
+
+QString VTesselTranslations::catalogPath(const QString &name)
+{
+    const QString relative = relativeCatalogPath(name);
+#ifdef Q_OS_ANDROID
+    const QString path = QStringLiteral("assets:/share/") + relative;
+    return QFile::exists(path) ? path : QString();
+#else
+    QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
+    if (path.isEmpty()) {
+        const QString dataDir = libraryDataDir();
+        if (!dataDir.isEmpty() && QFile::exists(dataDir + QLatin1Char('/') + relative))
+            path = dataDir + QLatin1Char('/') + relative;
+    }
+    return path;
+#endif
+}
+
+bool VTesselTranslations::loadCatalog(const QString &name)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    const QString path = catalogPath(name);
+    if (!app || path.isEmpty() || !QFile::exists(path))
+        return false;
+    auto *translator = new QTranslator(app);
+    if (!translator->load(path)) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+void VTesselTranslations::runLocaleChain(const QLocale &locale,
+                                         const std::function<bool(const QString &)> &load)
+{
+    // "en" carries the English plural forms; anything loaded after it takes precedence.
+    load(QStringLiteral("en"));
+    const QString name = locale.name();
+    if (name == QLatin1String("en"))
+        return;
+    if (load(name))
+        return;
+    if (load(locale.bcp47Name()))
+        return;
+    const qsizetype underscore = name.indexOf(QLatin1Char('_'));
+    if (underscore > 0)
+        load(name.left(underscore));
+}
+
+LanguageChangeWatcher::LanguageChangeWatcher(QObject *parent)
+    : QObject(parent), m_localeName(QLocale::system().name())
+{
+}
+
+bool LanguageChangeWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        const QString name = QLocale::system().name();
+        if (name != m_localeName) {
+            m_localeName = name;
+            VTesselTranslations::runLocaleChain(QLocale::system(), VTesselTranslations::loadCatalog);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Loader::timerEvent(QTimerEvent *)
+{
+    loadWithWatcher();
+    deleteLater();
+}
+
+Q_COREAPP_STARTUP_FUNCTION(startupRoutine)

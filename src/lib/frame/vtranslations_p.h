@@ -1,0 +1,46 @@
+#ifndef VTRANSLATIONS_P_H
+#define VTRANSLATIONS_P_H
+
+//  W A R N I N G: not API. Internal to the library and its tests; may change at any time.
+
+#include "vtesselglobal_p.h"
+
+#include <QtCore/qlocale.h>
+#include <QtCore/qobject.h>
+
+#include <functional>
+
+namespace VTesselTranslations {
+/** Path of the catalog for locale directory name @p name, or empty when none is installed. */
+TESSEL_AUTOTEST_EXPORT QString catalogPath(const QString &name);
+/** Installs the catalog for @p name into the application; true when a translator was installed. */
+TESSEL_AUTOTEST_EXPORT bool loadCatalog(const QString &name);
+/**
+ * Runs the locale chain for @p locale: "en" first, then the locale's own name, its BCP 47 name
+ * and the language alone, stopping at the first that loads. @p load does the loading.
+ */
+TESSEL_AUTOTEST_EXPORT void runLocaleChain(const QLocale &locale,
+                                           const std::function<bool(const QString &)> &load);
+} // namespace VTesselTranslations
+
+// Reloads the catalogs when the system language changes; lives as a child of the application.
+class LanguageChangeWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LanguageChangeWatcher(QObject *parent);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString m_localeName;
+};
+
+// Carries the catalog load to the application's thread, then deletes itself.
+class Loader : public QObject
+{
+    Q_OBJECT
+protected:
+    void timerEvent(QTimerEvent *event) override;
+};
+
+#endif

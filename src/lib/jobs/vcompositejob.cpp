@@ -1,0 +1,73 @@
+#include "vcompositejob.h"
+#include "vcompositejob_p.h"
+
+VCompositeJobPrivate::~VCompositeJobPrivate() = default;
+
+void VCompositeJobPrivate::disconnectSubjob(VJob *job)
+{
+    Q_Q(VCompositeJob);
+    job->setParent(nullptr);
+    QObject::disconnect(job, &VJob::result, q, &VCompositeJob::slotResult);
+    QObject::disconnect(job, &VJob::infoMessage, q, &VCompositeJob::slotInfoMessage);
+}
+
+VCompositeJob::VCompositeJob(QObject *parent) : VJob(*new VCompositeJobPrivate, parent) { }
+
+VCompositeJob::VCompositeJob(VCompositeJobPrivate &dd, QObject *parent) : VJob(dd, parent) { }
+
+VCompositeJob::~VCompositeJob() = default;
+
+bool VCompositeJob::addSubjob(VJob *job)
+{
+    Q_D(VCompositeJob);
+    if (!job || d->subjobs.contains(job))
+        return false;
+    job->setParent(this);
+    d->subjobs.append(job);
+    connect(job, &VJob::result, this, &VCompositeJob::slotResult);
+    connect(job, &VJob::infoMessage, this, &VCompositeJob::slotInfoMessage);
+    return true;
+}
+
+bool VCompositeJob::removeSubjob(VJob *job)
+{
+    Q_D(VCompositeJob);
+    if (d->subjobs.removeAll(job) == 0)
+        return false;
+    d->disconnectSubjob(job);
+    return true;
+}
+
+bool VCompositeJob::hasSubjobs() const
+{
+    return !d_func()->subjobs.isEmpty();
+}
+
+const QList<VJob *> &VCompositeJob::subjobs() const
+{
+    return d_func()->subjobs;
+}
+
+void VCompositeJob::clearSubjobs()
+{
+    Q_D(VCompositeJob);
+    for (VJob *job : std::as_const(d->subjobs))
+        d->disconnectSubjob(job);
+    d->subjobs.clear();
+}
+
+void VCompositeJob::slotResult(VJob *job)
+{
+    // Only the first failing sub-job decides the composite's error.
+    if (job->error() && !error()) {
+        setError(job->error());
+        setErrorText(job->errorText());
+        emitResult();
+    }
+    removeSubjob(job);
+}
+
+void VCompositeJob::slotInfoMessage(VJob *job, const QString &message)
+{
+    Q_EMIT infoMessage(job, message);
+}

@@ -1,0 +1,317 @@
+#include "vjob.h"
+#include "vjob_p.h"
+#include "vjobuidelegate.h"
+
+#include "vtesselglobal_p.h"
+
+#include <QtCore/qmetaobject.h>
+
+VJobPrivate::~VJobPrivate() = default;
+
+void VJobPrivate::finishJob(bool emitResult)
+{
+    Q_Q(VJob);
+    isFinished = true;
+    if (eventLoop)
+        eventLoop->quit();
+    // finished() first so that trackers unregister before result() handlers run.
+    Q_EMIT q->finished(q, VJob::QPrivateSignal());
+    if (emitResult)
+        Q_EMIT q->result(q, VJob::QPrivateSignal());
+    if (isAutoDelete)
+        q->deleteLater();
+}
+
+void VJobPrivate::speedTimeout()
+{
+    Q_Q(VJob);
+    Q_EMIT q->speed(q, 0);
+    speedTimer->stop();
+}
+
+VJob::VJob(QObject *parent) : VJob(*new VJobPrivate, parent) { }
+
+VJob::VJob(VJobPrivate &dd, QObject *parent) : QObject(parent), d_ptr(&dd)
+{
+    d_ptr->q_ptr = this;
+}
+
+VJob::~VJob()
+{
+    Q_D(VJob);
+    if (!d->isFinished) {
+        d->isFinished = true;
+        Q_EMIT finished(this, QPrivateSignal());
+    }
+    delete d->speedTimer;
+    d->speedTimer = nullptr;
+    delete d->uiDelegate;
+    d->uiDelegate = nullptr;
+}
+
+VJob::Capabilities VJob::capabilities() const
+{
+    return d_func()->capabilities;
+}
+
+bool VJob::isSuspended() const
+{
+    return d_func()->suspended;
+}
+
+bool VJob::isFinished() const
+{
+    return d_func()->isFinished;
+}
+
+bool VJob::isStartedWithExec() const
+{
+    return d_func()->startedWithExec;
+}
+
+bool VJob::exec()
+{
+    Q_D(VJob);
+    const bool wasAutoDelete = isAutoDelete();
+    setAutoDelete(false);
+
+    Q_ASSERT(!d->eventLoop);
+    QEventLoop loop(this);
+    d->eventLoop = &loop;
+    start();
+    // start() may have finished the job synchronously; then there is nothing to wait for.
+    if (!d->isFinished) {
+        d->startedWithExec = true;
+        d->eventLoop->exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    d->eventLoop = nullptr;
+
+    if (wasAutoDelete)
+        deleteLater();
+    return d->error == NoJobError;
+}
+
+int VJob::error() const
+{
+    return d_func()->error;
+}
+
+QString VJob::errorText() const
+{
+    return d_func()->errorText;
+}
+
+QString VJob::errorString() const
+{
+    return d_func()->errorText;
+}
+
+static void warnInvalidUnit(const char *function, VJob::Unit unit)
+{
+    qCWarning(lcTessel).nospace() << "VJob::" << function
+                                  << "() was called on an invalid Unit " << unit;
+}
+
+qulonglong VJob::processedAmount(Unit unit) const
+{
+    if (!VJobPrivate::isValidUnit(unit)) {
+        warnInvalidUnit("processedAmount", unit);
+        return 0;
+    }
+    return d_func()->amounts[unit].processed;
+}
+
+qulonglong VJob::totalAmount(Unit unit) const
+{
+    if (!VJobPrivate::isValidUnit(unit)) {
+        warnInvalidUnit("totalAmount", unit);
+        return 0;
+    }
+    return d_func()->amounts[unit].total;
+}
+
+unsigned long VJob::percent() const
+{
+    return d_func()->percentage;
+}
+
+bool VJob::isAutoDelete() const
+{
+    return d_func()->isAutoDelete;
+}
+
+void VJob::setAutoDelete(bool autoDelete)
+{
+    d_func()->isAutoDelete = autoDelete;
+}
+
+bool VJob::isFinishedNotificationHidden() const
+{
+    return d_func()->isFinishedNotificationHidden;
+}
+
+void VJob::setFinishedNotificationHidden(bool hide)
+{
+    d_func()->isFinishedNotificationHidden = hide;
+}
+
+void VJob::setUiDelegate(VJobUiDelegate *delegate)
+{
+    Q_D(VJob);
+    if (!delegate) {
+        delete d->uiDelegate;
+        d->uiDelegate = nullptr;
+        return;
+    }
+    if (!delegate->setJob(this))
+        return;
+    delete d->uiDelegate;
+    d->uiDelegate = delegate;
+    delegate->connectJob(this);
+}
+
+VJobUiDelegate *VJob::uiDelegate() const
+{
+    return d_func()->uiDelegate;
+}
+
+bool VJob::kill(KillVerbosity verbosity)
+{
+    Q_D(VJob);
+    if (d->isFinished)
+        return true;
+    if (!doKill())
+        return false;
+    // doKill() may have finished the job itself; then its own error code stands.
+    if (!d->isFinished) {
+        setError(JobKilledError);
+        d->finishJob(verbosity != Quietly);
+    }
+    return true;
+}
+
+bool VJob::suspend()
+{
+    Q_D(VJob);
+    if (d->suspended || !doSuspend())
+        return false;
+    d->suspended = true;
+    Q_EMIT suspended(this, QPrivateSignal());
+    return true;
+}
+
+bool VJob::resume()
+{
+    Q_D(VJob);
+    if (!d->suspended || !doResume())
+        return false;
+    d->suspended = false;
+    Q_EMIT resumed(this, QPrivateSignal());
+    return true;
+}
+
+bool VJob::doKill()
+{
+    return false;
+}
+
+bool VJob::doSuspend()
+{
+    return false;
+}
+
+bool VJob::doResume()
+{
+    return false;
+}
+
+void VJob::setCapabilities(Capabilities capabilities)
+{
+    d_func()->capabilities = capabilities;
+}
+
+void VJob::setError(int errorCode)
+{
+    d_func()->error = errorCode;
+}
+
+void VJob::setErrorText(const QString &errorText)
+{
+    d_func()->errorText = errorText;
+}
+
+void VJob::setProcessedAmount(Unit unit, qulonglong amount)
+{
+    Q_D(VJob);
+    if (!VJobPrivate::isValidUnit(unit)) {
+        warnInvalidUnit("setProcessedAmount", unit);
+        return;
+    }
+    VJobPrivate::Amounts &a = d->amounts[unit];
+    if (a.processed == amount)
+        return;
+    a.processed = amount;
+    Q_EMIT processedAmountChanged(this, unit, amount, QPrivateSignal());
+    if (unit == d->progressUnit) {
+        Q_EMIT processedSize(this, amount);
+        emitPercent(a.processed, a.total);
+    }
+}
+
+void VJob::setTotalAmount(Unit unit, qulonglong amount)
+{
+    Q_D(VJob);
+    if (!VJobPrivate::isValidUnit(unit)) {
+        warnInvalidUnit("setTotalAmount", unit);
+        return;
+    }
+    VJobPrivate::Amounts &a = d->amounts[unit];
+    if (a.total == amount)
+        return;
+    a.total = amount;
+    Q_EMIT totalAmountChanged(this, unit, amount, QPrivateSignal());
+    if (unit == d->progressUnit) {
+        Q_EMIT totalSize(this, amount);
+        emitPercent(a.processed, a.total);
+    }
+}
+
+void VJob::setProgressUnit(Unit unit)
+{
+    d_func()->progressUnit = unit;
+}
+
+void VJob::setPercent(unsigned long percentage)
+{
+    Q_D(VJob);
+    if (d->percentage == percentage)
+        return;
+    d->percentage = percentage;
+    Q_EMIT percentChanged(this, percentage, QPrivateSignal());
+}
+
+void VJob::emitPercent(qulonglong processed, qulonglong total)
+{
+    if (total == 0)
+        return;
+    // Truncation, not rounding, and no clamping: more than announced gives more than 100.
+    setPercent(static_cast<unsigned long>(double(processed) * 100.0 / double(total)));
+}
+
+void VJob::emitSpeed(unsigned long value)
+{
+    Q_D(VJob);
+    if (!d->speedTimer) {
+        d->speedTimer = new QTimer(this);
+        connect(d->speedTimer, &QTimer::timeout, this, [d] { d->speedTimeout(); });
+    }
+    Q_EMIT speed(this, value);
+    d->speedTimer->start(5000);
+}
+
+void VJob::emitResult()
+{
+    Q_D(VJob);
+    if (!d->isFinished)
+        d->finishJob(true);
+}

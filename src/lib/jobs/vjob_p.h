@@ -1,0 +1,50 @@
+#ifndef VJOB_P_H
+#define VJOB_P_H
+
+//  W A R N I N G: not API. Internal to the library and its tests; may change at any time.
+
+#include "vjob.h"
+
+#include <QtCore/qeventloop.h>
+#include <QtCore/qtimer.h>
+
+#include <array>
+
+class VJobPrivate
+{
+public:
+    VJobPrivate() = default;
+    virtual ~VJobPrivate();
+
+    void finishJob(bool emitResult);
+    void speedTimeout();
+    static bool isValidUnit(VJob::Unit unit) { return unit >= VJob::Bytes && unit < VJob::UnitsCount; }
+
+    struct Amounts
+    {
+        qulonglong processed = 0;
+        qulonglong total = 0;
+    };
+
+    VJob *q_ptr = nullptr;
+    VJobUiDelegate *uiDelegate = nullptr;
+    QString errorText;
+    int error = VJob::NoJobError;
+    VJob::Unit progressUnit = VJob::Bytes;
+    std::array<Amounts, VJob::UnitsCount> amounts{};
+    unsigned long percentage = 0;
+    QTimer *speedTimer = nullptr;
+    QEventLoop *eventLoop = nullptr;
+    // Keeps the application from quitting through its quit lock while any job exists.
+    QEventLoopLocker eventLoopLocker;
+    VJob::Capabilities capabilities = VJob::NoCapabilities;
+    bool suspended = false;
+    bool isAutoDelete = true;
+    bool isFinishedNotificationHidden = false;
+    bool isFinished = false;
+    bool startedWithExec = false;
+
+    Q_DECLARE_PUBLIC(VJob)
+};
+
+#endif

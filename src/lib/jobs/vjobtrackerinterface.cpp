@@ -1,0 +1,53 @@
+#include "vjobtrackerinterface.h"
+
+class VJobTrackerInterfacePrivate
+{
+public:
+    VJobTrackerInterface *q = nullptr;
+};
+
+VJobTrackerInterface::VJobTrackerInterface(QObject *parent)
+    : QObject(parent), d(new VJobTrackerInterfacePrivate)
+{
+    d->q = this;
+    qRegisterMetaType<VJob::Unit>();
+    qRegisterMetaType<std::pair<QString, QString>>("std::pair<QString,QString>");
+}
+
+VJobTrackerInterface::~VJobTrackerInterface() = default;
+
+void VJobTrackerInterface::registerJob(VJob *job)
+{
+    // Through the virtual slots, so that a subclass's overrides are the ones called; the
+    // unregister connection comes first so that the base version cuts the rest on finished().
+    connect(job, &VJob::finished, this, &VJobTrackerInterface::unregisterJob);
+    connect(job, &VJob::finished, this, &VJobTrackerInterface::finished);
+    connect(job, &VJob::suspended, this, &VJobTrackerInterface::suspended);
+    connect(job, &VJob::resumed, this, &VJobTrackerInterface::resumed);
+    connect(job, &VJob::description, this, &VJobTrackerInterface::description);
+    connect(job, &VJob::infoMessage, this, &VJobTrackerInterface::infoMessage);
+    connect(job, &VJob::warning, this, &VJobTrackerInterface::warning);
+    connect(job, &VJob::totalAmountChanged, this, &VJobTrackerInterface::totalAmount);
+    connect(job, &VJob::processedAmountChanged, this, &VJobTrackerInterface::processedAmount);
+    connect(job, &VJob::percentChanged, this, &VJobTrackerInterface::percent);
+    connect(job, &VJob::speed, this, &VJobTrackerInterface::speed);
+}
+
+void VJobTrackerInterface::unregisterJob(VJob *job)
+{
+    job->disconnect(this);
+}
+
+void VJobTrackerInterface::finished(VJob *) { }
+void VJobTrackerInterface::suspended(VJob *) { }
+void VJobTrackerInterface::resumed(VJob *) { }
+void VJobTrackerInterface::description(VJob *, const QString &, const std::pair<QString, QString> &,
+                                       const std::pair<QString, QString> &)
+{
+}
+void VJobTrackerInterface::infoMessage(VJob *, const QString &) { }
+void VJobTrackerInterface::warning(VJob *, const QString &) { }
+void VJobTrackerInterface::totalAmount(VJob *, VJob::Unit, qulonglong) { }
+void VJobTrackerInterface::processedAmount(VJob *, VJob::Unit, qulonglong) { }
+void VJobTrackerInterface::percent(VJob *, unsigned long) { }
+void VJobTrackerInterface::speed(VJob *, unsigned long) { }

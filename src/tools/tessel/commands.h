@@ -1,0 +1,51 @@
+#ifndef TESSEL_TOOL_COMMANDS_H
+#define TESSEL_TOOL_COMMANDS_H
+
+#include <QtCore/qcommandlineparser.h>
+#include <QtCore/qstringlist.h>
+#include <QtCore/qtextstream.h>
+
+// Exit statuses of the tool.
+enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+
+// One subcommand: `tessel NAME ARGS...`. run() gets the arguments after the name.
+struct Command
+{
+    const char *name;
+    const char *synopsis; // the arguments, for usage lines
+    const char *summary;  // one line for --help
+    int (*run)(const QStringList &args);
+};
+
+// One section of `tessel tour`: prints what one capability does on this machine.
+struct TourSection
+{
+    const char *title;
+    bool (*run)(QTextStream &out);
+};
+
+QTextStream &out();
+QTextStream &err();
+
+// Prints "tessel: MESSAGE" and the usage of COMMAND to stderr; returns ExitUsage.
+int usageError(const char *command, const QString &message);
+// Prints "tessel: MESSAGE" to stderr; returns ExitFailure.
+int failure(const QString &message);
+// Parses ARGS (which exclude the program and command names) with PARSER. On bad usage prints the
+// error and returns false with *status = ExitUsage; on --help prints help, *status = ExitOk.
+bool parseCommand(QCommandLineParser &parser, const char *command, const QStringList &args,
+                  int *status);
+
+// The subcommands, defined in cmd_<subsystem>.cpp.
+int runPlatform(const QStringList &args);
+int runTour(const QStringList &args);
+
+// The tour sections, defined beside their subcommands.
+bool tourVersion(QTextStream &out);
+bool tourPlatform(QTextStream &out);
+
+const Command *findCommand(const QString &name);
+const Command *commandsBegin();
+const Command *commandsEnd();
+
+#endif
