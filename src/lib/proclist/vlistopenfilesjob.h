@@ -1,0 +1,43 @@
+#ifndef VLISTOPENFILESJOB_H
+#define VLISTOPENFILESJOB_H
+
+#include "tessel_export.h"
+#include "vjob.h"
+#include "vprocesslist.h"
+
+class VListOpenFilesJobPrivate;
+
+/**
+ * @class VListOpenFilesJob
+ * A job that finds the processes holding files open directly in one directory (not in its
+ * sub-directories), by running "lsof" found through PATH.
+ *
+ * Errors: 111 when the directory does not exist; 102 when "lsof" cannot be found or fails to
+ * run. lsof's own exit status is not an error: it reports "nothing open" that way. The job
+ * cannot be killed, suspended or resumed beyond what VJob itself does.
+ */
+class TESSEL_EXPORT VListOpenFilesJob : public VJob
+{
+    Q_OBJECT
+
+public:
+    /** A job without parent for the directory @p path; nothing runs until start(). */
+    explicit VListOpenFilesJob(const QString &path);
+    /** Destroys the job and stops a still running "lsof". */
+    ~VListOpenFilesJob() override;
+
+    /** Starts the search; the result comes through the VJob signals. */
+    void start() override;
+
+    /**
+     * The processes found. Complete once result() was emitted; empty after an error. Processes
+     * that ended before they could be read appear as invalid records.
+     */
+    QList<VProcessList::VProcessInfo> processInfoList() const;
+
+private:
+    Q_DECLARE_PRIVATE(VListOpenFilesJob)
+    Q_DISABLE_COPY(VListOpenFilesJob)
+};
+
+#endif

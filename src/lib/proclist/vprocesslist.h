@@ -1,0 +1,82 @@
+#ifndef VPROCESSLIST_H
+#define VPROCESSLIST_H
+
+#include "tessel_export.h"
+
+#include <QtCore/qlist.h>
+#include <QtCore/qshareddata.h>
+#include <QtCore/qstring.h>
+
+/**
+ * @namespace VProcessList
+ * Lists the processes running on this system, read from /proc (or from "ps" where /proc is
+ * missing).
+ */
+namespace VProcessList {
+
+class VProcessInfoPrivate;
+
+/**
+ * @class VProcessInfo
+ * One process: its id, name, user and command line. An implicitly shared value.
+ *
+ * The name is the base name of the program's first argument (for kernel threads, which have no
+ * command line, the kernel's name for the thread); the command is the whole command line with
+ * its arguments separated by single spaces. The user is the name of the effective user, or its
+ * decimal id when the account database has no name for it.
+ */
+class TESSEL_EXPORT VProcessInfo
+{
+public:
+    /** An invalid record: pid() is -1 and every text empty. */
+    VProcessInfo();
+    /** A valid record whose name is @p command. */
+    VProcessInfo(qint64 pid, const QString &command, const QString &user);
+    /** A valid record. */
+    VProcessInfo(qint64 pid, const QString &command, const QString &name, const QString &user);
+    /** Shares the data of @p other. */
+    VProcessInfo(const VProcessInfo &other);
+    /** Takes the data of @p other. */
+    VProcessInfo(VProcessInfo &&other) noexcept;
+    /** Shares the data of @p other. */
+    VProcessInfo &operator=(const VProcessInfo &other);
+    /** Takes the data of @p other. */
+    VProcessInfo &operator=(VProcessInfo &&other) noexcept;
+    /** Releases this record's share of the data. */
+    ~VProcessInfo();
+
+    /** Swaps the data of this record and @p other. */
+    void swap(VProcessInfo &other) noexcept { d.swap(other.d); }
+
+    /** Whether the record describes a process (false for the default record). */
+    bool isValid() const;
+    /** The process id, or -1. */
+    qint64 pid() const;
+    /** The program's name. */
+    QString name() const;
+    /** The name (or decimal id) of the process's effective user. */
+    QString user() const;
+    /** The command line. */
+    QString command() const;
+
+private:
+    QSharedDataPointer<VProcessInfoPrivate> d;
+};
+
+/** A list of process records. */
+using VProcessInfoList = QList<VProcessInfo>;
+
+/**
+ * Every process that could be read, in the order /proc lists them. Processes that end while the
+ * list is read are left out. Without /proc, runs "ps" and blocks for up to a minute.
+ */
+TESSEL_EXPORT QList<VProcessInfo> processInfoList();
+
+/** The process with the id @p pid, or an invalid record when there is none (or it is unreadable). */
+TESSEL_EXPORT VProcessInfo processInfo(qint64 pid);
+
+} // namespace VProcessList
+
+Q_DECLARE_SHARED(VProcessList::VProcessInfo)
+
+#endif

@@ -1,0 +1,238 @@
+// The /proc reader. Plain system calls rather than QFile/QDir: a listing opens three files per
+// process, and the per-file overhead of the Qt classes would dominate the cost.
+
+#include "vprocesslist_p.h"
+
+#include <QtCore/qhash.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+using namespace VProcessList;
+
+namespace {
+
+QByteArray &procRootStorage()
+{
+    static QByteArray root("/proc");
+    return root;
+}
+
+// Reads a whole file into buf (whose size may grow beyond the data) and returns the number of
+// bytes read, or -1. /proc files report a size of 0, so read until the end.
+qsizetype readWhole(int fd, QByteArray &buf)
+{
+    qsizetype used = 0;
+    for (;;) {
+        if (buf.size() - used < 512)
+            buf.resize(qMax<qsizetype>(4096, buf.size() * 2));
+        const ssize_t n = ::read(fd, buf.data() + used, size_t(buf.size() - used));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            return used;
+        used += n;
+    }
+}
+
+qsizetype readFile(const QByteArray &path, QByteArray &buf, struct stat *st = nullptr)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (st && ::fstat(fd, st) != 0)
+        st->st_uid = 0;
+    const qsizetype n = readWhole(fd, buf);
+    ::close(fd);
+    return n;
+}
+
+// The effective uid from the "Uid:" line (real, effective, saved, file-system ids).
+bool effectiveUid(QByteArrayView status, uid_t *uid)
+{
+    qsizetype pos = status.startsWith("Uid:") ? 0 : status.indexOf("\nUid:");
+    if (pos < 0)
+        return false;
+    pos += status.startsWith("Uid:") ? 4 : 5;
+    for (int field = 0; field < 2; ++field) {
+        while (pos < status.size() && (status[pos] == '\t' || status[pos] == ' '))
+            ++pos;
+        const qsizetype start = pos;
+        while (pos < status.size() && status[pos] >= '0' && status[pos] <= '9')
+            ++pos;
+        if (pos == start)
+            return false;
+        if (field == 1) {
+            bool ok = false;
+            const uint value = status.sliced(start, pos - start).toUInt(&ok);
+            if (ok)
+                *uid = value;
+            return ok;
+        }
+    }
+    return false;
+}
+
+// User names looked up once per listing: many processes share few users.
+class UserNames
+{
+public:
+    QString name(uid_t uid)
+    {
+        const auto it = cache.constFind(uid);
+        if (it != cache.constEnd())
+            return it.value();
+        QString result = lookup(uid);
+        cache.insert(uid, result);
+        return result;
+    }
+
+private:
+    static QString lookup(uid_t uid)
+    {
+        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(size_t(size > 0 ? size : 1024));
+        for (;;) {
+            struct passwd pw;
+            struct passwd *found = nullptr;
+            const int rc = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found);
+            if (rc == ERANGE && buffer.size() < (1u << 20)) {
+                buffer.resize(buffer.size() * 2);
+                continue;
+            }
+            if (rc == 0 && found && found->pw_name)
+                return QString::fromLocal8Bit(found->pw_name);
+            // Like ps: an id without an account name is shown as a number.
+            return QString::number(uid);
+        }
+    }
+
+    QHash<uid_t, QString> cache;
+};
+
+struct Reader
+{
+    QByteArray buf;
+    QByteArray path;
+    UserNames users;
+
+    VProcessInfo read(QByteArrayView dirName)
+    {
+        for (const char c : dirName) {
+            if (c < '0' || c > '9')
+                return VProcessInfo();
+        }
+        const QByteArray &root = procRootStorage();
+        path.clear();
+        path.append(root).append('/').append(dirName.data(), dirName.size()).append('/');
+        const qsizetype base = path.size();
+
+        path.append("stat");
+        struct stat st;
+        const qsizetype statSize = readFile(path, buf, &st);
+        if (statSize < 0)
+            return VProcessInfo();
+        // Splitting at single spaces: the name is the second part. UTF-8 never has 0x20 inside
+        // a multi-byte sequence, so splitting the bytes equals splitting the decoded text.
+        const QByteArrayView stat(buf.constData(), statSize);
+        const qsizetype s1 = stat.indexOf(' ');
+        if (s1 < 0)
+            return VProcessInfo();
+        qsizetype s2 = stat.indexOf(' ', s1 + 1);
+        if (s2 < 0)
+            s2 = stat.size();
+        QByteArrayView rawName = stat.sliced(s1 + 1, s2 - s1 - 1);
+        if (rawName.size() >= 2 && rawName.startsWith('(') && rawName.endsWith(')'))
+            rawName = rawName.sliced(1, rawName.size() - 2);
+        QString name = QString::fromLocal8Bit(rawName);
+
+        const uint pid = QByteArrayView(dirName).toUInt();
+        uid_t uid = st.st_uid;
+        path.truncate(base);
+        path.append("status");
+        const qsizetype statusSize = readFile(path, buf);
+        if (statusSize >= 0)
+            effectiveUid(QByteArrayView(buf.constData(), statusSize), &uid);
+        const QString user = users.name(uid);
+
+        QString command = name;
+        path.truncate(base);
+        path.append("cmdline");
+        const qsizetype cmdSize = readFile(path, buf);
+        if (cmdSize > 0) {
+            char *data = buf.data();
+            const QByteArrayView cmdline(data, cmdSize);
+            qsizetype z = cmdline.indexOf('\0');
+            if (z < 0)
+                z = cmdSize; // a process that rewrote its arguments may leave no NUL
+            const qsizetype slash = cmdline.first(z).lastIndexOf('/');
+            name = QString::fromLocal8Bit(cmdline.sliced(slash + 1, z - slash - 1));
+            for (qsizetype i = 0; i < cmdSize; ++i) {
+                if (data[i] == '\0')
+                    data[i] = ' ';
+            }
+            command = QString::fromLocal8Bit(cmdline).trimmed();
+        }
+        return VProcessInfo(pid, command, name, user);
+    }
+};
+
+} // namespace
+
+QByteArray VProcessListPrivate::procRoot()
+{
+    return procRootStorage();
+}
+
+void VProcessListPrivate::setProcRootForTests(const QString &root)
+{
+    procRootStorage() = root.isEmpty() ? QByteArray("/proc") : root.toLocal8Bit();
+}
+
+bool VProcessListPrivate::hasProcFileSystem()
+{
+    struct stat st;
+    return ::stat(procRootStorage().constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QList<VProcessInfo> VProcessListPrivate::procProcessList()
+{
+    QList<VProcessInfo> result;
+    DIR *dir = ::opendir(procRootStorage().constData());
+    if (!dir)
+        return result;
+    Reader reader;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == ".." || name == ".")
+            continue;
+        if (entry->d_type != DT_DIR) {
+            if (entry->d_type != DT_UNKNOWN)
+                continue;
+            struct stat st;
+            const QByteArray full = procRootStorage() + '/' + name.toByteArray();
+            if (::stat(full.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+        }
+        VProcessInfo info = reader.read(name);
+        if (info.isValid())
+            result.append(std::move(info));
+    }
+    ::closedir(dir);
+    return result;
+}
+
+VProcessInfo VProcessListPrivate::procProcessInfo(const QByteArray &dirName)
+{
+    Reader reader;
+    return reader.read(dirName);
+}
