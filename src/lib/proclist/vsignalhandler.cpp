@@ -162,7 +162,9 @@ void VSignalHandler::watchSignal(int signal)
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = vSignalHandlerCallback;
-    sigemptyset(&action.sa_mask);
+    // Block every signal while the handler runs: otherwise a signal arriving with this one
+    // interrupts its handler before the first instruction and is queued ahead of it.
+    sigfillset(&action.sa_mask);
     // Restart interrupted system calls, as signal() does on this platform.
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, nullptr);
