@@ -1,4 +1,4 @@
 tessel_library_sources(
-    SOURCES vmemoryinfo.cpp vmemoryinfo_p.h
-    HEADERS vmemoryinfo.h
-    FORWARDERS VMemoryInfo=vmemoryinfo.h)
+    SOURCES vmemoryinfo.cpp vmemoryinfo_p.h vosrelease.cpp vosrelease_p.h
+    HEADERS vmemoryinfo.h vosrelease.h
+    FORWARDERS VMemoryInfo=vmemoryinfo.h VOSRelease=vosrelease.h)

@@ -1,0 +1,213 @@
+#include <QtCore/qfile.h>
+#include <QtCore/qloggingcategory.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtTest/qtest.h>
+
+#include <VOSRelease>
+
+namespace {
+
+using Extras = QHash<QString, QString>;
+
+Extras extras(const VOSRelease &release)
+{
+    Extras result;
+    for (const QString &key : release.extraKeys())
+        result.insert(key, release.extraValue(key));
+    return result;
+}
+
+// Every field with its key, so that one table checks the whole mapping.
+QStringList fieldValues(const VOSRelease &r)
+{
+    return { r.name(),       r.version(),          r.id(),           r.versionCodename(),
+             r.versionId(),  r.prettyName(),       r.ansiColor(),    r.cpeName(),
+             r.homeUrl(),    r.documentationUrl(), r.supportUrl(),   r.bugReportUrl(),
+             r.privacyPolicyUrl(), r.buildId(),    r.variant(),      r.variantId(),
+             r.logo() };
+}
+
+const QStringList fieldKeys{ "NAME",           "VERSION",           "ID",
+                             "VERSION_CODENAME", "VERSION_ID",      "PRETTY_NAME",
+                             "ANSI_COLOR",     "CPE_NAME",          "HOME_URL",
+                             "DOCUMENTATION_URL", "SUPPORT_URL",    "BUG_REPORT_URL",
+                             "PRIVACY_POLICY_URL", "BUILD_ID",      "VARIANT",
+                             "VARIANT_ID",     "LOGO" };
+
+} // namespace
+
+class tst_VOSRelease : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void systemFileMatchesShell();
+    void everyField();
+    void craftedFile_data();
+    void craftedFile();
+    void invalidLineIsReported();
+    void missingFile();
+
+private:
+    QString write(const QByteArray &content);
+    QTemporaryDir dir;
+    int files = 0;
+};
+
+void tst_VOSRelease::init()
+{
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+}
+
+QString tst_VOSRelease::write(const QByteArray &content)
+{
+    const QString path = dir.filePath(QStringLiteral("os-release-%1").arg(++files));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return QString();
+    return path;
+}
+
+void tst_VOSRelease::systemFileMatchesShell()
+{
+    QString path = QStringLiteral("/etc/os-release");
+    if (!QFile::exists(path))
+        path = QStringLiteral("/usr/lib/os-release");
+    if (!QFile::exists(path))
+        QSKIP("this system has no os-release file");
+    const VOSRelease release;
+
+    QStringList keys = fieldKeys;
+    keys << QStringLiteral("ID_LIKE") << release.extraKeys();
+    QStringList args{ QStringLiteral("-c"),
+                      QStringLiteral(". \"$1\"; shift; for k; do eval \"v=\\${$k-}\"; printf '%s\\0' \"$v\"; done"),
+                      QStringLiteral("sh"), path };
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"), args + keys);
+    QVERIFY(sh.waitForFinished());
+    QCOMPARE(sh.exitCode(), 0);
+    QStringList fromShell = QString::fromUtf8(sh.readAllStandardOutput()).split(QLatin1Char('\0'));
+    QCOMPARE(fromShell.takeLast(), QString());
+    QCOMPARE(fromShell.size(), keys.size());
+
+    QStringList expected = fieldValues(release);
+    const VOSRelease defaults(dir.filePath(QStringLiteral("missing")));
+    for (int i = 0; i < fieldKeys.size(); ++i) {
+        // Keys the file does not set are empty for the shell and default for us.
+        if (fromShell.at(i).isEmpty())
+            expected[i] = fieldValues(release).at(i) == fieldValues(defaults).at(i)
+                    ? QString() : expected.at(i);
+    }
+    expected << release.idLike().join(QLatin1Char(' '));
+    for (const QString &key : release.extraKeys())
+        expected << release.extraValue(key);
+    QCOMPARE(expected, fromShell);
+}
+
+void tst_VOSRelease::everyField()
+{
+    QByteArray content;
+    QStringList expected;
+    for (const QString &key : fieldKeys) {
+        content += key.toLatin1() + "=\"v " + key.toLatin1() + "\"\n";
+        expected << QStringLiteral("v ") + key;
+    }
+    const VOSRelease release(write(content));
+    QCOMPARE(fieldValues(release), expected);
+    QVERIFY(release.extraKeys().isEmpty());
+    QVERIFY(release.idLike().isEmpty());
+}
+
+void tst_VOSRelease::craftedFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("prettyName");
+    QTest::addColumn<QStringList>("idLike");
+    QTest::addColumn<Extras>("extras");
+
+    QTest::newRow("empty") << QByteArray() << "Linux" << "Linux" << QStringList() << Extras();
+    QTest::newRow("double quotes") << QByteArray("NAME=\"Foo Bar\"\n") << "Foo Bar" << "Linux"
+                                   << QStringList() << Extras();
+    QTest::newRow("single quotes") << QByteArray("NAME='Foo Bar'\n") << "Foo Bar" << "Linux"
+                                   << QStringList() << Extras();
+    QTest::newRow("escaped blank") << QByteArray("NAME=Foo\\ Bar\n") << "Foo Bar" << "Linux"
+                                   << QStringList() << Extras();
+    QTest::newRow("blanks collapse") << QByteArray("  NAME=  Foo    Bar  \n") << "Foo Bar"
+                                     << "Linux" << QStringList() << Extras();
+    QTest::newRow("escapes in double quotes")
+            << QByteArray("PRETTY_NAME=\"a \\\"b\\\" \\\\ $c `d`\"\n") << "Linux"
+            << "a \"b\" \\ $c `d`" << QStringList() << Extras();
+    QTest::newRow("comments")
+            << QByteArray("# NAME=x\n   #NAME=y\nNAME=z # not a comment\n") << "z # not a comment"
+            << "Linux" << QStringList() << Extras();
+    QTest::newRow("repeated key") << QByteArray("NAME=a\nNAME=b\nX=1\nX=2\n") << "b" << "Linux"
+                                  << QStringList() << Extras{ { "X", "2" } };
+    QTest::newRow("unbalanced quotes keep earlier value")
+            << QByteArray("NAME=a\nNAME=\"b\nPRETTY_NAME='c\nX=\"y\n") << "a" << "Linux"
+            << QStringList() << Extras{ { "X", "" } };
+    QTest::newRow("value with equals sign") << QByteArray("NAME=a=b\n") << "a=b" << "Linux"
+                                            << QStringList() << Extras();
+    QTest::newRow("CRLF line ends") << QByteArray("NAME=\"A B\"\r\nID_LIKE=x\r\n") << "A B"
+                                    << "Linux" << QStringList{ "x" } << Extras();
+    QTest::newRow("ID_LIKE quoted") << QByteArray("ID_LIKE=\"debian ubuntu\"\n") << "Linux"
+                                    << "Linux" << QStringList{ "debian", "ubuntu" } << Extras();
+    QTest::newRow("ID_LIKE lines add up")
+            << QByteArray("ID_LIKE=rhel\nID_LIKE='fedora'\nID_LIKE=\"a\n") << "Linux" << "Linux"
+            << QStringList{ "rhel", "fedora" } << Extras();
+    QTest::newRow("unknown key") << QByteArray("FOO=\"bar\"\nEMPTY=\n") << "Linux" << "Linux"
+                                 << QStringList() << Extras{ { "FOO", "bar" }, { "EMPTY", "" } };
+    QTest::newRow("blank before equals")
+            << QByteArray("NAME =x\n") << "Linux" << "Linux" << QStringList()
+            << Extras{ { "NAME ", "x" } };
+    QTest::newRow("lower-case key") << QByteArray("name=x\n") << "Linux" << "Linux"
+                                    << QStringList() << Extras{ { "name", "x" } };
+    QTest::newRow("binary and a huge line")
+            << QByteArray("NAME=\xff\xfe\x00\x01\n", 10) + "PRETTY_NAME=" + QByteArray(1 << 20, 'x')
+                    + "\n"
+            << QString::fromUtf8("\xff\xfe\x00\x01", 4) << QString(1 << 20, QLatin1Char('x'))
+            << QStringList() << Extras();
+}
+
+void tst_VOSRelease::craftedFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(QString, prettyName);
+    QFETCH(QStringList, idLike);
+    QFETCH(Extras, extras);
+    const QString path = write(content);
+    QVERIFY(!path.isEmpty());
+    const VOSRelease release(path);
+    QCOMPARE(release.name(), name);
+    QCOMPARE(release.prettyName(), prettyName);
+    QCOMPARE(release.id(), QStringLiteral("linux"));
+    QCOMPARE(release.idLike(), idLike);
+    QCOMPARE(::extras(release), extras);
+    QCOMPARE(release.extraValue(QStringLiteral("MISSING")), QString());
+}
+
+void tst_VOSRelease::invalidLineIsReported()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("vx.tessel.debug=true"));
+    const QString path = write("\nNAME=a\njust words\n");
+    QTest::ignoreMessage(QtDebugMsg, "Unexpected/invalid os-release line: \"\"");
+    QTest::ignoreMessage(QtDebugMsg, "Unexpected/invalid os-release line: \"just words\"");
+    const VOSRelease release(path);
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(release.name(), QStringLiteral("a"));
+}
+
+void tst_VOSRelease::missingFile()
+{
+    const VOSRelease release(dir.filePath(QStringLiteral("missing")));
+    QCOMPARE(fieldValues(release),
+             (QStringList{ "Linux", "", "linux", "", "", "Linux", "", "", "", "", "", "", "", "",
+                           "", "", "" }));
+    QVERIFY(release.extraKeys().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_VOSRelease)
+#include "tst_vosrelease.moc"
