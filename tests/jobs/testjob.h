@@ -37,6 +37,7 @@ public:
         emitResult();
     }
 
+    using VJob::d_ptr;
     using VJob::emitPercent;
     using VJob::emitResult;
     using VJob::emitSpeed;
@@ -46,7 +47,6 @@ public:
     using VJob::setProcessedAmount;
     using VJob::setProgressUnit;
     using VJob::setTotalAmount;
-    using VJob::d_ptr;
 
 protected:
     bool doKill() override

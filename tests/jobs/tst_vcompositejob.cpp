@@ -49,7 +49,7 @@ void tst_VCompositeJob::addAndRemove()
     QVERIFY(!composite.addSubjob(nullptr));
     QVERIFY(composite.addSubjob(sub));
     QVERIFY(!composite.addSubjob(sub));
-    QCOMPARE(composite.subjobs(), QList<VJob *>{ sub });
+    QCOMPARE(composite.subjobs(), QList<VJob *> { sub });
     QCOMPARE(sub->parent(), &composite);
     QVERIFY(composite.removeSubjob(sub));
     QVERIFY(!composite.removeSubjob(sub));

@@ -60,7 +60,7 @@ void tst_VJob::emitResultOnce()
     QPointer<TestJob> guard(job);
     job->emitResult();
     job->emitResult();
-    QCOMPARE(log.events, (QStringList{ QStringLiteral("finished"), QStringLiteral("result") }));
+    QCOMPARE(log.events, (QStringList { QStringLiteral("finished"), QStringLiteral("result") }));
     QVERIFY(job->isFinished());
     QVERIFY(guard); // deletion is deferred to the event loop
     QTRY_VERIFY(!guard);
@@ -70,9 +70,10 @@ void tst_VJob::kill_data()
 {
     QTest::addColumn<VJob::KillVerbosity>("verbosity");
     QTest::addColumn<QStringList>("events");
-    QTest::newRow("quietly") << VJob::Quietly << QStringList{ QStringLiteral("finished") };
+    QTest::newRow("quietly") << VJob::Quietly << QStringList { QStringLiteral("finished") };
     QTest::newRow("emit-result") << VJob::EmitResult
-                                 << QStringList{ QStringLiteral("finished"), QStringLiteral("result") };
+                                 << QStringList { QStringLiteral("finished"),
+                                        QStringLiteral("result") };
 }
 
 void tst_VJob::kill()
@@ -114,7 +115,7 @@ void tst_VJob::killWhenDoKillFinishes()
     SignalLog log;
     log.attach(&job);
     QVERIFY(job.kill(VJob::EmitResult));
-    QCOMPARE(log.events, (QStringList{ QStringLiteral("finished"), QStringLiteral("result") }));
+    QCOMPARE(log.events, (QStringList { QStringLiteral("finished"), QStringLiteral("result") }));
     QCOMPARE(job.error(), 42); // the subclass's code stands
 }
 
@@ -135,7 +136,7 @@ void tst_VJob::deleteRunningJob()
     log.attach(job);
     job->start();
     delete job;
-    QCOMPARE(log.events, QStringList{ QStringLiteral("finished") });
+    QCOMPARE(log.events, QStringList { QStringLiteral("finished") });
 }
 
 void tst_VJob::execSynchronousFinish_data()
@@ -180,9 +181,8 @@ void tst_VJob::execQuitsBeforeSignals()
     job.setAutoDelete(false);
     job.finishMode = TestJob::Finish::Queued;
     bool loopRecordedAtResult = true;
-    connect(&job, &VJob::result, this, [&](VJob *) {
-        loopRecordedAtResult = job.d_ptr->eventLoop != nullptr;
-    });
+    connect(&job, &VJob::result, this,
+            [&](VJob *) { loopRecordedAtResult = job.d_ptr->eventLoop != nullptr; });
     QVERIFY(job.exec());
     QVERIFY(loopRecordedAtResult);
     QVERIFY(!job.d_ptr->eventLoop);
@@ -313,8 +313,8 @@ void tst_VJob::invalidUnit()
     TestJob job;
     job.setAutoDelete(false);
     QSignalSpy processedChanged(&job, &VJob::processedAmountChanged);
-    const QRegularExpression warning(
-            QStringLiteral("^VJob::(set)?([Pp]rocessed|[Tt]otal)Amount\\(\\) was called on an invalid Unit "));
+    const QRegularExpression warning(QStringLiteral(
+            "^VJob::(set)?([Pp]rocessed|[Tt]otal)Amount\\(\\) was called on an invalid Unit "));
     for (int i = 0; i < 4; ++i)
         QTest::ignoreMessage(QtWarningMsg, warning);
     job.setProcessedAmount(u, 5);
@@ -350,9 +350,8 @@ void tst_VJob::metaObjectInterface()
 {
     const QMetaObject &mo = VJob::staticMetaObject;
     const char *signalOrder[] = { "finished", "suspended", "resumed", "result", "description",
-                                  "infoMessage", "warning", "totalAmountChanged",
-                                  "processedAmountChanged", "totalSize", "processedSize",
-                                  "percentChanged", "speed" };
+        "infoMessage", "warning", "totalAmountChanged", "processedAmountChanged", "totalSize",
+        "processedSize", "percentChanged", "speed" };
     QStringList names;
     for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
         const QMetaMethod m = mo.method(i);

@@ -14,7 +14,7 @@ class RecordingTracker : public VJobTrackerInterface
 public:
     bool keepConnections = false;
     QStringList calls;
-    std::atomic<QThread *> totalAmountThread{ nullptr };
+    std::atomic<QThread *> totalAmountThread { nullptr };
 
     void unregisterJob(VJob *job) override
     {
@@ -96,18 +96,18 @@ void tst_VJobTracker::trackerReceivesProgress()
     job.suspend();
     job.sendInfo(QStringLiteral("hi"));
     QCOMPARE(tracker.calls,
-             (QStringList{ QStringLiteral("total:4"), QStringLiteral("processed:1"),
-                           QStringLiteral("percent:25"), QStringLiteral("speed:9"),
-                           QStringLiteral("suspended"), QStringLiteral("info:hi") }));
+            (QStringList { QStringLiteral("total:4"), QStringLiteral("processed:1"),
+                    QStringLiteral("percent:25"), QStringLiteral("speed:9"),
+                    QStringLiteral("suspended"), QStringLiteral("info:hi") }));
 }
 
 void tst_VJobTracker::finishedNeedsUnregisterOverride_data()
 {
     QTest::addColumn<bool>("keepConnections");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("base unregister") << false << QStringList{ QStringLiteral("unregister") };
+    QTest::newRow("base unregister") << false << QStringList { QStringLiteral("unregister") };
     QTest::newRow("overridden unregister")
-            << true << QStringList{ QStringLiteral("unregister"), QStringLiteral("finished") };
+            << true << QStringList { QStringLiteral("unregister"), QStringLiteral("finished") };
 }
 
 void tst_VJobTracker::finishedNeedsUnregisterOverride()
@@ -153,7 +153,7 @@ void tst_VJobTracker::queuedDeliveryAcrossThreads()
     QTRY_COMPARE(tracker.totalAmountThread.load(), &thread);
     thread.quit();
     thread.wait();
-    QCOMPARE(tracker.calls, QStringList{ QStringLiteral("total:3") });
+    QCOMPARE(tracker.calls, QStringList { QStringLiteral("total:3") });
     tracker.moveToThread(QThread::currentThread());
 }
 
@@ -163,7 +163,8 @@ void tst_VJobTracker::delegateFlags_data()
     QTest::addColumn<bool>("errors");
     QTest::newRow("none") << VJobUiDelegate::Flags(VJobUiDelegate::NoAutoHandling) << false;
     QTest::newRow("errors") << VJobUiDelegate::Flags(VJobUiDelegate::AutoErrorHandling) << true;
-    QTest::newRow("warnings") << VJobUiDelegate::Flags(VJobUiDelegate::AutoWarningHandling) << false;
+    QTest::newRow("warnings") << VJobUiDelegate::Flags(VJobUiDelegate::AutoWarningHandling)
+                              << false;
 }
 
 void tst_VJobTracker::delegateFlags()
@@ -195,8 +196,8 @@ void tst_VJobTracker::delegateShowsErrors()
     QFETCH(bool, warningLogged);
     TestJob job;
     job.setAutoDelete(false);
-    auto *delegate = new RecordingDelegate(autoErrors ? VJobUiDelegate::AutoErrorHandling
-                                                      : VJobUiDelegate::NoAutoHandling);
+    auto *delegate = new RecordingDelegate(
+            autoErrors ? VJobUiDelegate::AutoErrorHandling : VJobUiDelegate::NoAutoHandling);
     job.setUiDelegate(delegate);
     QCOMPARE(job.uiDelegate(), delegate);
     QCOMPARE(delegate->parent(), &job);
@@ -216,7 +217,7 @@ void tst_VJobTracker::delegateWarnings()
     delegate->setAutoWarningHandlingEnabled(false); // the flag is for subclasses only
     job.setUiDelegate(delegate);
     job.sendWarning(QStringLiteral("low space"));
-    QCOMPARE(delegate->warnings, QStringList{ QStringLiteral("low space") });
+    QCOMPARE(delegate->warnings, QStringList { QStringLiteral("low space") });
 }
 
 void tst_VJobTracker::delegateReattachment()
