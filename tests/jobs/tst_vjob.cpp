@@ -96,10 +96,10 @@ void tst_VJob::kill()
 
 void tst_VJob::killRefused()
 {
+    SignalLog log; // outlives the job, whose destructor may still signal
     TestJob job;
     job.setAutoDelete(false);
     job.acceptKill = false;
-    SignalLog log;
     log.attach(&job);
     QVERIFY(!job.kill(VJob::EmitResult));
     QVERIFY(log.events.isEmpty());
@@ -109,10 +109,10 @@ void tst_VJob::killRefused()
 
 void tst_VJob::killWhenDoKillFinishes()
 {
+    SignalLog log; // outlives the job, whose destructor may still signal
     TestJob job;
     job.setAutoDelete(false);
     job.emitResultInKill = true;
-    SignalLog log;
     log.attach(&job);
     QVERIFY(job.kill(VJob::EmitResult));
     QCOMPARE(log.events, (QStringList { QStringLiteral("finished"), QStringLiteral("result") }));

@@ -10,7 +10,7 @@
 
 #include <array>
 
-class VJobPrivate
+class TESSEL_EXPORT VJobPrivate // exported for tests and UBSan's type checks
 {
 public:
     VJobPrivate() = default;
