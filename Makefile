@@ -10,7 +10,8 @@ WERROR     ?= ON
 PACKAGES := cmake g++ make pkg-config \
 	qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools \
 	qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qttest qml6-module-qtquick \
-	qml-qt6 \
+	qml6-module-qtquick-window qml6-module-qtqml qml6-module-qtqml-models \
+	qml6-module-qtqml-workerscript qml-qt6 \
 	doxygen clang libfuzzer-14-dev libclang-rt-14-dev \
 	lsof procps bash
 # Only what the benchmarks compare against.

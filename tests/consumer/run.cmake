@@ -13,7 +13,7 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${TESSEL_BUILD_DIR} --prefix ${prefix})
 run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${CONSUMER_WORK_DIR}/build
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-    -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=${CONSUMER_CXX_FLAGS}")
 run(${CMAKE_COMMAND} --build ${CONSUMER_WORK_DIR}/build)
 run(${CONSUMER_WORK_DIR}/build/consumer)
 if(EXISTS ${CONSUMER_SOURCE_DIR}/run-extra.cmake)

@@ -10,10 +10,10 @@
 // Internal entry points that tests and fuzz targets reach.
 #define TESSEL_AUTOTEST_EXPORT TESSEL_EXPORT
 
-// The library's logging categories. Not exported: each is used inside the library only.
-Q_DECLARE_LOGGING_CATEGORY(lcTessel)            // "vx.tessel", info and above
-Q_DECLARE_LOGGING_CATEGORY(lcTesselAboutData)   // "vx.tessel.vaboutdata", warnings and above
-Q_DECLARE_LOGGING_CATEGORY(lcTesselDirWatch)    // "vx.tessel.vdirwatch", warnings and above
-Q_DECLARE_LOGGING_CATEGORY(lcTesselMemoryInfo)  // "vx.tessel.vmemoryinfo", warnings and above
+// The library's logging categories: not API, exported only so that tests can check them.
+TESSEL_AUTOTEST_EXPORT const QLoggingCategory &lcTessel(); // "vx.tessel", info and up
+TESSEL_AUTOTEST_EXPORT const QLoggingCategory &lcTesselAboutData(); // "vx.tessel.vaboutdata"
+TESSEL_AUTOTEST_EXPORT const QLoggingCategory &lcTesselDirWatch(); // "vx.tessel.vdirwatch"
+TESSEL_AUTOTEST_EXPORT const QLoggingCategory &lcTesselMemoryInfo(); // "vx.tessel.vmemoryinfo"
 
 #endif

@@ -24,7 +24,7 @@ QString libraryDataDir()
     static const QString dir = [] {
         Dl_info info;
         if (dladdr(reinterpret_cast<void *>(&VTesselTranslations::catalogPath), &info) == 0
-            || !info.dli_fname)
+                || !info.dli_fname)
             return QString();
         const QFileInfo lib(QFile::decodeName(info.dli_fname));
         return QDir::cleanPath(lib.absolutePath() + QStringLiteral("/../share"));
@@ -37,11 +37,19 @@ void loadWithWatcher()
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    VTesselTranslations::runLocaleChain(QLocale::system(), VTesselTranslations::loadCatalog);
+    VTesselTranslations::loadSystemCatalogs();
     app->installEventFilter(new LanguageChangeWatcher(app));
 }
 
-void startupRoutine()
+} // namespace
+
+void VTesselTranslations::loadSystemCatalogs()
+{
+    const QLocale system = QLocale::system();
+    runLocaleChain(system.name(), system.bcp47Name(), loadCatalog);
+}
+
+void VTesselTranslations::startup()
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -55,8 +63,6 @@ void startupRoutine()
     loader->moveToThread(app->thread());
     QCoreApplication::postEvent(loader, new QTimerEvent(0), Qt::HighEventPriority);
 }
-
-} // namespace
 
 QString VTesselTranslations::catalogPath(const QString &name)
 {
@@ -90,17 +96,16 @@ bool VTesselTranslations::loadCatalog(const QString &name)
     return true;
 }
 
-void VTesselTranslations::runLocaleChain(const QLocale &locale,
-                                         const std::function<bool(const QString &)> &load)
+void VTesselTranslations::runLocaleChain(const QString &name, const QString &bcp47Name,
+        const std::function<bool(const QString &)> &load)
 {
     // "en" carries the English plural forms; anything loaded after it takes precedence.
     load(QStringLiteral("en"));
-    const QString name = locale.name();
     if (name == QLatin1String("en"))
         return;
     if (load(name))
         return;
-    if (load(locale.bcp47Name()))
+    if (load(bcp47Name))
         return;
     const qsizetype underscore = name.indexOf(QLatin1Char('_'));
     if (underscore > 0)
@@ -108,7 +113,8 @@ void VTesselTranslations::runLocaleChain(const QLocale &locale,
 }
 
 LanguageChangeWatcher::LanguageChangeWatcher(QObject *parent)
-    : QObject(parent), m_localeName(QLocale::system().name())
+    : QObject(parent),
+      m_localeName(QLocale::system().name())
 {
 }
 
@@ -118,7 +124,7 @@ bool LanguageChangeWatcher::eventFilter(QObject *watched, QEvent *event)
         const QString name = QLocale::system().name();
         if (name != m_localeName) {
             m_localeName = name;
-            VTesselTranslations::runLocaleChain(QLocale::system(), VTesselTranslations::loadCatalog);
+            VTesselTranslations::loadSystemCatalogs();
         }
     }
     return QObject::eventFilter(watched, event);
@@ -130,4 +136,8 @@ void Loader::timerEvent(QTimerEvent *)
     deleteLater();
 }
 
-Q_COREAPP_STARTUP_FUNCTION(startupRoutine)
+static void tesselStartup()
+{
+    VTesselTranslations::startup();
+}
+Q_COREAPP_STARTUP_FUNCTION(tesselStartup)

@@ -16,11 +16,19 @@ TESSEL_AUTOTEST_EXPORT QString catalogPath(const QString &name);
 /** Installs the catalog for @p name into the application; true when a translator was installed. */
 TESSEL_AUTOTEST_EXPORT bool loadCatalog(const QString &name);
 /**
- * Runs the locale chain for @p locale: "en" first, then the locale's own name, its BCP 47 name
- * and the language alone, stopping at the first that loads. @p load does the loading.
+ * The start-up routine Qt runs when the application object is created: loads the catalogs on the
+ * application's thread, handing the work over with a posted event when called from another.
  */
-TESSEL_AUTOTEST_EXPORT void runLocaleChain(const QLocale &locale,
-                                           const std::function<bool(const QString &)> &load);
+TESSEL_AUTOTEST_EXPORT void startup();
+/**
+ * Runs the locale chain for a locale named @p name ("pt_BR") with BCP 47 name @p bcp47Name:
+ * "en" first, then the name, the BCP 47 name and the language alone, stopping at the first that
+ * loads. @p load does the loading.
+ */
+TESSEL_AUTOTEST_EXPORT void runLocaleChain(const QString &name, const QString &bcp47Name,
+        const std::function<bool(const QString &)> &load);
+/** The chain for the system locale, installing catalogs into the application. */
+void loadSystemCatalogs();
 } // namespace VTesselTranslations
 
 // Reloads the catalogs when the system language changes; lives as a child of the application.

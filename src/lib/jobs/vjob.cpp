@@ -108,8 +108,8 @@ QString VJob::errorString() const
 
 static void warnInvalidUnit(const char *function, VJob::Unit unit)
 {
-    qCWarning(lcTessel).nospace() << "VJob::" << function
-                                  << "() was called on an invalid Unit " << unit;
+    qCWarning(lcTessel).nospace() << "VJob::" << function << "() was called on an invalid Unit "
+                                  << unit;
 }
 
 qulonglong VJob::processedAmount(Unit unit) const

@@ -39,33 +39,33 @@ class TESSEL_EXPORT VJob : public QObject
 public:
     /** The units in which progress amounts are counted. */
     enum Unit {
-        Bytes = 0,       ///< bytes; the default progress unit
-        Files = 1,       ///< files
+        Bytes = 0, ///< bytes; the default progress unit
+        Files = 1, ///< files
         Directories = 2, ///< directories
-        Items = 3,       ///< anything else
-        UnitsCount = 4,  ///< the number of units, not a unit
+        Items = 3, ///< anything else
+        UnitsCount = 4, ///< the number of units, not a unit
     };
     Q_ENUM(Unit)
 
     /** What a job can do beyond running to its end. Informational: kill() does not check it. */
     enum Capability {
         NoCapabilities = 0x0000, ///< neither kill nor suspend
-        Killable = 0x0001,       ///< doKill() is implemented
-        Suspendable = 0x0002,    ///< doSuspend() and doResume() are implemented
+        Killable = 0x0001, ///< doKill() is implemented
+        Suspendable = 0x0002, ///< doSuspend() and doResume() are implemented
     };
     Q_DECLARE_FLAGS(Capabilities, Capability)
     Q_FLAG(Capabilities)
 
     /** Whether kill() emits result() after finished(). */
     enum KillVerbosity {
-        Quietly = 0,    ///< finished() only
+        Quietly = 0, ///< finished() only
         EmitResult = 1, ///< finished() and then result()
     };
     Q_ENUM(KillVerbosity)
 
     /** Error codes the base class knows; subclasses use values above JobKilledError. */
     enum {
-        NoJobError = 0,     ///< success
+        NoJobError = 0, ///< success
         JobKilledError = 1, ///< the job was killed
     };
 
@@ -152,8 +152,8 @@ Q_SIGNALS:
     void result(VJob *job, QPrivateSignal);
     /** What the job does: a title and up to two label/value fields. */
     void description(VJob *job, const QString &title,
-                     const std::pair<QString, QString> &field1 = std::pair<QString, QString>(),
-                     const std::pair<QString, QString> &field2 = std::pair<QString, QString>());
+            const std::pair<QString, QString> &field1 = std::pair<QString, QString>(),
+            const std::pair<QString, QString> &field2 = std::pair<QString, QString>());
     /** A message about the job's progress. */
     void infoMessage(VJob *job, const QString &message);
     /** A warning that does not end the job. */

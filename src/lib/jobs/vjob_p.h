@@ -10,7 +10,7 @@
 
 #include <array>
 
-class VJobPrivate
+class TESSEL_EXPORT VJobPrivate // exported for tests and UBSan's type checks
 {
 public:
     VJobPrivate() = default;
@@ -18,7 +18,10 @@ public:
 
     void finishJob(bool emitResult);
     void speedTimeout();
-    static bool isValidUnit(VJob::Unit unit) { return unit >= VJob::Bytes && unit < VJob::UnitsCount; }
+    static bool isValidUnit(VJob::Unit unit)
+    {
+        return unit >= VJob::Bytes && unit < VJob::UnitsCount;
+    }
 
     struct Amounts
     {
@@ -31,7 +34,7 @@ public:
     QString errorText;
     int error = VJob::NoJobError;
     VJob::Unit progressUnit = VJob::Bytes;
-    std::array<Amounts, VJob::UnitsCount> amounts{};
+    std::array<Amounts, VJob::UnitsCount> amounts {};
     unsigned long percentage = 0;
     QTimer *speedTimer = nullptr;
     QEventLoop *eventLoop = nullptr;

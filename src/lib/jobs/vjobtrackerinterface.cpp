@@ -7,7 +7,8 @@ public:
 };
 
 VJobTrackerInterface::VJobTrackerInterface(QObject *parent)
-    : QObject(parent), d(new VJobTrackerInterfacePrivate)
+    : QObject(parent),
+      d(new VJobTrackerInterfacePrivate)
 {
     d->q = this;
     qRegisterMetaType<VJob::Unit>();
@@ -42,7 +43,7 @@ void VJobTrackerInterface::finished(VJob *) { }
 void VJobTrackerInterface::suspended(VJob *) { }
 void VJobTrackerInterface::resumed(VJob *) { }
 void VJobTrackerInterface::description(VJob *, const QString &, const std::pair<QString, QString> &,
-                                       const std::pair<QString, QString> &)
+        const std::pair<QString, QString> &)
 {
 }
 void VJobTrackerInterface::infoMessage(VJob *, const QString &) { }

@@ -43,8 +43,7 @@ protected Q_SLOTS:
     virtual void resumed(VJob *job);
     /** The job described itself. */
     virtual void description(VJob *job, const QString &title,
-                             const std::pair<QString, QString> &field1,
-                             const std::pair<QString, QString> &field2);
+            const std::pair<QString, QString> &field1, const std::pair<QString, QString> &field2);
     /** The job sent an information message. */
     virtual void infoMessage(VJob *job, const QString &message);
     /** The job sent a warning. */

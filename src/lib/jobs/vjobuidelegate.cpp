@@ -31,8 +31,7 @@ bool VJobUiDelegate::setJob(VJob *job)
 {
     if (d->job) {
         qCWarning(lcTessel) << "Trying to attach UI delegate:" << this << "to job" << job
-                            << "but this delegate is already attached to a different job"
-                            << d->job;
+                            << "but this delegate is already attached to a different job" << d->job;
         return false;
     }
     d->job = job;

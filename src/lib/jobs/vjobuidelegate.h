@@ -24,8 +24,8 @@ class TESSEL_EXPORT VJobUiDelegate : public QObject
 public:
     /** What the delegate handles by itself. */
     enum Flag {
-        NoAutoHandling = 0,      ///< nothing
-        AutoErrorHandling = 1,   ///< show the error when the job fails
+        NoAutoHandling = 0, ///< nothing
+        AutoErrorHandling = 1, ///< show the error when the job fails
         AutoWarningHandling = 2, ///< handle warnings (always on initially)
         AutoHandlingEnabled = AutoErrorHandling | AutoWarningHandling, ///< both
     };

@@ -5,12 +5,14 @@
 // The command table: add a subcommand here and its tour section below.
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
+    { "job", "[--steps N] [--fail]", "Run a demonstration job with progress to its result", runJob },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
 static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
+    { "Jobs", tourJob },
 };
 
 const Command *commandsBegin()

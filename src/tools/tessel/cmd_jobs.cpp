@@ -1,0 +1,132 @@
+// tessel job: a demonstration job that reports progress and delivers its result.
+
+#include "commands.h"
+
+#include <VJob>
+#include <VJobTrackerInterface>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qtimer.h>
+
+namespace {
+
+// Processes STEPS items on a timer; fails at the last step when asked to.
+class StepJob : public VJob
+{
+public:
+    StepJob(int steps, bool fail) : m_steps(steps), m_fail(fail)
+    {
+        setCapabilities(Killable);
+        setProgressUnit(Items);
+    }
+
+    void start() override
+    {
+        Q_EMIT description(this, QStringLiteral("Counting"),
+                           { QStringLiteral("Items"), QString::number(m_steps) });
+        setTotalAmount(Items, qulonglong(m_steps));
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
+        m_timer.start();
+    }
+
+protected:
+    bool doKill() override
+    {
+        m_timer.stop();
+        return true;
+    }
+
+private:
+    void step()
+    {
+        const qulonglong done = processedAmount(Items) + 1;
+        if (m_fail && done == qulonglong(m_steps)) {
+            m_timer.stop();
+            setError(UserDefinedError);
+            setErrorText(QStringLiteral("step %1 of %2 failed on purpose").arg(done).arg(m_steps));
+            emitResult();
+            return;
+        }
+        setProcessedAmount(Items, done);
+        if (done >= qulonglong(m_steps)) {
+            m_timer.stop();
+            emitResult();
+        }
+    }
+
+    enum { UserDefinedError = 100 };
+    QTimer m_timer;
+    int m_steps;
+    bool m_fail;
+};
+
+// Prints what a tracker sees of a job.
+class PrintingTracker : public VJobTrackerInterface
+{
+public:
+    explicit PrintingTracker(QTextStream &out) : m_out(out) { }
+
+protected:
+    void description(VJob *, const QString &title, const std::pair<QString, QString> &field1,
+                     const std::pair<QString, QString> &) override
+    {
+        m_out << "  " << title << ": " << field1.first << ' ' << field1.second << Qt::endl;
+    }
+    void percent(VJob *job, unsigned long percent) override
+    {
+        m_out << "  processed " << job->processedAmount(VJob::Items) << '/'
+              << job->totalAmount(VJob::Items) << " items (" << percent << "%)" << Qt::endl;
+    }
+
+    QTextStream &m_out;
+};
+
+bool runDemo(QTextStream &s, int steps, bool fail)
+{
+    PrintingTracker tracker(s);
+    auto *job = new StepJob(steps, fail);
+    tracker.registerJob(job);
+    int error = -1;
+    QString errorText;
+    QObject::connect(job, &VJob::result, [&](VJob *j) {
+        error = j->error();
+        errorText = j->errorString();
+    });
+    const bool ok = job->exec();
+    if (ok)
+        s << "  result: success" << Qt::endl;
+    else
+        s << "  result: error " << error << ": " << errorText << Qt::endl;
+    return ok;
+}
+
+} // namespace
+
+int runJob(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption steps(QStringLiteral("steps"),
+                                   QStringLiteral("Number of items to process (1-1000000)"),
+                                   QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption fail(QStringLiteral("fail"),
+                                  QStringLiteral("Fail at the last step"));
+    parser.addOption(steps);
+    parser.addOption(fail);
+    int status = ExitOk;
+    if (!parseCommand(parser, "job", args, &status))
+        return status;
+    if (!parser.positionalArguments().isEmpty())
+        return usageError("job", QStringLiteral("job takes no arguments"));
+    bool ok = false;
+    const int n = parser.value(steps).toInt(&ok);
+    if (!ok || n < 1 || n > 1000000)
+        return usageError("job", QStringLiteral("bad --steps value \"%1\"").arg(parser.value(steps)));
+    return runDemo(out(), n, parser.isSet(fail)) ? ExitOk : ExitFailure;
+}
+
+bool tourJob(QTextStream &s)
+{
+    s << "A job processing 4 items, followed by a tracker, run with exec():" << Qt::endl;
+    return runDemo(s, 4, false);
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The tool's contract: exit 0 on success, 1 on failure, 2 on bad usage with a one-line error.
+set -u
+tessel=$1
+fails=0
+expect() { # expect STATUS PATTERN ARGS...: exit status and a line of stdout+stderr
+    local status=$1 pattern=$2; shift 2
+    local output rc
+    output=$("$tessel" "$@" 2>&1); rc=$?
+    if [ "$rc" != "$status" ]; then
+        echo "FAIL: tessel $* exited $rc, expected $status"; echo "$output" | head -5; fails=$((fails + 1))
+    elif [ -n "$pattern" ] && ! grep -qE -- "$pattern" <<<"$output"; then
+        echo "FAIL: tessel $*: no line matching '$pattern'"; echo "$output" | head -5; fails=$((fails + 1))
+    fi
+}
+expect 0 '6\.4\.0' --version
+expect 0 '^Usage: tessel' --help
+expect 2 '^tessel: no command given' 
+expect 2 '^tessel: unknown command "nope"' nope
+expect 2 '^tessel: .*unknown-option' job --unknown-option
+expect 2 '^tessel: bad --steps value "x"' job --steps x
+expect 1 'result: error 100' job --steps 2 --fail
+expect 0 'processed 3/3 items \(100%\)' job --steps 3
+expect 0 '' platform
+HALO_PLATFORM=':a::b:' expect 0 '^b$' platform
+expect 0 '^== Jobs ==' tour
+[ "$fails" = 0 ] && echo "tool: all checks passed"
+exit $((fails > 0))
