@@ -6,6 +6,11 @@
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
     { "job", "[--steps N] [--fail]", "Run a demonstration job with progress to its result", runJob },
+    { "ps", "[--pid PID] [--json]", "List the running processes", runPs },
+    { "lsof", "DIR", "List the processes holding files open in DIR", runLsof },
+    { "os-release", "[FILE]", "Print the operating system's release data", runOsRelease },
+    { "meminfo", "", "Print the memory figures in bytes", runMemInfo },
+    { "signals", "SIGNAL... [--count N]", "Print each Unix signal received", runSignals },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
@@ -13,6 +18,8 @@ static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
     { "Jobs", tourJob },
+    { "System information", tourSystem },
+    { "Processes", tourProcesses },
 };
 
 const Command *commandsBegin()

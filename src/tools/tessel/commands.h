@@ -40,11 +40,18 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
 int runPlatform(const QStringList &args);
 int runTour(const QStringList &args);
 int runJob(const QStringList &args);
+int runPs(const QStringList &args);
+int runLsof(const QStringList &args);
+int runOsRelease(const QStringList &args);
+int runMemInfo(const QStringList &args);
+int runSignals(const QStringList &args);
 
 // The tour sections, defined beside their subcommands.
 bool tourVersion(QTextStream &out);
 bool tourPlatform(QTextStream &out);
 bool tourJob(QTextStream &out);
+bool tourSystem(QTextStream &out);
+bool tourProcesses(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();
