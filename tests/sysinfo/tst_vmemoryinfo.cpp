@@ -112,6 +112,10 @@ void tst_VMemoryInfo::crafted_data()
             << memInfo(1000, 5000)
             << Figures{ 1000 * K, 1000 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K }
             << QByteArray();
+    QTest::newRow("MemAvailable 0 and MemFree above MemTotal")
+            << memInfo(150, 0)
+            << Figures{ 150 * K, 150 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K }
+            << QByteArray();
     QTest::newRow("Shmem above Cached and SReclaimable")
             << memInfo(1000, 900, 400)
             << Figures{ 1000 * K, 900 * K, 200 * K, 0, 40 * K, 2048 * K, 1024 * K } << QByteArray();
@@ -131,6 +135,9 @@ void tst_VMemoryInfo::crafted_data()
                                      << Figures() << QByteArray();
     QTest::newRow("too big for bytes") << memInfo(quint64(1) << 60, 900) << Figures()
                                        << QByteArray();
+    QTest::newRow("NUL inside number")
+            << memInfo(1000, 900).replace("  300 kB", QByteArray("  30\0x kB", 9)) << Figures()
+            << QByteArray();
     QTest::newRow("no unit") << QByteArray("MemTotal: 1000\n") << Figures() << QByteArray();
     QTest::newRow("empty") << QByteArray() << Figures() << QByteArray();
     QTest::newRow("binary") << QByteArray("\xff kB MemTotal: 5 kB") + QByteArray(1, '\0') + "\xfe"

@@ -26,11 +26,12 @@ bool extractBytes(const QByteArray &text, const char *key, qsizetype *pos, quint
         const qsizetype kbPos = keyPos < 0 ? -1 : text.indexOf("kB", keyPos + keyLength);
         if (keyPos >= 0 && kbPos >= 0) {
             *pos = kbPos + 2;
+            const QByteArray digits = text.sliced(keyPos + keyLength, kbPos - keyPos - keyLength);
             bool ok = false;
-            const quint64 kib = text.sliced(keyPos + keyLength, kbPos - keyPos - keyLength)
-                                        .toULongLong(&ok);
-            // A figure that does not fit in bytes is as bad as one that does not parse.
-            if (!ok || kib > (std::numeric_limits<quint64>::max() >> 10))
+            const quint64 kib = digits.toULongLong(&ok);
+            // toULongLong() stops at a NUL byte and would accept what precedes it. A figure
+            // that does not fit in bytes is as bad as one that does not parse.
+            if (!ok || digits.contains('\0') || kib > (std::numeric_limits<quint64>::max() >> 10))
                 return false;
             *bytes = kib << 10;
             return true;
@@ -72,7 +73,8 @@ VMemoryInfo::VMemoryInfo() : d(new VMemoryInfoPrivate)
 
     d->totalPhysical = v[MemTotal];
     d->freePhysical = v[MemFree];
-    d->availablePhysical = v[MemAvailable] ? qMin(v[MemAvailable], v[MemTotal]) : v[MemFree];
+    // Capped in both cases: a crafted file can claim more free than total memory too.
+    d->availablePhysical = qMin(v[MemAvailable] ? v[MemAvailable] : v[MemFree], v[MemTotal]);
     d->totalSwapFile = v[SwapTotal];
     d->freeSwapFile = v[SwapFree];
     // Shmem is part of Cached in real files; clamp so a crafted one cannot wrap around.
