@@ -181,6 +181,14 @@ void tst_VProcessList::userIsEffectiveUidOfNonDumpableProcess()
 
     const QString expected = userName(getuid() == 0 ? 65534 : geteuid());
     QVERIFY(expected != QLatin1String("root"));
+    // The effective uid is the second field of the status file's "Uid:" line.
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray text = status.readAll();
+    const qsizetype uidLine = text.indexOf("\nUid:");
+    QVERIFY(uidLine >= 0);
+    const QByteArray uids = text.mid(uidLine + 5, text.indexOf('\n', uidLine + 1) - uidLine - 5);
+    QCOMPARE(userName(uids.simplified().split(' ').value(1).toUInt()), expected);
     QCOMPARE(VProcessList::processInfo(pid).user(), expected);
     QCOMPARE(byPid(VProcessList::processInfoList()).value(pid).user(), expected);
 }
@@ -210,78 +218,57 @@ void tst_VProcessList::craftedProcTree_data()
 {
     QTest::addColumn<QString>("dirName");
     QTest::addColumn<QByteArray>("stat"); // null: no stat file
-    QTest::addColumn<QByteArray>("status"); // null: no status file
     QTest::addColumn<QByteArray>("cmdline");
     QTest::addColumn<bool>("listed");
     QTest::addColumn<qint64>("pid");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("user"); // empty: the owner of the files, that is us
 
-    const QByteArray status = "Name:\tx\nUmask:\t0022\nUid:\t4242\t0\t0\t0\nGid:\t0\t0\t0\t0\n";
-    const QString root = userName(0);
-    QTest::newRow("kernel thread")
-            << "2" << QByteArray("2 (kworker/0:1) I 0 0 0") << status << QByteArray() << true
-            << qint64(2) << "kworker/0:1" << "kworker/0:1" << root;
+    QTest::newRow("kernel thread") << "2" << QByteArray("2 (kworker/0:1) I 0 0 0") << QByteArray()
+                                   << true << qint64(2) << "kworker/0:1" << "kworker/0:1";
     QTest::newRow("program path")
-            << "10" << QByteArray("10 (foo) S 1") << status
-            << QByteArray("/usr/bin/foo\0--bar\0x\0", 21) << true << qint64(10) << "foo"
-            << "/usr/bin/foo --bar x" << root;
-    QTest::newRow("blank in stat name")
-            << "11" << QByteArray("11 (my prog) S 1") << status << QByteArray() << true
-            << qint64(11) << "(my" << "(my" << root;
-    QTest::newRow("parenthesis in stat name")
-            << "12" << QByteArray("12 (a)b) S 1") << status << QByteArray() << true
-            << qint64(12) << "a)b" << "a)b" << root;
+            << "10" << QByteArray("10 (foo) S 1") << QByteArray("/usr/bin/foo\0--bar\0x\0", 21)
+            << true << qint64(10) << "foo" << "/usr/bin/foo --bar x";
+    QTest::newRow("blank in stat name") << "11" << QByteArray("11 (my prog) S 1") << QByteArray()
+                                        << true << qint64(11) << "(my" << "(my";
+    QTest::newRow("parenthesis in stat name") << "12" << QByteArray("12 (a)b) S 1") << QByteArray()
+                                              << true << qint64(12) << "a)b" << "a)b";
     QTest::newRow("arguments rewritten without NUL")
-            << "13" << QByteArray("13 (d) S 1") << status << QByteArray("daemon: worker 3 ")
-            << true << qint64(13) << "daemon: worker 3 " << "daemon: worker 3" << root;
-    QTest::newRow("first argument empty")
-            << "14" << QByteArray("14 (e) S 1") << status << QByteArray("\0x", 2) << true
-            << qint64(14) << "" << "x" << root;
-    QTest::newRow("no status: owner of stat")
-            << "15" << QByteArray("15 (f) S") << QByteArray() << QByteArray() << true
-            << qint64(15) << "f" << "f" << QString();
-    QTest::newRow("status without Uid: owner of stat")
-            << "16" << QByteArray("16 (g) S") << QByteArray("Name:\tg\n") << QByteArray()
-            << true << qint64(16) << "g" << "g" << QString();
-    QTest::newRow("stat of one field")
-            << "17" << QByteArray("17") << status << QByteArray() << false << qint64(-1)
-            << "" << "" << "";
-    QTest::newRow("empty stat")
-            << "18" << QByteArray("") << status << QByteArray() << false << qint64(-1)
-            << "" << "" << "";
-    QTest::newRow("vanished: no stat")
-            << "19" << QByteArray() << QByteArray() << QByteArray() << false << qint64(-1)
-            << "" << "" << "";
-    QTest::newRow("not a pid")
-            << "self" << QByteArray("20 (h) S") << status << QByteArray() << false
-            << qint64(-1) << "" << "" << "";
-    QTest::newRow("pid beyond 32 bits")
-            << "4294967296" << QByteArray("0 (i) S") << status << QByteArray() << true
-            << qint64(0) << "i" << "i" << root;
+            << "13" << QByteArray("13 (d) S 1") << QByteArray("daemon: worker 3 ") << true
+            << qint64(13) << "daemon: worker 3 " << "daemon: worker 3";
+    QTest::newRow("first argument empty") << "14" << QByteArray("14 (e) S 1")
+                                          << QByteArray("\0x", 2) << true << qint64(14) << ""
+                                          << "x";
+    QTest::newRow("long command line")
+            << "15" << QByteArray("15 (f) S") << QByteArray("/f\0", 3) + QByteArray(100000, 'a')
+            << true << qint64(15) << "f" << QStringLiteral("/f ") + QString(100000, QLatin1Char('a'));
+    QTest::newRow("stat of one field") << "17" << QByteArray("17") << QByteArray() << false
+                                       << qint64(-1) << "" << "";
+    QTest::newRow("empty stat") << "18" << QByteArray("") << QByteArray() << false << qint64(-1)
+                                << "" << "";
+    QTest::newRow("vanished: no stat") << "19" << QByteArray() << QByteArray() << false
+                                       << qint64(-1) << "" << "";
+    QTest::newRow("not a pid") << "self" << QByteArray("20 (h) S") << QByteArray() << false
+                               << qint64(-1) << "" << "";
+    QTest::newRow("pid beyond 32 bits") << "4294967296" << QByteArray("0 (i) S") << QByteArray()
+                                        << true << qint64(0) << "i" << "i";
 }
 
 void tst_VProcessList::craftedProcTree()
 {
     QFETCH(QString, dirName);
     QFETCH(QByteArray, stat);
-    QFETCH(QByteArray, status);
     QFETCH(QByteArray, cmdline);
     QFETCH(bool, listed);
     QFETCH(qint64, pid);
     QFETCH(QString, name);
     QFETCH(QString, command);
-    QFETCH(QString, user);
-    if (user.isEmpty())
-        user = userName(geteuid());
 
     QTemporaryDir root;
     QVERIFY2(root.isValid(), qPrintable(root.errorString()));
     QVERIFY(QDir(root.path()).mkdir(dirName));
     const QString dir = root.filePath(dirName) + QLatin1Char('/');
     QVERIFY(stat.isNull() || writeFile(dir + QStringLiteral("stat"), stat));
-    QVERIFY(status.isNull() || writeFile(dir + QStringLiteral("status"), status));
     QVERIFY(writeFile(dir + QStringLiteral("cmdline"), cmdline));
     QVERIFY(writeFile(root.filePath(QStringLiteral("42")), "42 (not a directory) S"));
     VProcessListPrivate::setProcRootForTests(root.path());
@@ -296,7 +283,7 @@ void tst_VProcessList::craftedProcTree()
     QCOMPARE(info.pid(), pid);
     QCOMPARE(info.name(), name);
     QCOMPARE(info.command(), command);
-    QCOMPARE(info.user(), user);
+    QCOMPARE(info.user(), userName(QFileInfo(dir).ownerId())); // the directory's owner
     if (pid > 0)
         QCOMPARE(VProcessList::processInfo(pid).command(), command);
 }

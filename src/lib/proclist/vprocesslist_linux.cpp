@@ -1,5 +1,5 @@
-// The /proc reader. Plain system calls rather than QFile/QDir: a listing opens three files per
-// process, and the per-file overhead of the Qt classes would dominate the cost.
+// The /proc reader. Plain system calls rather than QFile/QDir: a listing reads two files and
+// stats a directory per process, and the overhead of the Qt classes would dominate the cost.
 
 #include "vprocesslist_p.h"
 
@@ -25,61 +25,36 @@ QByteArray &procRootStorage()
 }
 
 // Reads a whole file into buf (whose size may grow beyond the data) and returns the number of
-// bytes read, or -1. /proc files report a size of 0, so read until the end.
+// bytes read, or -1. /proc files report a size of 0, so read until the end. A short read is the
+// end: the kernel fills the whole request for the per-process files (and for regular files)
+// while data remains, so that saves a second system call for nearly every file.
 qsizetype readWhole(int fd, QByteArray &buf)
 {
     qsizetype used = 0;
     for (;;) {
         if (buf.size() - used < 512)
             buf.resize(qMax<qsizetype>(4096, buf.size() * 2));
-        const ssize_t n = ::read(fd, buf.data() + used, size_t(buf.size() - used));
+        const size_t wanted = size_t(buf.size() - used);
+        const ssize_t n = ::read(fd, buf.data() + used, wanted);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return -1;
         }
-        if (n == 0)
-            return used;
         used += n;
+        if (size_t(n) < wanted)
+            return used;
     }
 }
 
-qsizetype readFile(const QByteArray &path, QByteArray &buf, struct stat *st = nullptr)
+qsizetype readFile(const QByteArray &path, QByteArray &buf)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (st && ::fstat(fd, st) != 0)
-        st->st_uid = 0;
     const qsizetype n = readWhole(fd, buf);
     ::close(fd);
     return n;
-}
-
-// The effective uid from the "Uid:" line (real, effective, saved, file-system ids).
-bool effectiveUid(QByteArrayView status, uid_t *uid)
-{
-    qsizetype pos = status.startsWith("Uid:") ? 0 : status.indexOf("\nUid:");
-    if (pos < 0)
-        return false;
-    pos += status.startsWith("Uid:") ? 4 : 5;
-    for (int field = 0; field < 2; ++field) {
-        while (pos < status.size() && (status[pos] == '\t' || status[pos] == ' '))
-            ++pos;
-        const qsizetype start = pos;
-        while (pos < status.size() && status[pos] >= '0' && status[pos] <= '9')
-            ++pos;
-        if (pos == start)
-            return false;
-        if (field == 1) {
-            bool ok = false;
-            const uint value = status.sliced(start, pos - start).toUInt(&ok);
-            if (ok)
-                *uid = value;
-            return ok;
-        }
-    }
-    return false;
 }
 
 // User names looked up once per listing: many processes share few users.
@@ -133,12 +108,18 @@ struct Reader
         }
         const QByteArray &root = procRootStorage();
         path.clear();
-        path.append(root).append('/').append(dirName.data(), dirName.size()).append('/');
+        path.append(root).append('/').append(dirName.data(), dirName.size());
         const qsizetype base = path.size();
 
-        path.append("stat");
-        struct stat st;
-        const qsizetype statSize = readFile(path, buf, &st);
+        // The user is the effective uid. The files of a process that cannot dump core (setuid
+        // programs, daemons that changed their ids) belong to root, but its directory always
+        // belongs to the effective uid: the same figure as the second "Uid:" field of its
+        // status file, without the cost of the kernel writing that whole file.
+        struct stat dirSt;
+        if (::stat(path.constData(), &dirSt) != 0)
+            return VProcessInfo(); // ended, or no directory at all
+        path.append("/stat");
+        const qsizetype statSize = readFile(path, buf);
         if (statSize < 0)
             return VProcessInfo();
         // Splitting at single spaces: the name is the second part. UTF-8 never has 0x20 inside
@@ -156,17 +137,11 @@ struct Reader
         QString name = QString::fromLocal8Bit(rawName);
 
         const uint pid = QByteArrayView(dirName).toUInt();
-        uid_t uid = st.st_uid;
-        path.truncate(base);
-        path.append("status");
-        const qsizetype statusSize = readFile(path, buf);
-        if (statusSize >= 0)
-            effectiveUid(QByteArrayView(buf.constData(), statusSize), &uid);
-        const QString user = users.name(uid);
+        const QString user = users.name(dirSt.st_uid);
 
         QString command = name;
         path.truncate(base);
-        path.append("cmdline");
+        path.append("/cmdline");
         const qsizetype cmdSize = readFile(path, buf);
         if (cmdSize > 0) {
             char *data = buf.data();
