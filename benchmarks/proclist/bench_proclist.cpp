@@ -28,7 +28,8 @@ pid_t spawn(const char *const argv[], int stdoutFd)
     if (stdoutFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ) != 0)
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ)
+            != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
@@ -109,11 +110,11 @@ int main(int argc, char **argv)
 
     const double m1 = median(ours), m2 = median(theirs);
     std::printf("processes: %lld listed, %ld lines from ps (%zu extra sleep processes)\n",
-                static_cast<long long>(listed), psLines - 1, sleepers.size());
+            static_cast<long long>(listed), psLines - 1, sleepers.size());
     std::printf("processInfoList(): median %.2f ms, min %.2f ms over %d rounds\n", m1,
-                *std::min_element(ours.begin(), ours.end()), rounds);
+            *std::min_element(ours.begin(), ours.end()), rounds);
     std::printf("ps -e -o pid,user,comm,args: median %.2f ms, min %.2f ms\n", m2,
-                *std::min_element(theirs.begin(), theirs.end()));
+            *std::min_element(theirs.begin(), theirs.end()));
     std::printf("speed-up: %.2fx (target at least 2.5x)\n", m2 / m1);
     return 0;
 }

@@ -70,9 +70,8 @@ void tst_VListOpenFilesJob::findsChildHoldingFile()
     QVERIFY(job->errorText().isEmpty());
 
     const QList<VProcessInfo> found = job->processInfoList();
-    const auto it = std::find_if(found.cbegin(), found.cend(), [&](const VProcessInfo &info) {
-        return info.pid() == direct.processId();
-    });
+    const auto it = std::find_if(found.cbegin(), found.cend(),
+            [&](const VProcessInfo &info) { return info.pid() == direct.processId(); });
     QVERIFY2(it != found.cend(), "the child holding a file was not found");
     QCOMPARE(it->name(), QStringLiteral("sleep"));
     QCOMPARE(it->command(), sleep + QStringLiteral(" 1000"));
@@ -104,8 +103,8 @@ void tst_VListOpenFilesJob::emptyDirectory()
 
 // Runs the job with PATH set to a directory holding only a "lsof" with the given script body
 // (none when null), so the job's view of lsof is under the test's control.
-static VListOpenFilesJob *runWithFakeLsof(QTemporaryDir &bin, const QByteArray &script,
-                                          const QString &path)
+static VListOpenFilesJob *runWithFakeLsof(
+        QTemporaryDir &bin, const QByteArray &script, const QString &path)
 {
     if (!script.isNull()) {
         QFile lsof(bin.filePath(QStringLiteral("lsof")));
@@ -133,12 +132,10 @@ void tst_VListOpenFilesJob::errors_data()
             << QByteArray("#!/bin/sh\necho 1\n") << true << 111 << "Path %1 doesn't exist";
     QTest::newRow("lsof not in PATH")
             << QByteArray() << false << 102 << "Could not find lsof executable in PATH: %2";
-    QTest::newRow("lsof fails to start")
-            << QByteArray("#!/nonexistent/interpreter\n") << false << 102
-            << "Failed to execute `lsof'. Error code 0";
-    QTest::newRow("lsof crashes")
-            << QByteArray("#!/bin/sh\necho 1\nkill -SEGV $$\n") << false << 102
-            << "Failed to execute `lsof'. Error code 1";
+    QTest::newRow("lsof fails to start") << QByteArray("#!/nonexistent/interpreter\n") << false
+                                         << 102 << "Failed to execute `lsof'. Error code 0";
+    QTest::newRow("lsof crashes") << QByteArray("#!/bin/sh\necho 1\nkill -SEGV $$\n") << false
+                                  << 102 << "Failed to execute `lsof'. Error code 1";
 }
 
 void tst_VListOpenFilesJob::errors()
@@ -166,8 +163,8 @@ void tst_VListOpenFilesJob::lsofOutput()
     QTemporaryDir bin;
     QVERIFY2(bin.isValid(), qPrintable(bin.errorString()));
     const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    const QByteArray script = "#!/bin/sh\nprintf '1\\n' ; printf '  abc 0 4194305\\t" + self
-            + "\\n'\n";
+    const QByteArray script =
+            "#!/bin/sh\nprintf '1\\n' ; printf '  abc 0 4194305\\t" + self + "\\n'\n";
     VListOpenFilesJob *job = runWithFakeLsof(bin, script, bin.path());
     QVERIFY(job);
     const auto cleanup = qScopeGuard([job] { delete job; });

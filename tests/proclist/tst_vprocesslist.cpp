@@ -89,8 +89,8 @@ void tst_VProcessList::cleanup()
 void tst_VProcessList::matchesProcAndPs()
 {
     QProcess ps;
-    ps.start(QStringLiteral("ps"), { QStringLiteral("-e"), QStringLiteral("-o"),
-                                     QStringLiteral("pid=,user=") });
+    ps.start(QStringLiteral("ps"),
+            { QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=,user=") });
     QVERIFY(ps.waitForFinished());
     const QList<VProcessInfo> list = VProcessList::processInfoList();
     const QHash<qint64, VProcessInfo> listed = byPid(list);
@@ -106,8 +106,9 @@ void tst_VProcessList::matchesProcAndPs()
         if (it == listed.constEnd())
             continue; // ended between the two listings
         QVERIFY2(uidOf(it->user()) == uidOf(fields.at(1)),
-                 qPrintable(QStringLiteral("pid %1: %2 vs ps %3")
-                                    .arg(it->pid()).arg(it->user(), fields.at(1))));
+                qPrintable(QStringLiteral("pid %1: %2 vs ps %3")
+                                   .arg(it->pid())
+                                   .arg(it->user(), fields.at(1))));
         ++compared;
     }
     QVERIFY2(compared >= lines.size() / 2, qPrintable(QString::number(compared)));
@@ -116,8 +117,8 @@ void tst_VProcessList::matchesProcAndPs()
         QVERIFY(info.isValid());
         QVERIFY(info.pid() > 0);
         QVERIFY2(QFileInfo::exists(QStringLiteral("/proc/%1").arg(info.pid()))
-                         || !QFileInfo::exists(QStringLiteral("/proc/%1/stat").arg(info.pid())),
-                 "listed a pid that is not a process directory");
+                        || !QFileInfo::exists(QStringLiteral("/proc/%1/stat").arg(info.pid())),
+                "listed a pid that is not a process directory");
     }
     const VProcessInfo self = listed.value(QCoreApplication::applicationPid());
     QVERIFY(self.isValid());
@@ -169,8 +170,8 @@ void tst_VProcessList::childProcess()
 void tst_VProcessList::userIsEffectiveUidOfNonDumpableProcess()
 {
     // The /proc files of such a process belong to root whatever its user.
-    const QString helper = QCoreApplication::applicationDirPath()
-            + QStringLiteral("/proclist_nondumpable_helper");
+    const QString helper =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/proclist_nondumpable_helper");
     ChildProcess child;
     child.process.start(helper, {});
     QVERIFY(child.process.waitForReadyRead());
@@ -225,33 +226,44 @@ void tst_VProcessList::craftedProcTree_data()
     QTest::addColumn<QString>("command");
 
     QTest::newRow("kernel thread") << "2" << QByteArray("2 (kworker/0:1) I 0 0 0") << QByteArray()
-                                   << true << qint64(2) << "kworker/0:1" << "kworker/0:1";
-    QTest::newRow("program path")
-            << "10" << QByteArray("10 (foo) S 1") << QByteArray("/usr/bin/foo\0--bar\0x\0", 21)
-            << true << qint64(10) << "foo" << "/usr/bin/foo --bar x";
-    QTest::newRow("blank in stat name") << "11" << QByteArray("11 (my prog) S 1") << QByteArray()
-                                        << true << qint64(11) << "(my" << "(my";
-    QTest::newRow("parenthesis in stat name") << "12" << QByteArray("12 (a)b) S 1") << QByteArray()
-                                              << true << qint64(12) << "a)b" << "a)b";
+                                   << true << qint64(2) << "kworker/0:1"
+                                   << "kworker/0:1";
+    QTest::newRow("program path") << "10" << QByteArray("10 (foo) S 1")
+                                  << QByteArray("/usr/bin/foo\0--bar\0x\0", 21) << true
+                                  << qint64(10) << "foo"
+                                  << "/usr/bin/foo --bar x";
+    QTest::newRow("blank in stat name")
+            << "11" << QByteArray("11 (my prog) S 1") << QByteArray() << true << qint64(11) << "(my"
+            << "(my";
+    QTest::newRow("parenthesis in stat name")
+            << "12" << QByteArray("12 (a)b) S 1") << QByteArray() << true << qint64(12) << "a)b"
+            << "a)b";
     QTest::newRow("arguments rewritten without NUL")
             << "13" << QByteArray("13 (d) S 1") << QByteArray("daemon: worker 3 ") << true
-            << qint64(13) << "daemon: worker 3 " << "daemon: worker 3";
-    QTest::newRow("first argument empty") << "14" << QByteArray("14 (e) S 1")
-                                          << QByteArray("\0x", 2) << true << qint64(14) << ""
-                                          << "x";
+            << qint64(13) << "daemon: worker 3 "
+            << "daemon: worker 3";
+    QTest::newRow("first argument empty")
+            << "14" << QByteArray("14 (e) S 1") << QByteArray("\0x", 2) << true << qint64(14) << ""
+            << "x";
     QTest::newRow("long command line")
             << "15" << QByteArray("15 (f) S") << QByteArray("/f\0", 3) + QByteArray(100000, 'a')
-            << true << qint64(15) << "f" << QStringLiteral("/f ") + QString(100000, QLatin1Char('a'));
-    QTest::newRow("stat of one field") << "17" << QByteArray("17") << QByteArray() << false
-                                       << qint64(-1) << "" << "";
+            << true << qint64(15) << "f"
+            << QStringLiteral("/f ") + QString(100000, QLatin1Char('a'));
+    QTest::newRow("stat of one field")
+            << "17" << QByteArray("17") << QByteArray() << false << qint64(-1) << ""
+            << "";
     QTest::newRow("empty stat") << "18" << QByteArray("") << QByteArray() << false << qint64(-1)
-                                << "" << "";
-    QTest::newRow("vanished: no stat") << "19" << QByteArray() << QByteArray() << false
-                                       << qint64(-1) << "" << "";
+                                << ""
+                                << "";
+    QTest::newRow("vanished: no stat")
+            << "19" << QByteArray() << QByteArray() << false << qint64(-1) << ""
+            << "";
     QTest::newRow("not a pid") << "self" << QByteArray("20 (h) S") << QByteArray() << false
-                               << qint64(-1) << "" << "";
-    QTest::newRow("pid beyond 32 bits") << "4294967296" << QByteArray("0 (i) S") << QByteArray()
-                                        << true << qint64(0) << "i" << "i";
+                               << qint64(-1) << ""
+                               << "";
+    QTest::newRow("pid beyond 32 bits")
+            << "4294967296" << QByteArray("0 (i) S") << QByteArray() << true << qint64(0) << "i"
+            << "i";
 }
 
 void tst_VProcessList::craftedProcTree()
@@ -314,15 +326,15 @@ void tst_VProcessList::parsePsOutput_data()
     const QByteArray header = "  PID S USER     COMMAND         CMD\n";
     QTest::newRow("header only") << header << QStringList();
     QTest::newRow("empty") << QByteArray() << QStringList();
-    QTest::newRow("records")
-            << header + "    1 S root     init            /sbin/init splash\n"
-                        "  812 R alice    my-prog         ./my-prog  --flag   x\n"
-            << QStringList{ "1|root|init|/sbin/init splash", "812|alice|my-prog|./my-prog --flag x" };
-    QTest::newRow("too few columns skipped")
-            << header + "1 S root\n\n2 S\n3 S root cat\n"
-            << QStringList{ "3|root|cat|3 S root cat" };
+    QTest::newRow("records") << header
+                    + "    1 S root     init            /sbin/init splash\n"
+                      "  812 R alice    my-prog         ./my-prog  --flag   x\n"
+                             << QStringList { "1|root|init|/sbin/init splash",
+                                    "812|alice|my-prog|./my-prog --flag x" };
+    QTest::newRow("too few columns skipped") << header + "1 S root\n\n2 S\n3 S root cat\n"
+                                             << QStringList { "3|root|cat|3 S root cat" };
     QTest::newRow("bad pid") << header + "x S bob sh sh -c y\n99999999999 S bob sh sh\n"
-                             << QStringList{ "0|bob|sh|sh -c y", "0|bob|sh|sh" };
+                             << QStringList { "0|bob|sh|sh -c y", "0|bob|sh|sh" };
 }
 
 void tst_VProcessList::parsePsOutput()
@@ -332,8 +344,8 @@ void tst_VProcessList::parsePsOutput()
     QStringList actual;
     for (const VProcessInfo &info : VProcessListPrivate::parsePsOutput(output)) {
         QVERIFY(info.isValid());
-        actual << QStringList{ QString::number(info.pid()), info.user(), info.name(),
-                               info.command() }
+        actual << QStringList { QString::number(info.pid()), info.user(), info.name(),
+            info.command() }
                           .join(QLatin1Char('|'));
     }
     QCOMPARE(actual, expected);

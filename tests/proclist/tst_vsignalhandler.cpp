@@ -49,16 +49,16 @@ void tst_VSignalHandler::waitsForEventLoop()
     QSignalSpy spy(VSignalHandler::self(), &VSignalHandler::signalReceived);
     QCOMPARE(raise(SIGUSR1), 0);
     QCOMPARE(spy.count(), 0);
-    QTRY_COMPARE(received(spy), QList<int>{ SIGUSR1 });
+    QTRY_COMPARE(received(spy), QList<int> { SIGUSR1 });
 }
 
 void tst_VSignalHandler::raisedInOrder_data()
 {
     QTest::addColumn<QList<int>>("sequence");
 
-    QTest::newRow("one") << QList<int>{ SIGUSR2 };
-    QTest::newRow("two") << QList<int>{ SIGUSR2, SIGUSR1 };
-    QTest::newRow("repeated") << QList<int>{ SIGUSR1, SIGUSR2, SIGUSR1, SIGUSR1 };
+    QTest::newRow("one") << QList<int> { SIGUSR2 };
+    QTest::newRow("two") << QList<int> { SIGUSR2, SIGUSR1 };
+    QTest::newRow("repeated") << QList<int> { SIGUSR1, SIGUSR2, SIGUSR1, SIGUSR1 };
 }
 
 void tst_VSignalHandler::raisedInOrder()
@@ -76,10 +76,10 @@ void tst_VSignalHandler::sentFromChild()
     const QString pid = QString::number(QCoreApplication::applicationPid());
     QProcess child;
     child.start(QStringLiteral("/bin/sh"),
-                { QStringLiteral("-c"), QStringLiteral("kill -USR1 %1 && kill -USR2 %1").arg(pid) });
+            { QStringLiteral("-c"), QStringLiteral("kill -USR1 %1 && kill -USR2 %1").arg(pid) });
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitCode(), 0);
-    QTRY_COMPARE(received(spy), (QList<int>{ SIGUSR1, SIGUSR2 }));
+    QTRY_COMPARE(received(spy), (QList<int> { SIGUSR1, SIGUSR2 }));
 }
 
 void tst_VSignalHandler::burstLosesSignalsWithoutHanging()
@@ -99,8 +99,9 @@ void tst_VSignalHandler::burstLosesSignalsWithoutHanging()
     dup2(savedStderr, STDERR_FILENO);
     close(savedStderr);
     QVERIFY(capture.seek(0)); // the writes moved the shared file offset
-    QCOMPARE(capture.readAll(), QByteArray("signalHandler couldn't write for signal 10 Got error: "
-                                           "errno 11\n"));
+    QCOMPARE(capture.readAll(),
+            QByteArray("signalHandler couldn't write for signal 10 Got error: "
+                       "errno 11\n"));
 
     // Drain: SIGUSR2 is lost too until the queue has room, then comes after every SIGUSR1.
     QDeadlineTimer deadline(60000);
@@ -111,7 +112,7 @@ void tst_VSignalHandler::burstLosesSignalsWithoutHanging()
     QList<int> got = received(spy);
     QVERIFY(got.contains(SIGUSR2));
     QVERIFY2(got.count(SIGUSR1) > 0 && got.count(SIGUSR1) < burst,
-             qPrintable(QString::number(got.count(SIGUSR1))));
+            qPrintable(QString::number(got.count(SIGUSR1))));
     QCOMPARE(got.indexOf(SIGUSR2), got.count(SIGUSR1));
 
     spy.clear();

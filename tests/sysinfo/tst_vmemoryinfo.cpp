@@ -13,28 +13,33 @@ using Figures = QList<quint64>; // total, available, free, cached, buffers, swap
 
 Figures figures(const VMemoryInfo &m)
 {
-    return { m.totalPhysical(), m.availablePhysical(), m.freePhysical(), m.cached(),
-             m.buffers(), m.totalSwapFile(), m.freeSwapFile() };
+    return { m.totalPhysical(), m.availablePhysical(), m.freePhysical(), m.cached(), m.buffers(),
+        m.totalSwapFile(), m.freeSwapFile() };
 }
 
 // The kernel's order, with SwapCached after Cached as in real files.
 QByteArray memInfo(quint64 total, quint64 available, quint64 shmem = 30)
 {
-    return "MemTotal:        " + QByteArray::number(total) + " kB\n"
-           "MemFree:             200 kB\n"
-           "MemAvailable:    " + QByteArray::number(available) + " kB\n"
-           "Buffers:              40 kB\n"
-           "Cached:              300 kB\n"
-           "SwapCached:            7 kB\n"
-           "Active:              500 kB\n"
-           "SwapTotal:          2048 kB\n"
-           "SwapFree:           1024 kB\n"
-           "Shmem:         " + QByteArray::number(shmem) + " kB\n"
-           "KReclaimable:         60 kB\n"
-           "SReclaimable:         50 kB\n"
-           "SUnreclaim:           10 kB\n"
-           "HugePages_Total:       0\n"
-           "Hugepagesize:       2048 kB\n";
+    return "MemTotal:        " + QByteArray::number(total)
+            + " kB\n"
+              "MemFree:             200 kB\n"
+              "MemAvailable:    "
+            + QByteArray::number(available)
+            + " kB\n"
+              "Buffers:              40 kB\n"
+              "Cached:              300 kB\n"
+              "SwapCached:            7 kB\n"
+              "Active:              500 kB\n"
+              "SwapTotal:          2048 kB\n"
+              "SwapFree:           1024 kB\n"
+              "Shmem:         "
+            + QByteArray::number(shmem)
+            + " kB\n"
+              "KReclaimable:         60 kB\n"
+              "SReclaimable:         50 kB\n"
+              "SUnreclaim:           10 kB\n"
+              "HugePages_Total:       0\n"
+              "Hugepagesize:       2048 kB\n";
 }
 
 constexpr quint64 K = 1024;
@@ -102,23 +107,24 @@ void tst_VMemoryInfo::crafted_data()
     QTest::addColumn<QByteArray>("orderWarning"); // the key reported out of order
 
     // cached = Cached + SReclaimable - Shmem
-    const Figures typical{ 1000 * K, 900 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K };
+    const Figures typical { 1000 * K, 900 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K };
     QTest::newRow("kernel order") << memInfo(1000, 900) << typical << QByteArray();
     QTest::newRow("MemAvailable 0 gives MemFree")
             << memInfo(1000, 0)
-            << Figures{ 1000 * K, 200 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K }
+            << Figures { 1000 * K, 200 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K }
             << QByteArray();
     QTest::newRow("MemAvailable above MemTotal is cut")
             << memInfo(1000, 5000)
-            << Figures{ 1000 * K, 1000 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K }
+            << Figures { 1000 * K, 1000 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K }
             << QByteArray();
     QTest::newRow("MemAvailable 0 and MemFree above MemTotal")
             << memInfo(150, 0)
-            << Figures{ 150 * K, 150 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K }
+            << Figures { 150 * K, 150 * K, 200 * K, 320 * K, 40 * K, 2048 * K, 1024 * K }
             << QByteArray();
     QTest::newRow("Shmem above Cached and SReclaimable")
             << memInfo(1000, 900, 400)
-            << Figures{ 1000 * K, 900 * K, 200 * K, 0, 40 * K, 2048 * K, 1024 * K } << QByteArray();
+            << Figures { 1000 * K, 900 * K, 200 * K, 0, 40 * K, 2048 * K, 1024 * K }
+            << QByteArray();
     QByteArray reordered = memInfo(1000, 900);
     reordered.replace("SwapTotal:          2048 kB\n", "");
     reordered.prepend("SwapTotal:          2048 kB\n");
@@ -131,18 +137,17 @@ void tst_VMemoryInfo::crafted_data()
     QTest::newRow("missing first key") << noTotal << Figures() << QByteArray();
     QTest::newRow("bad number") << memInfo(1000, 900).replace("  300 kB", "3x00 kB") << Figures()
                                 << QByteArray();
-    QTest::newRow("negative number") << memInfo(1000, 900).replace("   40 kB", "  -40 kB")
-                                     << Figures() << QByteArray();
-    QTest::newRow("too big for bytes") << memInfo(quint64(1) << 60, 900) << Figures()
-                                       << QByteArray();
+    QTest::newRow("negative number")
+            << memInfo(1000, 900).replace("   40 kB", "  -40 kB") << Figures() << QByteArray();
+    QTest::newRow("too big for bytes")
+            << memInfo(quint64(1) << 60, 900) << Figures() << QByteArray();
     QTest::newRow("NUL inside number")
             << memInfo(1000, 900).replace("  300 kB", QByteArray("  30\0x kB", 9)) << Figures()
             << QByteArray();
     QTest::newRow("no unit") << QByteArray("MemTotal: 1000\n") << Figures() << QByteArray();
     QTest::newRow("empty") << QByteArray() << Figures() << QByteArray();
     QTest::newRow("binary") << QByteArray("\xff kB MemTotal: 5 kB") + QByteArray(1, '\0') + "\xfe"
-                            << Figures()
-                            << QByteArray("MemFree:");
+                            << Figures() << QByteArray("MemFree:");
 }
 
 void tst_VMemoryInfo::crafted()
@@ -155,8 +160,7 @@ void tst_VMemoryInfo::crafted()
     vSetMemoryInfoPathForTests(path);
     if (!orderWarning.isEmpty()) {
         QTest::ignoreMessage(QtWarningMsg,
-                             "VMemoryInfo: extractBytes: wrong order when extracting \""
-                                     + orderWarning + '"');
+                "VMemoryInfo: extractBytes: wrong order when extracting \"" + orderWarning + '"');
     }
     const VMemoryInfo info;
     if (expected.isEmpty()) {

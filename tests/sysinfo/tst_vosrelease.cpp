@@ -21,19 +21,14 @@ Extras extras(const VOSRelease &release)
 // Every field with its key, so that one table checks the whole mapping.
 QStringList fieldValues(const VOSRelease &r)
 {
-    return { r.name(),       r.version(),          r.id(),           r.versionCodename(),
-             r.versionId(),  r.prettyName(),       r.ansiColor(),    r.cpeName(),
-             r.homeUrl(),    r.documentationUrl(), r.supportUrl(),   r.bugReportUrl(),
-             r.privacyPolicyUrl(), r.buildId(),    r.variant(),      r.variantId(),
-             r.logo() };
+    return { r.name(), r.version(), r.id(), r.versionCodename(), r.versionId(), r.prettyName(),
+        r.ansiColor(), r.cpeName(), r.homeUrl(), r.documentationUrl(), r.supportUrl(),
+        r.bugReportUrl(), r.privacyPolicyUrl(), r.buildId(), r.variant(), r.variantId(), r.logo() };
 }
 
-const QStringList fieldKeys{ "NAME",           "VERSION",           "ID",
-                             "VERSION_CODENAME", "VERSION_ID",      "PRETTY_NAME",
-                             "ANSI_COLOR",     "CPE_NAME",          "HOME_URL",
-                             "DOCUMENTATION_URL", "SUPPORT_URL",    "BUG_REPORT_URL",
-                             "PRIVACY_POLICY_URL", "BUILD_ID",      "VARIANT",
-                             "VARIANT_ID",     "LOGO" };
+const QStringList fieldKeys { "NAME", "VERSION", "ID", "VERSION_CODENAME", "VERSION_ID",
+    "PRETTY_NAME", "ANSI_COLOR", "CPE_NAME", "HOME_URL", "DOCUMENTATION_URL", "SUPPORT_URL",
+    "BUG_REPORT_URL", "PRIVACY_POLICY_URL", "BUILD_ID", "VARIANT", "VARIANT_ID", "LOGO" };
 
 } // namespace
 
@@ -81,9 +76,10 @@ void tst_VOSRelease::systemFileMatchesShell()
 
     QStringList keys = fieldKeys;
     keys << QStringLiteral("ID_LIKE") << release.extraKeys();
-    QStringList args{ QStringLiteral("-c"),
-                      QStringLiteral(". \"$1\"; shift; for k; do eval \"v=\\${$k-}\"; printf '%s\\0' \"$v\"; done"),
-                      QStringLiteral("sh"), path };
+    QStringList args { QStringLiteral("-c"),
+        QStringLiteral(
+                ". \"$1\"; shift; for k; do eval \"v=\\${$k-}\"; printf '%s\\0' \"$v\"; done"),
+        QStringLiteral("sh"), path };
     QProcess sh;
     sh.start(QStringLiteral("/bin/sh"), args + keys);
     QVERIFY(sh.waitForFinished());
@@ -98,7 +94,8 @@ void tst_VOSRelease::systemFileMatchesShell()
         // Keys the file does not set are empty for the shell and default for us.
         if (fromShell.at(i).isEmpty())
             expected[i] = fieldValues(release).at(i) == fieldValues(defaults).at(i)
-                    ? QString() : expected.at(i);
+                    ? QString()
+                    : expected.at(i);
     }
     expected << release.idLike().join(QLatin1Char(' '));
     for (const QString &key : release.extraKeys())
@@ -128,42 +125,43 @@ void tst_VOSRelease::craftedFile_data()
     QTest::addColumn<QStringList>("idLike");
     QTest::addColumn<Extras>("extras");
 
-    QTest::newRow("empty") << QByteArray() << "Linux" << "Linux" << QStringList() << Extras();
-    QTest::newRow("double quotes") << QByteArray("NAME=\"Foo Bar\"\n") << "Foo Bar" << "Linux"
-                                   << QStringList() << Extras();
-    QTest::newRow("single quotes") << QByteArray("NAME='Foo Bar'\n") << "Foo Bar" << "Linux"
-                                   << QStringList() << Extras();
-    QTest::newRow("escaped blank") << QByteArray("NAME=Foo\\ Bar\n") << "Foo Bar" << "Linux"
-                                   << QStringList() << Extras();
+    QTest::newRow("empty") << QByteArray() << "Linux"
+                           << "Linux" << QStringList() << Extras();
+    QTest::newRow("double quotes") << QByteArray("NAME=\"Foo Bar\"\n") << "Foo Bar"
+                                   << "Linux" << QStringList() << Extras();
+    QTest::newRow("single quotes") << QByteArray("NAME='Foo Bar'\n") << "Foo Bar"
+                                   << "Linux" << QStringList() << Extras();
+    QTest::newRow("escaped blank") << QByteArray("NAME=Foo\\ Bar\n") << "Foo Bar"
+                                   << "Linux" << QStringList() << Extras();
     QTest::newRow("blanks collapse") << QByteArray("  NAME=  Foo    Bar  \n") << "Foo Bar"
                                      << "Linux" << QStringList() << Extras();
     QTest::newRow("escapes in double quotes")
             << QByteArray("PRETTY_NAME=\"a \\\"b\\\" \\\\ $c `d`\"\n") << "Linux"
             << "a \"b\" \\ $c `d`" << QStringList() << Extras();
-    QTest::newRow("comments")
-            << QByteArray("# NAME=x\n   #NAME=y\nNAME=z # not a comment\n") << "z # not a comment"
-            << "Linux" << QStringList() << Extras();
-    QTest::newRow("repeated key") << QByteArray("NAME=a\nNAME=b\nX=1\nX=2\n") << "b" << "Linux"
-                                  << QStringList() << Extras{ { "X", "2" } };
+    QTest::newRow("comments") << QByteArray("# NAME=x\n   #NAME=y\nNAME=z # not a comment\n")
+                              << "z # not a comment"
+                              << "Linux" << QStringList() << Extras();
+    QTest::newRow("repeated key") << QByteArray("NAME=a\nNAME=b\nX=1\nX=2\n") << "b"
+                                  << "Linux" << QStringList() << Extras { { "X", "2" } };
     QTest::newRow("unbalanced quotes keep earlier value")
-            << QByteArray("NAME=a\nNAME=\"b\nPRETTY_NAME='c\nX=\"y\n") << "a" << "Linux"
-            << QStringList() << Extras{ { "X", "" } };
-    QTest::newRow("value with equals sign") << QByteArray("NAME=a=b\n") << "a=b" << "Linux"
-                                            << QStringList() << Extras();
+            << QByteArray("NAME=a\nNAME=\"b\nPRETTY_NAME='c\nX=\"y\n") << "a"
+            << "Linux" << QStringList() << Extras { { "X", "" } };
+    QTest::newRow("value with equals sign") << QByteArray("NAME=a=b\n") << "a=b"
+                                            << "Linux" << QStringList() << Extras();
     QTest::newRow("CRLF line ends") << QByteArray("NAME=\"A B\"\r\nID_LIKE=x\r\n") << "A B"
-                                    << "Linux" << QStringList{ "x" } << Extras();
+                                    << "Linux" << QStringList { "x" } << Extras();
     QTest::newRow("ID_LIKE quoted") << QByteArray("ID_LIKE=\"debian ubuntu\"\n") << "Linux"
-                                    << "Linux" << QStringList{ "debian", "ubuntu" } << Extras();
+                                    << "Linux" << QStringList { "debian", "ubuntu" } << Extras();
     QTest::newRow("ID_LIKE lines add up")
-            << QByteArray("ID_LIKE=rhel\nID_LIKE='fedora'\nID_LIKE=\"a\n") << "Linux" << "Linux"
-            << QStringList{ "rhel", "fedora" } << Extras();
-    QTest::newRow("unknown key") << QByteArray("FOO=\"bar\"\nEMPTY=\n") << "Linux" << "Linux"
-                                 << QStringList() << Extras{ { "FOO", "bar" }, { "EMPTY", "" } };
-    QTest::newRow("blank before equals")
-            << QByteArray("NAME =x\n") << "Linux" << "Linux" << QStringList()
-            << Extras{ { "NAME ", "x" } };
-    QTest::newRow("lower-case key") << QByteArray("name=x\n") << "Linux" << "Linux"
-                                    << QStringList() << Extras{ { "name", "x" } };
+            << QByteArray("ID_LIKE=rhel\nID_LIKE='fedora'\nID_LIKE=\"a\n") << "Linux"
+            << "Linux" << QStringList { "rhel", "fedora" } << Extras();
+    QTest::newRow("unknown key") << QByteArray("FOO=\"bar\"\nEMPTY=\n") << "Linux"
+                                 << "Linux" << QStringList()
+                                 << Extras { { "FOO", "bar" }, { "EMPTY", "" } };
+    QTest::newRow("blank before equals") << QByteArray("NAME =x\n") << "Linux"
+                                         << "Linux" << QStringList() << Extras { { "NAME ", "x" } };
+    QTest::newRow("lower-case key") << QByteArray("name=x\n") << "Linux"
+                                    << "Linux" << QStringList() << Extras { { "name", "x" } };
     QTest::newRow("binary and a huge line")
             << QByteArray("NAME=\xff\xfe\x00\x01\n", 10) + "PRETTY_NAME=" + QByteArray(1 << 20, 'x')
                     + "\n"
@@ -204,8 +202,8 @@ void tst_VOSRelease::missingFile()
 {
     const VOSRelease release(dir.filePath(QStringLiteral("missing")));
     QCOMPARE(fieldValues(release),
-             (QStringList{ "Linux", "", "linux", "", "", "Linux", "", "", "", "", "", "", "", "",
-                           "", "", "" }));
+            (QStringList { "Linux", "", "linux", "", "", "Linux", "", "", "", "", "", "", "", "",
+                    "", "", "" }));
     QVERIFY(release.extraKeys().isEmpty());
 }
 

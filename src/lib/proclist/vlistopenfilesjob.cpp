@@ -40,8 +40,8 @@ void VListOpenFilesJobPrivate::finishWithError(int code, const QString &text)
 void VListOpenFilesJobPrivate::lsofError(QProcess::ProcessError error)
 {
     finishWithError(102,
-                    QCoreApplication::translate("QObject", "Failed to execute `lsof'. Error code %1")
-                            .arg(int(error)));
+            QCoreApplication::translate("QObject", "Failed to execute `lsof'. Error code %1")
+                    .arg(int(error)));
 }
 
 void VListOpenFilesJobPrivate::lsofFinished()
@@ -87,21 +87,19 @@ void VListOpenFilesJob::start()
     Q_D(VListOpenFilesJob);
     if (!d->path.exists()) {
         d->finishWithError(111,
-                           QCoreApplication::translate("QObject", "Path %1 doesn't exist")
-                                   .arg(d->path.path()));
+                QCoreApplication::translate("QObject", "Path %1 doesn't exist")
+                        .arg(d->path.path()));
         return;
     }
     const QString lsof = QStandardPaths::findExecutable(QStringLiteral("lsof"));
     if (lsof.isEmpty()) {
         d->finishWithError(102,
-                           QCoreApplication::translate("QObject",
-                                                       "Could not find lsof executable in PATH:")
-                                   + QLatin1Char(' ')
-                                   + QString::fromLocal8Bit(qgetenv("PATH")));
+                QCoreApplication::translate("QObject", "Could not find lsof executable in PATH:")
+                        + QLatin1Char(' ') + QString::fromLocal8Bit(qgetenv("PATH")));
         return;
     }
     d->lsofProcess.start(lsof, { QStringLiteral("-t"), QStringLiteral("+d"), d->path.path() },
-                         QIODevice::ReadWrite);
+            QIODevice::ReadWrite);
 }
 
 QList<VProcessList::VProcessInfo> VListOpenFilesJob::processInfoList() const

@@ -12,8 +12,8 @@ VProcessInfo::VProcessInfo(qint64 pid, const QString &command, const QString &us
 {
 }
 
-VProcessInfo::VProcessInfo(qint64 pid, const QString &command, const QString &name,
-                           const QString &user)
+VProcessInfo::VProcessInfo(
+        qint64 pid, const QString &command, const QString &name, const QString &user)
     : d(new VProcessInfoPrivate)
 {
     d->pid = pid;
@@ -78,8 +78,8 @@ QList<VProcessInfo> VProcessListPrivate::parsePsOutput(const QByteArray &output)
 
 static QList<VProcessInfo> psProcessList()
 {
-    const QStringList args{ QStringLiteral("-e"), QStringLiteral("-o"),
-                            QStringLiteral("pid,state,user,comm,cmd") };
+    const QStringList args { QStringLiteral("-e"), QStringLiteral("-o"),
+        QStringLiteral("pid,state,user,comm,cmd") };
     QProcess ps;
     ps.start(QStringLiteral("ps"), args);
     if (!ps.waitForStarted(30000)) {

@@ -18,13 +18,13 @@
 namespace {
 
 // Shared with the C handler, which may run in any thread at any time: lock-free atomics only.
-std::atomic<int> writeFd{ -1 };
-std::atomic<int> readFd{ -1 };
+std::atomic<int> writeFd { -1 };
+std::atomic<int> readFd { -1 };
 // Set by the first lost signal of a burst and cleared once the queue drains, so that a burst
 // gives one warning line instead of thousands.
-std::atomic<bool> lossReported{ false };
+std::atomic<bool> lossReported { false };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "the signal handler needs lock-free atomics");
+        "the signal handler needs lock-free atomics");
 
 // Async-signal-safe decimal formatting; returns the end of the digits.
 char *appendNumber(char *out, long value)
@@ -32,7 +32,8 @@ char *appendNumber(char *out, long value)
     char digits[24];
     int n = 0;
     const bool negative = value < 0;
-    unsigned long v = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    unsigned long v =
+            negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do {
         digits[n++] = char('0' + v % 10);
         v /= 10;
@@ -67,7 +68,8 @@ extern "C" void vSignalHandlerCallback(int signal)
         p = appendText(p, " Got error: errno ");
         p = appendNumber(p, error);
         *p++ = '\n';
-        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message, size_t(p - message));
+        [[maybe_unused]] const ssize_t ignored =
+                ::write(STDERR_FILENO, message, size_t(p - message));
     }
     errno = savedErrno;
 }
@@ -113,8 +115,8 @@ void VSignalHandlerPrivate::handleSignal()
         notifier->setEnabled(true);
         return;
     }
-    qCWarning(lcTessel) << "handleSignal couldn't read signal for fd" << fd << " Got error:"
-                        << (n < 0 ? ::strerror(errno) : "short read");
+    qCWarning(lcTessel) << "handleSignal couldn't read signal for fd" << fd
+                        << " Got error:" << (n < 0 ? ::strerror(errno) : "short read");
 }
 
 VSignalHandler *VSignalHandler::self()

@@ -38,8 +38,8 @@ bool extractBytes(const QByteArray &text, const char *key, qsizetype *pos, quint
         }
         if (*pos == 0)
             return false;
-        qCWarning(lcTesselMemoryInfo) << "VMemoryInfo: extractBytes: wrong order when extracting"
-                                      << QByteArray(key);
+        qCWarning(lcTesselMemoryInfo)
+                << "VMemoryInfo: extractBytes: wrong order when extracting" << QByteArray(key);
         *pos = 0;
     }
 }
@@ -59,12 +59,21 @@ VMemoryInfo::VMemoryInfo() : d(new VMemoryInfoPrivate)
     const QByteArray text = file.readAll();
     file.close();
 
-    enum { MemTotal, MemFree, MemAvailable, Buffers, Cached, SwapTotal, SwapFree, Shmem,
-           SReclaimable, KeyCount };
-    static const char *const keys[KeyCount] = { "MemTotal:",  "MemFree:",  "MemAvailable:",
-                                                "Buffers:",   "Cached:",   "SwapTotal:",
-                                                "SwapFree:",  "Shmem:",    "SReclaimable:" };
-    std::array<quint64, KeyCount> v{};
+    enum {
+        MemTotal,
+        MemFree,
+        MemAvailable,
+        Buffers,
+        Cached,
+        SwapTotal,
+        SwapFree,
+        Shmem,
+        SReclaimable,
+        KeyCount
+    };
+    static const char *const keys[KeyCount] = { "MemTotal:", "MemFree:", "MemAvailable:",
+        "Buffers:", "Cached:", "SwapTotal:", "SwapFree:", "Shmem:", "SReclaimable:" };
+    std::array<quint64, KeyCount> v {};
     qsizetype pos = 0;
     for (int i = 0; i < KeyCount; ++i) {
         if (!extractBytes(text, keys[i], &pos, &v[i]))

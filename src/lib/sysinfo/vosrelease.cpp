@@ -22,7 +22,7 @@ bool shellValue(const QString &value, QString *out)
 
 void VOSReleasePrivate::parse(QIODevice &device)
 {
-    const QHash<QString, QString *> fields{
+    const QHash<QString, QString *> fields {
         { QStringLiteral("NAME"), &name },
         { QStringLiteral("VERSION"), &version },
         { QStringLiteral("ID"), &id },
@@ -59,7 +59,7 @@ void VOSReleasePrivate::parse(QIODevice &device)
             shellValue(value, field);
         } else if (key == idLikeKey) {
             if (value.size() >= 2 && value.startsWith(QLatin1Char('"'))
-                && value.endsWith(QLatin1Char('"')))
+                    && value.endsWith(QLatin1Char('"')))
                 value = value.mid(1, value.size() - 2);
             VShell::Errors error = VShell::SplitOk;
             const QStringList words = VShell::splitArgs(value, VShell::NoOptions, &error);

@@ -23,16 +23,15 @@ namespace {
 
 QJsonObject toJson(const VProcessInfo &info)
 {
-    return { { QStringLiteral("pid"), info.pid() },
-             { QStringLiteral("name"), info.name() },
-             { QStringLiteral("user"), info.user() },
-             { QStringLiteral("command"), info.command() } };
+    return { { QStringLiteral("pid"), info.pid() }, { QStringLiteral("name"), info.name() },
+        { QStringLiteral("user"), info.user() }, { QStringLiteral("command"), info.command() } };
 }
 
 void printProcesses(const QList<VProcessInfo> &list)
 {
-    out() << QStringLiteral("PID").rightJustified(7) << ' ' << QStringLiteral("USER").leftJustified(10)
-          << ' ' << QStringLiteral("NAME").leftJustified(16) << " COMMAND" << Qt::endl;
+    out() << QStringLiteral("PID").rightJustified(7) << ' '
+          << QStringLiteral("USER").leftJustified(10) << ' '
+          << QStringLiteral("NAME").leftJustified(16) << " COMMAND" << Qt::endl;
     for (const VProcessInfo &info : list) {
         out() << QString::number(info.pid()).rightJustified(7) << ' '
               << info.user().leftJustified(10) << ' ' << info.name().leftJustified(16) << ' '
@@ -66,7 +65,7 @@ QString signalName(int signal)
 
 QStringList osReleaseLines(const VOSRelease &r)
 {
-    QStringList lines{
+    QStringList lines {
         QStringLiteral("NAME=") + r.name(),
         QStringLiteral("VERSION=") + r.version(),
         QStringLiteral("ID=") + r.id(),
@@ -98,8 +97,8 @@ QStringList osReleaseLines(const VOSRelease &r)
 int runPs(const QStringList &args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption pidOption(QStringLiteral("pid"), QStringLiteral("Only this process"),
-                                       QStringLiteral("PID"));
+    const QCommandLineOption pidOption(
+            QStringLiteral("pid"), QStringLiteral("Only this process"), QStringLiteral("PID"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON"));
     parser.addOption(pidOption);
     parser.addOption(json);
@@ -114,7 +113,8 @@ int runPs(const QStringList &args)
         bool ok = false;
         const qint64 pid = parser.value(pidOption).toLongLong(&ok);
         if (!ok || pid <= 0)
-            return usageError("ps", QStringLiteral("bad --pid value \"%1\"").arg(parser.value(pidOption)));
+            return usageError(
+                    "ps", QStringLiteral("bad --pid value \"%1\"").arg(parser.value(pidOption)));
         const VProcessInfo info = VProcessList::processInfo(pid);
         if (!info.isValid())
             return failure(QStringLiteral("no process with pid %1").arg(pid));
@@ -194,9 +194,12 @@ int runMemInfo(const QStringList &args)
     if (info.isNull())
         return failure(QStringLiteral("could not read the memory figures from /proc/meminfo"));
     const std::pair<const char *, quint64> rows[] = {
-        { "Total physical", info.totalPhysical() },   { "Available physical", info.availablePhysical() },
-        { "Free physical", info.freePhysical() },     { "Cached", info.cached() },
-        { "Buffers", info.buffers() },                { "Total swap", info.totalSwapFile() },
+        { "Total physical", info.totalPhysical() },
+        { "Available physical", info.availablePhysical() },
+        { "Free physical", info.freePhysical() },
+        { "Cached", info.cached() },
+        { "Buffers", info.buffers() },
+        { "Total swap", info.totalSwapFile() },
         { "Free swap", info.freeSwapFile() },
     };
     for (const auto &row : rows)
@@ -208,8 +211,8 @@ int runMemInfo(const QStringList &args)
 int runSignals(const QStringList &args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption countOption(QStringLiteral("count"),
-                                         QStringLiteral("Exit after N signals"), QStringLiteral("N"));
+    const QCommandLineOption countOption(
+            QStringLiteral("count"), QStringLiteral("Exit after N signals"), QStringLiteral("N"));
     parser.addOption(countOption);
     int status = ExitOk;
     if (!parseCommand(parser, "signals", args, &status))
@@ -221,7 +224,8 @@ int runSignals(const QStringList &args)
         bool ok = false;
         count = parser.value(countOption).toInt(&ok);
         if (!ok || count <= 0)
-            return usageError("signals", QStringLiteral("bad --count value \"%1\"").arg(parser.value(countOption)));
+            return usageError("signals",
+                    QStringLiteral("bad --count value \"%1\"").arg(parser.value(countOption)));
     }
     QList<int> watched;
     for (const QString &arg : parser.positionalArguments()) {
@@ -229,7 +233,8 @@ int runSignals(const QStringList &args)
         if (signal == 0)
             return usageError("signals", QStringLiteral("unknown signal \"%1\"").arg(arg));
         if (signal == SIGKILL || signal == SIGSTOP)
-            return usageError("signals", QStringLiteral("%1 cannot be caught").arg(signalName(signal)));
+            return usageError(
+                    "signals", QStringLiteral("%1 cannot be caught").arg(signalName(signal)));
         watched << signal;
     }
 
@@ -262,9 +267,8 @@ bool tourSystem(QTextStream &out)
         out << "Memory figures are not available" << Qt::endl;
         return false;
     }
-    out << "Memory: " << memory.totalPhysical() << " bytes in total, "
-        << memory.availablePhysical() << " available; swap " << memory.totalSwapFile()
-        << " bytes" << Qt::endl;
+    out << "Memory: " << memory.totalPhysical() << " bytes in total, " << memory.availablePhysical()
+        << " available; swap " << memory.totalSwapFile() << " bytes" << Qt::endl;
     return true;
 }
 
@@ -275,7 +279,7 @@ bool tourProcesses(QTextStream &out)
     const VProcessInfo self = VProcessList::processInfo(QCoreApplication::applicationPid());
     if (!self.isValid())
         return false;
-    out << "This tool: pid " << self.pid() << ", name " << self.name() << ", user "
-        << self.user() << ", command " << self.command() << Qt::endl;
+    out << "This tool: pid " << self.pid() << ", name " << self.name() << ", user " << self.user()
+        << ", command " << self.command() << Qt::endl;
     return true;
 }
