@@ -63,9 +63,6 @@ private:
     QSharedDataPointer<VProcessInfoPrivate> d;
 };
 
-/** A list of process records. */
-using VProcessInfoList = QList<VProcessInfo>;
-
 /**
  * Every process that could be read, in the order /proc lists them. Processes that end while the
  * list is read are left out. Without /proc, runs "ps" and blocks for up to a minute.
