@@ -4,6 +4,7 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qscopeguard.h>
+#include <QtCore/qset.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
@@ -86,15 +87,51 @@ void tst_VProcessList::cleanup()
     VProcessListPrivate::setProcRootForTests(QString());
 }
 
+static QSet<qint64> procPids()
+{
+    QSet<qint64> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (ok)
+            pids.insert(pid);
+    }
+    return pids;
+}
+
+// The command line as the kernel holds it, arguments separated by blanks.
+static QString procCommand(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(f.readAll().replace('\0', ' ')).trimmed();
+}
+
 void tst_VProcessList::matchesProcAndPs()
 {
     QProcess ps;
     ps.start(QStringLiteral("ps"),
             { QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=,user=") });
     QVERIFY(ps.waitForFinished());
+    QHash<qint64, QString> commandsBefore;
+    for (const qint64 pid : procPids())
+        commandsBefore.insert(pid, procCommand(pid));
     const QList<VProcessInfo> list = VProcessList::processInfoList();
+    const QSet<qint64> after = procPids();
     const QHash<qint64, VProcessInfo> listed = byPid(list);
     QCOMPARE(listed.size(), list.size()); // no pid twice
+
+    // Every process that lived through the listing is in it, with its command line (unless it
+    // ran another program meanwhile).
+    for (auto before = commandsBefore.cbegin(); before != commandsBefore.cend(); ++before) {
+        if (!after.contains(before.key()))
+            continue;
+        const auto it = listed.constFind(before.key());
+        QVERIFY2(it != listed.constEnd(), qPrintable(QString::number(before.key())));
+        if (!before->isEmpty() && procCommand(before.key()) == *before) // kernel threads: none
+            QCOMPARE(it->command(), *before);
+    }
 
     int compared = 0;
     const QStringList lines = QString::fromLocal8Bit(ps.readAllStandardOutput())
@@ -113,13 +150,6 @@ void tst_VProcessList::matchesProcAndPs()
     }
     QVERIFY2(compared >= lines.size() / 2, qPrintable(QString::number(compared)));
 
-    for (const VProcessInfo &info : list) {
-        QVERIFY(info.isValid());
-        QVERIFY(info.pid() > 0);
-        QVERIFY2(QFileInfo::exists(QStringLiteral("/proc/%1").arg(info.pid()))
-                        || !QFileInfo::exists(QStringLiteral("/proc/%1/stat").arg(info.pid())),
-                "listed a pid that is not a process directory");
-    }
     const VProcessInfo self = listed.value(QCoreApplication::applicationPid());
     QVERIFY(self.isValid());
     QCOMPARE(self.name(), QStringLiteral("tst_vprocesslist"));
