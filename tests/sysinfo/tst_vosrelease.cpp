@@ -6,6 +6,8 @@
 
 #include <VOSRelease>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Extras = QHash<QString, QString>;
@@ -43,7 +45,8 @@ private Q_SLOTS:
     void craftedFile_data();
     void craftedFile();
     void invalidLineIsReported();
-    void missingFile();
+    void unreadableFile_data();
+    void unreadableFile();
 
 private:
     QString write(const QByteArray &content);
@@ -198,12 +201,28 @@ void tst_VOSRelease::invalidLineIsReported()
     QCOMPARE(release.name(), QStringLiteral("a"));
 }
 
-void tst_VOSRelease::missingFile()
+void tst_VOSRelease::unreadableFile_data()
 {
-    const VOSRelease release(dir.filePath(QStringLiteral("missing")));
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("missing") << QStringLiteral("missing");
+    QTest::newRow("directory") << QString();
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero");
+    QTest::newRow("FIFO without writer") << QStringLiteral("fifo"); // would block on open
+}
+
+void tst_VOSRelease::unreadableFile()
+{
+    QFETCH(QString, path);
+    if (path == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(path)).constData(), 0600), 0);
+    if (!path.startsWith(QLatin1Char('/')))
+        path = dir.filePath(path);
+    const VOSRelease release(path);
     QCOMPARE(fieldValues(release),
             (QStringList { "Linux", "", "linux", "", "", "Linux", "", "", "", "", "", "", "", "",
                     "", "", "" }));
+    QVERIFY(release.idLike().isEmpty());
     QVERIFY(release.extraKeys().isEmpty());
 }
 

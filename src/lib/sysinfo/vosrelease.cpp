@@ -4,6 +4,7 @@
 #include "vshell.h"
 
 #include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
 
 namespace {
 
@@ -88,6 +89,10 @@ VOSRelease::VOSRelease(const QString &filePath) : d(new VOSReleasePrivate)
             return;
         }
     }
+    // Only a regular file: a FIFO would block the constructor and a device such as /dev/zero
+    // would never end. Either is treated like a file that cannot be opened.
+    if (!QFileInfo(path).isFile())
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;

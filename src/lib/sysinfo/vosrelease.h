@@ -24,7 +24,8 @@ class TESSEL_EXPORT VOSRelease
 public:
     /**
      * Reads @p filePath, or when it is empty the system's file ("/etc/os-release", else
-     * "/usr/lib/os-release"). A missing or unreadable file leaves every default.
+     * "/usr/lib/os-release"). A missing or unreadable file, or one that is not a regular file
+     * (a FIFO, a device), leaves every default.
      */
     explicit VOSRelease(const QString &filePath = QString());
     /** Frees the data. */
