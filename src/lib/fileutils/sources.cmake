@@ -1,4 +1,5 @@
 tessel_library_sources(
-    SOURCES vbackup.cpp vfileutils.cpp vurlmimedata.cpp
-    HEADERS vbackup.h vfileutils.h vurlmimedata.h
-    FORWARDERS VBackup=vbackup.h VFileUtils=vfileutils.h VUrlMimeData=vurlmimedata.h)
+    SOURCES vautosavefile.cpp vbackup.cpp vfileutils.cpp vurlmimedata.cpp vautosavefile_p.h
+    HEADERS vautosavefile.h vbackup.h vfileutils.h vurlmimedata.h
+    FORWARDERS VAutoSaveFile=vautosavefile.h VBackup=vbackup.h VFileUtils=vfileutils.h
+               VUrlMimeData=vurlmimedata.h)
