@@ -5,12 +5,17 @@
 // The command table: add a subcommand here and its tour section below.
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
+    { "backup", "FILE [--numbered N] [--dir DIR] [--extension EXT]",
+      "Back up FILE, as one copy or as a numbered series", runBackup },
+    { "suggest-name", "DIR NAME", "Suggest a name like NAME that is free in DIR", runSuggestName },
+    { "stale", "[APPNAME]", "List stale auto-save files and the files they belong to", runStale },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
 static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
+    { "File utilities", tourFileUtils },
 };
 
 const Command *commandsBegin()
