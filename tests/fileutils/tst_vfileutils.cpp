@@ -65,6 +65,9 @@ void tst_VFileUtils::makeSuggestedName_data()
                                   << "x (1)";
     QTest::newRow("empty") << ""
                            << " (1)";
+    // Not a possible file name; the MIME lookup is skipped for it.
+    QTest::newRow("zero characters") << QStringView(u"a\0\0\0\0.v", 7).toString()
+                                     << QStringView(u"a\0\0\0\0 (1).v", 11).toString();
 }
 
 void tst_VFileUtils::makeSuggestedName()

@@ -9,7 +9,9 @@
 QString VFileUtils::makeSuggestedName(const QString &oldName)
 {
     const qsizetype lastDot = oldName.lastIndexOf(QLatin1Char('.'));
-    const qsizetype known = QMimeDatabase().suffixForFileName(oldName).size();
+    // No file name holds a zero character, and the MIME lookup can crash on several of them.
+    const qsizetype known =
+            oldName.contains(QChar(0)) ? 0 : QMimeDatabase().suffixForFileName(oldName).size();
     QString base;
     QString suffix;
     if (lastDot == 0) {
