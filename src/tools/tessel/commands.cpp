@@ -6,6 +6,10 @@
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
     { "job", "[--steps N] [--fail]", "Run a demonstration job with progress to its result", runJob },
+    { "backup", "FILE [--numbered N] [--dir DIR] [--extension EXT]",
+      "Back up FILE, as one copy or as a numbered series", runBackup },
+    { "suggest-name", "DIR NAME", "Suggest a name like NAME that is free in DIR", runSuggestName },
+    { "stale", "[APPNAME]", "List stale auto-save files and the files they belong to", runStale },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
@@ -13,6 +17,7 @@ static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
     { "Jobs", tourJob },
+    { "File utilities", tourFileUtils },
 };
 
 const Command *commandsBegin()

@@ -40,11 +40,15 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
 int runPlatform(const QStringList &args);
 int runTour(const QStringList &args);
 int runJob(const QStringList &args);
+int runBackup(const QStringList &args);
+int runSuggestName(const QStringList &args);
+int runStale(const QStringList &args);
 
 // The tour sections, defined beside their subcommands.
 bool tourVersion(QTextStream &out);
 bool tourPlatform(QTextStream &out);
 bool tourJob(QTextStream &out);
+bool tourFileUtils(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();
