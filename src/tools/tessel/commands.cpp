@@ -5,12 +5,23 @@
 // The command table: add a subcommand here and its tour section below.
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
+    { "split", "[--expand-home] [--reject-meta] [-0] TEXT", "Split a command line into words", runSplit },
+    { "quote", "WORD...", "Quote words into a shell command line", runQuote },
+    { "expand", "TEMPLATE [-m NAME=VALUE]... [--shell] [--escape C]", "Expand macros in a text or shell command", runExpand },
+    { "run", "[--timeout MS] COMMAND", "Run a command line, without a shell when it can", runRun },
+    { "user", "[NAME|UID]", "Show an account", runUser },
+    { "group", "[NAME|GID]", "Show a group and its members", runGroup },
+    { "sandbox", "", "Show whether this runs inside Flatpak or Snap", runSandbox },
+    { "libexec", "SUBPATH", "List the directories searched for a helper program", runLibexec },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
 static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
+    { "Shell words", tourShell },
+    { "Macro expansion", tourMacros },
+    { "Current user", tourUser },
 };
 
 const Command *commandsBegin()
