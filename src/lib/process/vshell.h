@@ -30,7 +30,7 @@ Q_DECLARE_FLAGS(Options, Option)
 Q_FLAG_NS(Options)
 
 /** The outcome of splitArgs(). */
-enum Errors {
+enum Errors : int {
     SplitOk = 0,       ///< success
     SplitBadQuote = 1, ///< a quote is not closed, or the text ends inside an escape
     SplitHasMeta = 2,  ///< with RejectMeta: a meta character or a leading variable assignment

@@ -102,7 +102,7 @@ public:
     };
 
     /** The descriptive properties, taken from the account's comment field. */
-    enum UserProperty {
+    enum UserProperty : int {
         FullName = 0,   ///< the first comma-separated part
         RoomNumber = 1, ///< the second part
         WorkPhone = 2,  ///< the third part
