@@ -3,6 +3,7 @@
 #include "vuser.h"
 
 #include <QtCore/qdir.h>
+#include <QtCore/qvarlengtharray.h>
 
 namespace {
 // Bit c % 8 of byte c / 8 is set for the ASCII characters of the class.
@@ -87,6 +88,9 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
     const bool rejectMeta = options & RejectMeta;
     bool firstWord = rejectMeta;
     qsizetype pos = 0;
+    // Words are built here and copied out once, so each costs a single exact allocation.
+    QVarLengthArray<QChar, 256> word;
+    words.reserve(qMin(length / 6 + 1, qsizetype(32))); // spares the list most regrowths
 
     const auto fail = [&](Errors code) {
         if (error)
@@ -105,7 +109,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
             c = data[pos++];
         } while (c == u' ');
 
-        QString word;
+        word.clear();
         if ((options & ExpandHome) && c == u'~') {
             const qsizetype start = pos;
             bool expand = true;
@@ -138,7 +142,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     firstWord = false;
                     continue;
                 }
-                word = home;
+                word.append(home.constData(), home.size());
             }
         }
 
@@ -165,6 +169,11 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                 pos = close + 1;
             } else if (c == u'"') {
                 for (;;) {
+                    const qsizetype start = pos;
+                    while (pos < length && data[pos] != u'"' && data[pos] != u'\\'
+                           && !(rejectMeta && (data[pos] == u'$' || data[pos] == u'`')))
+                        ++pos;
+                    word.append(text.constData() + start, pos - start);
                     if (pos >= length)
                         return fail(SplitBadQuote);
                     c = data[pos++];
@@ -177,7 +186,10 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                         if (e == u'"' || e == u'\\' || (rejectMeta && (e == u'$' || e == u'`')))
                             word.append(QChar(e));
                         else
-                            word.append(QChar(u'\\')).append(QChar(e));
+                            {
+                            word.append(QChar(u'\\'));
+                            word.append(QChar(e));
+                        }
                     } else if (rejectMeta && (c == u'$' || c == u'`')) {
                         return fail(SplitHasMeta);
                     } else {
@@ -239,7 +251,10 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                                 value = value * 8 + (data[pos++] - u'0');
                             word.append(QChar(char16_t(value)));
                         } else {
-                            word.append(QChar(u'\\')).append(QChar(e));
+                            {
+                            word.append(QChar(u'\\'));
+                            word.append(QChar(e));
+                        }
                         }
                     }
                 }
@@ -250,13 +265,21 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
             } else {
                 if (rejectMeta && inTable(metaTable, c))
                     return fail(SplitHasMeta);
-                word.append(QChar(c));
+                // Take the whole run of ordinary characters at once.
+                const qsizetype start = pos - 1;
+                while (pos < length) {
+                    const char16_t n = data[pos];
+                    if (n == u' ' || isQuoteMeta(n) || (rejectMeta && inTable(metaTable, n)))
+                        break;
+                    ++pos;
+                }
+                word.append(text.constData() + start, pos - start);
             }
             if (pos >= length || data[pos] == u' ')
                 break;
             c = data[pos++];
         }
-        words.append(word);
+        words.append(QString(word.constData(), word.size()));
         firstWord = false;
     }
 }
