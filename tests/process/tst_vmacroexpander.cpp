@@ -46,6 +46,8 @@ private Q_SLOTS:
     void skippingHook();
     void hostileValues_data();
     void hostileValues();
+    void baseHooksAreFatal_data();
+    void baseHooksAreFatal();
 };
 
 void tst_VMacroExpander::expandMacros_data()
@@ -267,6 +269,25 @@ void tst_VMacroExpander::hostileValues()
             QVERIFY2(out == expected, qPrintable(command + QLatin1String(" gave ") + out));
         }
     }
+}
+
+void tst_VMacroExpander::baseHooksAreFatal_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("escaped") << "escaped" << QByteArray("VMacroExpanderBase::expandEscapedMacro called!");
+    QTest::newRow("plain") << "plain" << QByteArray("VMacroExpanderBase::expandPlainMacro called!");
+}
+
+void tst_VMacroExpander::baseHooksAreFatal()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, message);
+    QProcess p;
+    p.start(QStringLiteral(FATALHOOK), { mode });
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(p.readAllStandardError().contains(message), message);
 }
 
 QTEST_GUILESS_MAIN(tst_VMacroExpander)

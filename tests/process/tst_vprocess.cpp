@@ -47,6 +47,8 @@ void tst_VProcess::shellCommand_data()
     QTest::newRow("unknown program") << "nosuchprogram" << QStringList();
     QTest::newRow("bad quote") << "ls 'x" << QStringList();
     QTest::newRow("empty") << "" << QStringList();
+    QTest::newRow("tab") << "ls a\tb" << QStringList();
+    QTest::newRow("newline") << "ls a\nls b" << QStringList();
 }
 
 void tst_VProcess::shellCommand()
@@ -66,6 +68,8 @@ void tst_VProcess::shellCommandRuns_data()
     QTest::addColumn<QByteArray>("output");
     QTest::newRow("without a shell") << "printf %s 'a  b' \"$'x\"" << QByteArray("a  b$'x");
     QTest::newRow("through the shell") << "printf %s x | tr x y" << QByteArray("y");
+    QTest::newRow("tab separates words") << "printf '[%s]' a\tb" << QByteArray("[a][b]");
+    QTest::newRow("newline separates commands") << "printf a\nprintf b" << QByteArray("ab");
     // Taken as shell options unless the shell is told where its options end.
     QTest::newRow("leading dash") << "-x 2>/dev/null; printf ok" << QByteArray("ok");
     QTest::newRow("leading plus") << "+x 2>/dev/null; printf ok" << QByteArray("ok");

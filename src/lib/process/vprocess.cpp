@@ -133,9 +133,13 @@ void VProcess::clearProgram()
 
 void VProcess::setShellCommand(const QString &cmd)
 {
-    VShell::Errors error;
-    const QStringList argv =
-            VShell::splitArgs(cmd, VShell::ExpandHome | VShell::RejectMeta, &error);
+    // The split takes tabs and newlines as word characters; the shell splits words and commands
+    // at them, so such a line only means what it says under the shell.
+    const bool shellWhitespace = cmd.contains(QLatin1Char('\t')) || cmd.contains(QLatin1Char('\n'));
+    VShell::Errors error = VShell::SplitBadQuote;
+    const QStringList argv = shellWhitespace
+            ? QStringList()
+            : VShell::splitArgs(cmd, VShell::ExpandHome | VShell::RejectMeta, &error);
     if (error == VShell::SplitOk && !argv.isEmpty()) {
         const QString exe = QStandardPaths::findExecutable(argv.first());
         if (!exe.isEmpty()) {
