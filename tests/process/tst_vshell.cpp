@@ -185,7 +185,8 @@ void tst_VShell::quoteArg_data()
     QTest::newRow("tilde") << "~" << "'~'";
     QTest::newRow("bang") << "a!" << "'a!'";
     QTest::newRow("control") << "a\x01" << "'a\x01'";
-    QTest::newRow("non-ASCII only") << QStringLiteral("\u00e9") << QStringLiteral("\u00e9");
+    QTest::newRow("non-ASCII only") << QStringLiteral("\u00e9\U0001F600") << QStringLiteral("\u00e9\U0001F600");
+    QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xd800)) << (QStringLiteral("'a") + QChar(0xd800) + QLatin1Char('\''));
     QTest::newRow("assignment") << "FOO=bar" << "'FOO=bar'";
     QTest::newRow("append assignment") << "FOO+=bar" << "'FOO+=bar'";
     QTest::newRow("no name before =") << "1A=b" << "1A=b";

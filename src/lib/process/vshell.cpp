@@ -291,6 +291,9 @@ QString VShell::quoteArg(const QString &word)
     bool quote = needsQuotingAsWord(word);
     for (qsizetype i = 0; !quote && i < word.size(); ++i)
         quote = inTable(quoteTable, word.at(i).unicode());
+    // A lone surrogate has no encoding; some encoders write "?", which the shell would glob.
+    if (!quote && !QStringView(word).isValidUtf16())
+        quote = true;
     if (!quote)
         return word;
     QString result;
