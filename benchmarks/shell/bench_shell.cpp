@@ -33,11 +33,24 @@ static QStringList generateLines(int count)
         for (int t = 0; t < tokens; ++t) {
             line += QLatin1Char(' ');
             switch (rng.bounded(5)) {
-            case 0: line += word(12); break;
-            case 1: line += QLatin1Char('\'') + word(6) + QLatin1String(" $x \\ ") + word(6) + QLatin1Char('\''); break;
-            case 2: line += QLatin1Char('"') + word(5) + QLatin1String(" \\\" \\\\ '") + word(5) + QLatin1Char('"'); break;
-            case 3: line += word(5) + QLatin1String("\\ \\'") + word(5); break;
-            default: line += QLatin1String("--") + word(6) + QLatin1String("='") + word(8) + QLatin1String(" x'"); break;
+            case 0:
+                line += word(12);
+                break;
+            case 1:
+                line += QLatin1Char('\'') + word(6) + QLatin1String(" $x \\ ") + word(6)
+                        + QLatin1Char('\'');
+                break;
+            case 2:
+                line += QLatin1Char('"') + word(5) + QLatin1String(" \\\" \\\\ '") + word(5)
+                        + QLatin1Char('"');
+                break;
+            case 3:
+                line += word(5) + QLatin1String("\\ \\'") + word(5);
+                break;
+            default:
+                line += QLatin1String("--") + word(6) + QLatin1String("='") + word(8)
+                        + QLatin1String(" x'");
+                break;
             }
         }
         lines.append(line);
@@ -66,7 +79,7 @@ int main(int argc, char **argv)
         words = n;
     }
     std::printf("splitArgs:   %d lines, %lld words, %.1f ms (%.0f ns/line)\n", count,
-                static_cast<long long>(words), best / 1e6, double(best) / count);
+            static_cast<long long>(words), best / 1e6, double(best) / count);
 
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) {
@@ -93,7 +106,7 @@ int main(int argc, char **argv)
     const double pySeconds = fields.value(0).toDouble();
     const qlonglong pyWords = fields.value(1).toLongLong();
     std::printf("shlex.split: %d lines, %lld words, %.1f ms (%.0f ns/line)\n", count, pyWords,
-                pySeconds * 1e3, pySeconds * 1e9 / count);
+            pySeconds * 1e3, pySeconds * 1e9 / count);
     if (pyWords != words)
         std::printf("warning: the splitters disagree on the number of words\n");
     const double ratio = pySeconds * 1e9 / double(best);

@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString value = split < size
             ? QString::fromUtf8(bytes + split + 1, qsizetype(size - split - 1))
             : QStringLiteral("a b");
-    const QHash<QChar, QString> chars{ { QLatin1Char('f'), value } };
-    const QHash<QString, QStringList> words{ { QStringLiteral("word"), { value, value } },
-                                             { QStringLiteral("none"), {} } };
+    const QHash<QChar, QString> chars { { QLatin1Char('f'), value } };
+    const QHash<QString, QStringList> words { { QStringLiteral("word"), { value, value } },
+        { QStringLiteral("none"), {} } };
     VMacroExpander::expandMacrosShellQuote(command, chars);
     VMacroExpander::expandMacrosShellQuote(command, words);
     VMacroExpander::expandMacrosShellQuote(command, words, QChar());

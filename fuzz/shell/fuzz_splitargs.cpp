@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // The first byte picks the options; home expansion only without a user name to look up.
     const VShell::Options options = VShell::Options(data[0] & 3);
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const QString text =
+            QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     VShell::Errors error;
     const QStringList words = VShell::splitArgs(text, options, &error);
     if (error != VShell::SplitOk && !words.isEmpty())
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (error == VShell::SplitOk) {
         VShell::Errors again;
         if (VShell::splitArgs(VShell::joinArgs(words), VShell::NoOptions, &again) != words
-            || again != VShell::SplitOk)
+                || again != VShell::SplitOk)
             abort();
     }
     return 0;

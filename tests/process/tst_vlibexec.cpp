@@ -18,15 +18,16 @@ private Q_SLOTS:
 
 void tst_VLibexec::pathFromAddress()
 {
-    QCOMPARE(VLibexec::pathFromAddress(QStringLiteral("helper"),
-                                       reinterpret_cast<void *>(&functionInThisProgram)),
-             QCoreApplication::applicationDirPath() + QStringLiteral("/helper"));
+    QCOMPARE(VLibexec::pathFromAddress(
+                     QStringLiteral("helper"), reinterpret_cast<void *>(&functionInThisProgram)),
+            QCoreApplication::applicationDirPath() + QStringLiteral("/helper"));
     // An address inside the library gives the library's directory.
     const QString inLibrary = VLibexec::pathFromAddress(
             QStringLiteral("sub/helper"), reinterpret_cast<void *>(&VLibexec::pathCandidates));
     QVERIFY2(inLibrary.endsWith(QLatin1String("/sub/helper")), qPrintable(inLibrary));
     const QDir libDir(inLibrary.chopped(int(strlen("/sub/helper"))));
-    QVERIFY2(!libDir.entryList({ QStringLiteral("libtessel.so*") }).isEmpty(), qPrintable(inLibrary));
+    QVERIFY2(!libDir.entryList({ QStringLiteral("libtessel.so*") }).isEmpty(),
+            qPrintable(inLibrary));
     QVERIFY(QDir::isAbsolutePath(inLibrary));
 }
 
@@ -34,7 +35,8 @@ void tst_VLibexec::pathCandidates()
 {
     const QString libexec = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath);
     QCOMPARE(VLibexec::pathCandidates(QStringLiteral("helper")),
-             (QStringList{ QCoreApplication::applicationDirPath(), libexec, libexec + "/vx6", "helper" }));
+            (QStringList {
+                    QCoreApplication::applicationDirPath(), libexec, libexec + "/vx6", "helper" }));
 }
 
 QTEST_GUILESS_MAIN(tst_VLibexec)

@@ -37,9 +37,9 @@ void tst_VProcess::shellCommand_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("argv"); // empty: through the shell
     const QString ls = QStandardPaths::findExecutable(QStringLiteral("ls"));
-    QTest::newRow("simple") << "ls -l ~/x" << QStringList{ ls, "-l", QDir::homePath() + "/x" };
-    QTest::newRow("quoted words") << "ls 'a b' \"c\"" << QStringList{ ls, "a b", "c" };
-    QTest::newRow("absolute program") << (ls + " x") << QStringList{ ls, "x" };
+    QTest::newRow("simple") << "ls -l ~/x" << QStringList { ls, "-l", QDir::homePath() + "/x" };
+    QTest::newRow("quoted words") << "ls 'a b' \"c\"" << QStringList { ls, "a b", "c" };
+    QTest::newRow("absolute program") << (ls + " x") << QStringList { ls, "x" };
     QTest::newRow("pipe") << "ls | wc" << QStringList();
     QTest::newRow("assignment") << "FOO=1 ls" << QStringList();
     QTest::newRow("variable") << "ls $HOME" << QStringList();
@@ -58,7 +58,7 @@ void tst_VProcess::shellCommand()
     VProcess p;
     p.setShellCommand(command);
     if (argv.isEmpty())
-        argv = QStringList{ "/bin/sh", "-c", command };
+        argv = QStringList { "/bin/sh", "-c", command };
     QCOMPARE(p.program(), argv);
 }
 
@@ -113,7 +113,7 @@ void tst_VProcess::environment()
     {
         VProcess p;
         p.clearEnvironment();
-        QCOMPARE(p.environment(), QStringList{ dummy });
+        QCOMPARE(p.environment(), QStringList { dummy });
         p.setEnv(QStringLiteral("A"), QStringLiteral("1"));
         QCOMPARE(sorted(p.environment()), sorted({ dummy, "A=1" }));
     }
@@ -121,7 +121,7 @@ void tst_VProcess::environment()
         VProcess p;
         p.setEnvironment({ QStringLiteral("A=1") });
         p.unsetEnv(QStringLiteral("A"));
-        QCOMPARE(p.environment(), QStringList{ dummy });
+        QCOMPARE(p.environment(), QStringList { dummy });
         // The placeholder is not carried into a fresh copy of the system environment.
         p.setEnvironment({});
         p.setEnv(QStringLiteral("AB"), QStringLiteral("x"));
@@ -141,30 +141,31 @@ void tst_VProcess::childSeesEnvironment()
     p.setEnv(QStringLiteral("TESSEL_X"), QStringLiteral("a b"));
     p.setProgram(QStringLiteral("/usr/bin/env"));
     QCOMPARE(p.execute(), 0);
-    QCOMPARE(sorted(QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)),
-             sorted({ dummy, "TESSEL_X=a b" }));
+    QCOMPARE(sorted(QString::fromUtf8(p.readAllStandardOutput())
+                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)),
+            sorted({ dummy, "TESSEL_X=a b" }));
 }
 
 void tst_VProcess::programBuilding()
 {
     VProcess p;
-    QCOMPARE(p.program(), QStringList{ QString() });
+    QCOMPARE(p.program(), QStringList { QString() });
     p << QStringLiteral("a");
-    p << QStringList{ QStringLiteral("b"), QStringLiteral("c") };
-    QCOMPARE(p.program(), (QStringList{ "a", "b", "c" }));
+    p << QStringList { QStringLiteral("b"), QStringLiteral("c") };
+    QCOMPARE(p.program(), (QStringList { "a", "b", "c" }));
     p << QStringLiteral("d");
-    QCOMPARE(p.arguments(), (QStringList{ "b", "c", "d" }));
+    QCOMPARE(p.arguments(), (QStringList { "b", "c", "d" }));
     p.clearProgram();
-    QCOMPARE(p.program(), QStringList{ QString() });
-    p << QStringList{ QStringLiteral("x"), QStringLiteral("y") };
-    QCOMPARE(p.program(), (QStringList{ "x", "y" }));
+    QCOMPARE(p.program(), QStringList { QString() });
+    p << QStringList { QStringLiteral("x"), QStringLiteral("y") };
+    QCOMPARE(p.program(), (QStringList { "x", "y" }));
     p.setProgram(QStringLiteral("e"), { QStringLiteral("f") });
-    QCOMPARE(p.program(), (QStringList{ "e", "f" }));
+    QCOMPARE(p.program(), (QStringList { "e", "f" }));
     QTest::ignoreMessage(QtWarningMsg,
-                         "VProcess::setProgram(const QStringList &argv) called on an empty string "
-                         "list, no process will be started.");
+            "VProcess::setProgram(const QStringList &argv) called on an empty string "
+            "list, no process will be started.");
     p.setProgram(QStringList());
-    QCOMPARE(p.program(), QStringList{ QString() });
+    QCOMPARE(p.program(), QStringList { QString() });
 }
 
 void tst_VProcess::execute_data()
@@ -172,11 +173,11 @@ void tst_VProcess::execute_data()
     QTest::addColumn<QStringList>("argv");
     QTest::addColumn<int>("msecs");
     QTest::addColumn<int>("result");
-    QTest::newRow("exit code") << QStringList{ "/bin/sh", "-c", "exit 3" } << 30000 << 3;
-    QTest::newRow("success") << QStringList{ "/bin/sh", "-c", "true" } << 30000 << 0;
-    QTest::newRow("crash") << QStringList{ "/bin/sh", "-c", "kill -SEGV $$" } << 30000 << -1;
-    QTest::newRow("time-out") << QStringList{ "sleep", "5" } << 100 << -2;
-    QTest::newRow("cannot start") << QStringList{ "/nonexistent/program" } << 30000 << -2;
+    QTest::newRow("exit code") << QStringList { "/bin/sh", "-c", "exit 3" } << 30000 << 3;
+    QTest::newRow("success") << QStringList { "/bin/sh", "-c", "true" } << 30000 << 0;
+    QTest::newRow("crash") << QStringList { "/bin/sh", "-c", "kill -SEGV $$" } << 30000 << -1;
+    QTest::newRow("time-out") << QStringList { "sleep", "5" } << 100 << -2;
+    QTest::newRow("cannot start") << QStringList { "/nonexistent/program" } << 30000 << -2;
 }
 
 void tst_VProcess::execute()
@@ -192,18 +193,20 @@ void tst_VProcess::execute()
 
 void tst_VProcess::staticExecute()
 {
-    QCOMPARE(VProcess::execute(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("exit 4") }), 4);
-    QCOMPARE(VProcess::execute(QStringList{ "/bin/sh", "-c", "exit 5" }), 5);
+    QCOMPARE(VProcess::execute(
+                     QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("exit 4") }),
+            4);
+    QCOMPARE(VProcess::execute(QStringList { "/bin/sh", "-c", "exit 5" }), 5);
 }
 
 void tst_VProcess::startDetached()
 {
-    QVERIFY(VProcess::startDetached(QStringList{ "true" }) > 0);
+    QVERIFY(VProcess::startDetached(QStringList { "true" }) > 0);
     QVERIFY(VProcess::startDetached(QStringLiteral("true")) > 0);
     QCOMPARE(VProcess::startDetached(QStringLiteral("/nonexistent/program")), 0);
     QTest::ignoreMessage(QtWarningMsg,
-                         "VProcess::startDetached(const QStringList &argv) called on an empty "
-                         "string list, no process will be started.");
+            "VProcess::startDetached(const QStringList &argv) called on an empty "
+            "string list, no process will be started.");
     QCOMPARE(VProcess::startDetached(QStringList()), 0);
     VProcess p;
     p.setProgram(QStringLiteral("true"));
@@ -221,7 +224,8 @@ void tst_VProcess::modes()
     QCOMPARE(p.processChannelMode(), QProcess::ForwardedOutputChannel);
     p.setOutputChannelMode(VProcess::OutputMerged);
     QCOMPARE(p.outputChannelMode(), VProcess::OutputMerged);
-    p.setProgram(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("echo x; echo y >&2") });
+    p.setProgram(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("echo x; echo y >&2") });
     p.setNextOpenMode(QIODevice::ReadOnly);
     p.start();
     QVERIFY(p.waitForFinished(30000));

@@ -57,7 +57,7 @@ void tst_VSandbox::notInFlatpak()
     p.setWorkingDirectory(QStringLiteral("/tmp"));
     const VSandbox::HostCommand c = VSandbox::makeHostContext(p);
     QCOMPARE(c.program, QStringLiteral("ls"));
-    QCOMPARE(c.arguments, QStringList{ QStringLiteral("-l") });
+    QCOMPARE(c.arguments, QStringList { QStringLiteral("-l") });
     QVERIFY(!VSandbox::isFlatpak());
 }
 
@@ -65,9 +65,9 @@ void tst_VSandbox::hostContext_data()
 {
     QTest::addColumn<QByteArray>("info");
     QTest::addColumn<bool>("talk");
-    QTest::newRow("talk permission")
-            << QByteArray("[Application]\nname=x\n\n[Session Bus Policy]\norg.freedesktop.Flatpak=talk\n")
-            << true;
+    QTest::newRow("talk permission") << QByteArray(
+            "[Application]\nname=x\n\n[Session Bus Policy]\norg.freedesktop.Flatpak=talk\n")
+                                     << true;
     QTest::newRow("no permission") << QByteArray("[Application]\nname=x\n") << false;
     QTest::newRow("other permission")
             << QByteArray("[Session Bus Policy]\norg.freedesktop.Flatpak=see\n") << false;
@@ -96,21 +96,23 @@ void tst_VSandbox::hostContext()
     env.insert(QStringLiteral("X"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     if (!talk)
-        QTest::ignoreMessage(QtWarningMsg, "Process execution expects 'org.freedesktop.Flatpak=talk' \"ls\"");
+        QTest::ignoreMessage(
+                QtWarningMsg, "Process execution expects 'org.freedesktop.Flatpak=talk' \"ls\"");
     const VSandbox::HostCommand c = VSandbox::makeHostContext(p);
     if (!talk) {
         QCOMPARE(c.program, QStringLiteral("ls"));
-        QCOMPARE(c.arguments, (QStringList{ "-l", "a b" }));
+        QCOMPARE(c.arguments, (QStringList { "-l", "a b" }));
         return;
     }
     QCOMPARE(c.program, QStringLiteral("/usr/bin/flatpak-spawn"));
-    QCOMPARE(c.arguments, (QStringList{ "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2",
-                                        "--directory=/tmp", "--env=X=1", "ls", "-l", "a b" }));
+    QCOMPARE(c.arguments,
+            (QStringList { "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2",
+                    "--directory=/tmp", "--env=X=1", "ls", "-l", "a b" }));
 
     // Without a working directory, program or environment of its own, only the fixed options.
     QProcess bare;
     QCOMPARE(VSandbox::makeHostContext(bare).arguments,
-             (QStringList{ "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2" }));
+            (QStringList { "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2" }));
 }
 
 void tst_VSandbox::startHostProcess()

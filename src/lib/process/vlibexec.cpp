@@ -12,7 +12,7 @@
 QString VLibexec::pathFromAddress(const QString &subPath, void *address)
 {
     QString libraryPath;
-    Dl_info info{};
+    Dl_info info {};
     if (dladdr(address, &info) != 0 && info.dli_fname)
         libraryPath = QString::fromLocal8Bit(info.dli_fname);
     else
@@ -25,5 +25,5 @@ QStringList VLibexec::pathCandidates(const QString &subPath)
 {
     const QString libexec = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath);
     return { QCoreApplication::applicationDirPath(), libexec, libexec + QStringLiteral("/vx6"),
-             subPath };
+        subPath };
 }

@@ -148,7 +148,7 @@ void VProcess::setShellCommand(const QString &cmd)
         }
     }
     // A command starting with "-" or "+" would be read as shell options.
-    QStringList args{ QStringLiteral("-c") };
+    QStringList args { QStringLiteral("-c") };
     if (cmd.startsWith(QLatin1Char('-')) || cmd.startsWith(QLatin1Char('+')))
         args.append(QStringLiteral("--"));
     args.append(cmd);

@@ -24,9 +24,9 @@ class TESSEL_EXPORT VProcess : public QProcess
 public:
     /** How the child's stdout and stderr are handled. */
     enum OutputChannelMode {
-        OutputSeparate = QProcess::SeparateChannels,        ///< both read separately
-        OutputMerged = QProcess::MergedChannels,            ///< stderr merged into stdout, read
-        OutputForwarded = QProcess::ForwardedChannels,      ///< both forwarded; the default
+        OutputSeparate = QProcess::SeparateChannels, ///< both read separately
+        OutputMerged = QProcess::MergedChannels, ///< stderr merged into stdout, read
+        OutputForwarded = QProcess::ForwardedChannels, ///< both forwarded; the default
         OutputReadStderr = QProcess::ForwardedOutputChannel, ///< stdout forwarded, stderr read
         OutputReadStdout = QProcess::ForwardedErrorChannel, ///< stderr forwarded, stdout read
     };
@@ -83,8 +83,8 @@ public:
      */
     int execute(int msecs = 30000);
     /** execute() of a temporary process running @p exe with @p args. */
-    static int execute(const QString &exe, const QStringList &args = QStringList(),
-                       int msecs = 30000);
+    static int execute(
+            const QString &exe, const QStringList &args = QStringList(), int msecs = 30000);
     /** execute() of a temporary process running @p argv. */
     static int execute(const QStringList &argv, int msecs = 30000);
 

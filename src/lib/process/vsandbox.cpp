@@ -21,8 +21,7 @@ struct SandboxState
 Q_GLOBAL_STATIC(SandboxState, sandboxState)
 
 // Computes a cached answer once, under the state's lock.
-template<typename F>
-bool cached(std::optional<bool> SandboxState::*member, F compute)
+template <typename F> bool cached(std::optional<bool> SandboxState::*member, F compute)
 {
     SandboxState *s = sandboxState();
     QMutexLocker lock(&s->mutex);
@@ -56,13 +55,13 @@ void vtesselResetSandbox(const QString &flatpakInfoPath)
 bool VSandbox::isFlatpak()
 {
     return cached(&SandboxState::flatpak,
-                  [](const SandboxState &s) { return QFileInfo::exists(s.infoPath); });
+            [](const SandboxState &s) { return QFileInfo::exists(s.infoPath); });
 }
 
 bool VSandbox::isSnap()
 {
     return cached(&SandboxState::snap,
-                  [](const SandboxState &) { return qEnvironmentVariableIsSet("SNAP"); });
+            [](const SandboxState &) { return qEnvironmentVariableIsSet("SNAP"); });
 }
 
 bool VSandbox::isInside()
@@ -79,8 +78,8 @@ VSandbox::HostCommand VSandbox::makeHostContext(const QProcess &process)
                             << process.program();
         return { process.program(), process.arguments() };
     }
-    QStringList args{ QStringLiteral("--watch-bus"), QStringLiteral("--host"),
-                      QStringLiteral("--forward-fd=1"), QStringLiteral("--forward-fd=2") };
+    QStringList args { QStringLiteral("--watch-bus"), QStringLiteral("--host"),
+        QStringLiteral("--forward-fd=1"), QStringLiteral("--forward-fd=2") };
     if (!process.workingDirectory().isEmpty())
         args.append(QStringLiteral("--directory=") + process.workingDirectory());
     const QStringList own = QProcessEnvironment::systemEnvironment().toStringList();

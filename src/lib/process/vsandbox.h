@@ -17,7 +17,7 @@ namespace VSandbox {
 /** A program and its arguments. */
 struct HostCommand
 {
-    QString program;       ///< the program to start
+    QString program; ///< the program to start
     QStringList arguments; ///< its arguments
 };
 
@@ -36,8 +36,8 @@ TESSEL_EXPORT bool isSnap();
  */
 TESSEL_EXPORT HostCommand makeHostContext(const QProcess &process);
 /** Starts @p process with makeHostContext(@p process) and open mode @p mode. */
-TESSEL_EXPORT void startHostProcess(QProcess &process,
-                                    QIODevice::OpenMode mode = QIODevice::ReadWrite);
+TESSEL_EXPORT void startHostProcess(
+        QProcess &process, QIODevice::OpenMode mode = QIODevice::ReadWrite);
 } // namespace VSandbox
 
 #endif

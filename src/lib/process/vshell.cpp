@@ -7,10 +7,10 @@
 
 namespace {
 // Bit c % 8 of byte c / 8 is set for the ASCII characters of the class.
-constexpr unsigned char metaTable[16] = { 0x00, 0x00, 0x00, 0x00, 0xdc, 0x07, 0x00, 0xd8,
-                                          0x00, 0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x38 };
-constexpr unsigned char quoteTable[16] = { 0xff, 0xff, 0xff, 0xff, 0xdf, 0x07, 0x00, 0xd8,
-                                           0x00, 0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x78 };
+constexpr unsigned char metaTable[16] = { 0x00, 0x00, 0x00, 0x00, 0xdc, 0x07, 0x00, 0xd8, 0x00,
+    0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x38 };
+constexpr unsigned char quoteTable[16] = { 0xff, 0xff, 0xff, 0xff, 0xdf, 0x07, 0x00, 0xd8, 0x00,
+    0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x78 };
 
 inline bool inTable(const unsigned char *table, char16_t c)
 {
@@ -54,10 +54,8 @@ QString homeDirOf(const QString &name)
 // reserved words, and NAME=... which in command position is an assignment.
 bool needsQuotingAsWord(const QString &word)
 {
-    static const char *const reserved[] = { "case", "coproc", "do",    "done",   "elif",
-                                            "else", "esac",   "fi",    "for",    "function",
-                                            "if",   "in",     "select", "then",  "time",
-                                            "until", "while" };
+    static const char *const reserved[] = { "case", "coproc", "do", "done", "elif", "else", "esac",
+        "fi", "for", "function", "if", "in", "select", "then", "time", "until", "while" };
     if (word.size() <= 8) {
         for (const char *r : reserved) {
             if (word == QLatin1String(r))
@@ -171,7 +169,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                 for (;;) {
                     const qsizetype start = pos;
                     while (pos < length && data[pos] != u'"' && data[pos] != u'\\'
-                           && !(rejectMeta && (data[pos] == u'$' || data[pos] == u'`')))
+                            && !(rejectMeta && (data[pos] == u'$' || data[pos] == u'`')))
                         ++pos;
                     word.append(text.constData() + start, pos - start);
                     if (pos >= length)
@@ -185,8 +183,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                         const char16_t e = data[pos++];
                         if (e == u'"' || e == u'\\' || (rejectMeta && (e == u'$' || e == u'`')))
                             word.append(QChar(e));
-                        else
-                            {
+                        else {
                             word.append(QChar(u'\\'));
                             word.append(QChar(e));
                         }
@@ -212,15 +209,33 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                         return fail(SplitBadQuote);
                     const char16_t e = data[pos++];
                     switch (e) {
-                    case u'a': word.append(QChar(0x07)); break;
-                    case u'b': word.append(QChar(0x08)); break;
-                    case u'e': word.append(QChar(0x1b)); break;
-                    case u'f': word.append(QChar(0x0c)); break;
-                    case u'n': word.append(QChar(0x0a)); break;
-                    case u'r': word.append(QChar(0x0d)); break;
-                    case u't': word.append(QChar(0x09)); break;
-                    case u'\\': word.append(QChar(u'\\')); break;
-                    case u'\'': word.append(QChar(u'\'')); break;
+                    case u'a':
+                        word.append(QChar(0x07));
+                        break;
+                    case u'b':
+                        word.append(QChar(0x08));
+                        break;
+                    case u'e':
+                        word.append(QChar(0x1b));
+                        break;
+                    case u'f':
+                        word.append(QChar(0x0c));
+                        break;
+                    case u'n':
+                        word.append(QChar(0x0a));
+                        break;
+                    case u'r':
+                        word.append(QChar(0x0d));
+                        break;
+                    case u't':
+                        word.append(QChar(0x09));
+                        break;
+                    case u'\\':
+                        word.append(QChar(u'\\'));
+                        break;
+                    case u'\'':
+                        word.append(QChar(u'\''));
+                        break;
                     case u'c': {
                         if (pos >= length)
                             return fail(SplitBadQuote);
@@ -245,16 +260,16 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     default:
                         if (e >= u'0' && e <= u'7') {
                             int value = e - u'0';
-                            for (int i = 0; i < 2 && pos < length && data[pos] >= u'0'
-                                 && data[pos] <= u'7';
-                                 ++i)
+                            for (int i = 0;
+                                    i < 2 && pos < length && data[pos] >= u'0' && data[pos] <= u'7';
+                                    ++i)
                                 value = value * 8 + (data[pos++] - u'0');
                             word.append(QChar(char16_t(value)));
                         } else {
                             {
-                            word.append(QChar(u'\\'));
-                            word.append(QChar(e));
-                        }
+                                word.append(QChar(u'\\'));
+                                word.append(QChar(e));
+                            }
                         }
                     }
                 }

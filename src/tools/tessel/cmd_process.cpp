@@ -19,10 +19,10 @@ static const char *yesNo(bool b)
 int runSplit(const QStringList &args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption home(QStringLiteral("expand-home"),
-                                  QStringLiteral("Expand a leading ~ or ~user of a word"));
+    const QCommandLineOption home(
+            QStringLiteral("expand-home"), QStringLiteral("Expand a leading ~ or ~user of a word"));
     const QCommandLineOption meta(QStringLiteral("reject-meta"),
-                                  QStringLiteral("Fail on shell syntax a plain split cannot honour"));
+            QStringLiteral("Fail on shell syntax a plain split cannot honour"));
     const QCommandLineOption nul(QStringLiteral("0"), QStringLiteral("End each word with NUL"));
     parser.addOptions({ home, meta, nul });
     parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("The command line"));
@@ -37,7 +37,8 @@ int runSplit(const QStringList &args)
     if (parser.isSet(meta))
         options |= VShell::RejectMeta;
     VShell::Errors error;
-    const QStringList words = VShell::splitArgs(parser.positionalArguments().first(), options, &error);
+    const QStringList words =
+            VShell::splitArgs(parser.positionalArguments().first(), options, &error);
     if (error != VShell::SplitOk)
         return failure(QLatin1String(QMetaEnum::fromType<VShell::Errors>().valueToKey(error)));
     for (const QString &w : words) {
@@ -67,13 +68,13 @@ int runQuote(const QStringList &args)
 int runExpand(const QStringList &args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption macro(QStringList{ QStringLiteral("m"), QStringLiteral("macro") },
-                                   QStringLiteral("Define a macro"), QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption macro(QStringList { QStringLiteral("m"), QStringLiteral("macro") },
+            QStringLiteral("Define a macro"), QStringLiteral("NAME=VALUE"));
     const QCommandLineOption shell(QStringLiteral("shell"),
-                                   QStringLiteral("Treat TEMPLATE as a shell command and quote values"));
+            QStringLiteral("Treat TEMPLATE as a shell command and quote values"));
     const QCommandLineOption escape(QStringLiteral("escape"),
-                                    QStringLiteral("The escape character (default %; empty: none)"),
-                                    QStringLiteral("C"), QStringLiteral("%"));
+            QStringLiteral("The escape character (default %; empty: none)"), QStringLiteral("C"),
+            QStringLiteral("%"));
     parser.addOptions({ macro, shell, escape });
     parser.addPositionalArgument(QStringLiteral("TEMPLATE"), QStringLiteral("The text to expand"));
     int status = ExitOk;
@@ -88,7 +89,8 @@ int runExpand(const QStringList &args)
     for (const QString &def : parser.values(macro)) {
         const qsizetype eq = def.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            return usageError("expand", QStringLiteral("bad macro \"%1\", expected NAME=VALUE").arg(def));
+            return usageError(
+                    "expand", QStringLiteral("bad macro \"%1\", expected NAME=VALUE").arg(def));
         map.insert(def.left(eq), def.mid(eq + 1));
     }
     const QString templ = parser.positionalArguments().first();
@@ -109,8 +111,8 @@ int runRun(const QStringList &args)
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Kill the command after MS milliseconds (default 30000)"),
-                                     QStringLiteral("MS"), QStringLiteral("30000"));
+            QStringLiteral("Kill the command after MS milliseconds (default 30000)"),
+            QStringLiteral("MS"), QStringLiteral("30000"));
     parser.addOption(timeout);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("The command line"));
     int status = ExitOk;
@@ -157,14 +159,16 @@ int runUser(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("NAME|UID"),
-                                 QStringLiteral("The account (default: the one running this)"));
+            QStringLiteral("The account (default: the one running this)"));
     int status = ExitOk;
     if (!parseCommand(parser, "user", args, &status))
         return status;
     const QStringList pos = parser.positionalArguments();
     if (pos.size() > 1)
         return usageError("user", QStringLiteral("user takes at most one NAME or UID"));
-    const VUser u = pos.isEmpty() ? VUser() : isNumber(pos[0]) ? VUser(uid_t(pos[0].toUInt())) : VUser(pos[0]);
+    const VUser u = pos.isEmpty() ? VUser()
+            : isNumber(pos[0])    ? VUser(uid_t(pos[0].toUInt()))
+                                  : VUser(pos[0]);
     if (!u.isValid())
         return failure(QStringLiteral("no such user \"%1\"").arg(pos.value(0)));
     printUser(out(), u);
@@ -175,16 +179,16 @@ int runGroup(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("NAME|GID"),
-                                 QStringLiteral("The group (default: this process's primary group)"));
+            QStringLiteral("The group (default: this process's primary group)"));
     int status = ExitOk;
     if (!parseCommand(parser, "group", args, &status))
         return status;
     const QStringList pos = parser.positionalArguments();
     if (pos.size() > 1)
         return usageError("group", QStringLiteral("group takes at most one NAME or GID"));
-    const VUserGroup g = pos.isEmpty()   ? VUserGroup()
-            : isNumber(pos[0]) ? VUserGroup(gid_t(pos[0].toUInt()))
-                               : VUserGroup(pos[0]);
+    const VUserGroup g = pos.isEmpty() ? VUserGroup()
+            : isNumber(pos[0])         ? VUserGroup(gid_t(pos[0].toUInt()))
+                                       : VUserGroup(pos[0]);
     if (!g.isValid())
         return failure(QStringLiteral("no such group \"%1\"").arg(pos.value(0)));
     out() << "name: " << g.name() << Qt::endl
@@ -210,7 +214,8 @@ int runSandbox(const QStringList &args)
 int runLibexec(const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("SUBPATH"), QStringLiteral("The helper's sub-path"));
+    parser.addPositionalArgument(
+            QStringLiteral("SUBPATH"), QStringLiteral("The helper's sub-path"));
     int status = ExitOk;
     if (!parseCommand(parser, "libexec", args, &status))
         return status;
@@ -228,7 +233,8 @@ bool tourShell(QTextStream &out)
     const QStringList words = VShell::splitArgs(line, VShell::ExpandHome, &error);
     out << "splitArgs of: " << line << Qt::endl;
     for (const QString &w : words)
-        out << "  [" << QString(w).replace(QLatin1Char('\t'), QLatin1String("\\t")) << ']' << Qt::endl;
+        out << "  [" << QString(w).replace(QLatin1Char('\t'), QLatin1String("\\t")) << ']'
+            << Qt::endl;
     const QString joined = VShell::joinArgs(words);
     const bool same = VShell::splitArgs(joined) == words;
     out << "joinArgs gives: " << QString(joined).replace(QLatin1Char('\t'), QLatin1String("\\t"))
@@ -239,8 +245,8 @@ bool tourShell(QTextStream &out)
 
 bool tourMacros(QTextStream &out)
 {
-    const QHash<QString, QString> map{ { QStringLiteral("out"), QStringLiteral("my archive.tgz") },
-                                       { QStringLiteral("in"), QStringLiteral("it's here") } };
+    const QHash<QString, QString> map { { QStringLiteral("out"), QStringLiteral("my archive.tgz") },
+        { QStringLiteral("in"), QStringLiteral("it's here") } };
     const QString templ = QStringLiteral("tar czf %out \"%in\" && echo \"done: %{out}\"");
     const QString result = VMacroExpander::expandMacrosShellQuote(templ, map);
     out << "template: " << templ << Qt::endl
