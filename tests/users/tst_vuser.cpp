@@ -198,14 +198,17 @@ void tst_VUser::longRecordsAreFound()
     // A buffer too small for any record: the lookups must grow it rather than report nothing.
     vtesselSetAccountBufferSize(8);
     const auto restore = qScopeGuard([] { vtesselSetAccountBufferSize(0); });
-    const Account &a = passwdRows.first();
-    QCOMPARE(VUser(a.name).loginName(), a.name);
-    QCOMPARE(VUser(a.uid).loginName(), VUser(a.uid).loginName());
-    QVERIFY(VUser(a.uid).isValid());
-    const Group &g = groupRows.first();
-    QCOMPARE(VUserGroup(g.name).groupId().nativeId(), g.gid);
-    QCOMPARE(VUserGroup(g.gid).name(), g.name);
-    QCOMPARE(VUserId::fromName(a.name).nativeId(), a.uid);
+    for (const Account &a : std::as_const(passwdRows)) {
+        QCOMPARE(VUser(a.name).loginName(), a.name);
+        QCOMPARE(VUser(a.uid).userId().nativeId(), a.uid);
+        QCOMPARE(VUserId::fromName(a.name).nativeId(), a.uid);
+    }
+    for (const Group &g : std::as_const(groupRows)) {
+        const VUserGroup group(g.gid);
+        QCOMPARE(group.name(), g.name);
+        QCOMPARE(VUserGroup(g.name).groupId().nativeId(), g.gid);
+        QCOMPARE(group.userNames().mid(0, g.members.size()), g.members);
+    }
 }
 
 void tst_VUser::commentFields_data()
