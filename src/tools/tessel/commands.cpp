@@ -10,6 +10,14 @@ static const Command commands[] = {
       "Back up FILE, as one copy or as a numbered series", runBackup },
     { "suggest-name", "DIR NAME", "Suggest a name like NAME that is free in DIR", runSuggestName },
     { "stale", "[APPNAME]", "List stale auto-save files and the files they belong to", runStale },
+    { "split", "[--expand-home] [--reject-meta] [-0] TEXT", "Split a command line into words", runSplit },
+    { "quote", "WORD...", "Quote words into a shell command line", runQuote },
+    { "expand", "TEMPLATE [-m NAME=VALUE]... [--shell] [--escape C]", "Expand macros in a text or shell command", runExpand },
+    { "run", "[--timeout MS] COMMAND", "Run a command line, without a shell when it can", runRun },
+    { "user", "[NAME|UID]", "Show an account", runUser },
+    { "group", "[NAME|GID]", "Show a group and its members", runGroup },
+    { "sandbox", "", "Show whether this runs inside Flatpak or Snap", runSandbox },
+    { "libexec", "SUBPATH", "List the directories searched for a helper program", runLibexec },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
@@ -18,6 +26,9 @@ static const TourSection tourSections[] = {
     { "Runtime platform", tourPlatform },
     { "Jobs", tourJob },
     { "File utilities", tourFileUtils },
+    { "Shell words", tourShell },
+    { "Macro expansion", tourMacros },
+    { "Current user", tourUser },
 };
 
 const Command *commandsBegin()

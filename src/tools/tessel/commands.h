@@ -43,12 +43,23 @@ int runJob(const QStringList &args);
 int runBackup(const QStringList &args);
 int runSuggestName(const QStringList &args);
 int runStale(const QStringList &args);
+int runSplit(const QStringList &args);
+int runQuote(const QStringList &args);
+int runExpand(const QStringList &args);
+int runRun(const QStringList &args);
+int runUser(const QStringList &args);
+int runGroup(const QStringList &args);
+int runSandbox(const QStringList &args);
+int runLibexec(const QStringList &args);
 
 // The tour sections, defined beside their subcommands.
 bool tourVersion(QTextStream &out);
 bool tourPlatform(QTextStream &out);
 bool tourJob(QTextStream &out);
 bool tourFileUtils(QTextStream &out);
+bool tourShell(QTextStream &out);
+bool tourMacros(QTextStream &out);
+bool tourUser(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();

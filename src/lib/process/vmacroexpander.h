@@ -1,0 +1,138 @@
+#ifndef VMACROEXPANDER_H
+#define VMACROEXPANDER_H
+
+#include "tessel_export.h"
+
+#include <QtCore/qchar.h>
+#include <QtCore/qhash.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qstringlist.h>
+
+#include <memory>
+
+class VMacroExpanderBasePrivate;
+
+/**
+ * @class VMacroExpanderBase
+ * Replaces macros in a text by values that a subclass looks up.
+ *
+ * With an escape character (the default '%'), only positions holding it are offered to
+ * expandEscapedMacro(); with U+0000 every position is offered to expandPlainMacro().
+ * expandMacrosShellQuote() treats the text as a shell command and quotes every value for the
+ * quoting context it stands in, so that the shell sees exactly the value.
+ */
+class TESSEL_EXPORT VMacroExpanderBase
+{
+public:
+    /** Creates an expander with escape character @p c. */
+    explicit VMacroExpanderBase(QChar c = QLatin1Char('%'));
+    /** Destroys the expander. */
+    virtual ~VMacroExpanderBase();
+
+    /** Sets the escape character; U+0000 means none. */
+    void setEscapeChar(QChar c);
+    /** The escape character. */
+    QChar escapeChar() const;
+
+    /** Expands every macro of @p str in place, joining multi-word values with single spaces. */
+    void expandMacros(QString &str);
+
+    /**
+     * Expands the macros of the shell command @p str from @p pos on, in place, quoting each value
+     * for its context. Stops early at an unbalanced ")" or "}"; @p pos is then where scanning
+     * stopped. Returns whether no quoting context was left open.
+     */
+    bool expandMacrosShellQuote(QString &str, int &pos);
+    /** The above from position 0; true only when it succeeded and scanned the whole text. */
+    bool expandMacrosShellQuote(QString &str);
+
+protected:
+    /**
+     * Called at each position @p pos of @p str when there is no escape character. Returns 0 when
+     * no macro starts here, n > 0 when one of n characters does (its words appended to @p ret),
+     * or n < 0 to skip -n characters unchanged. Subclasses that use it must override it.
+     */
+    virtual int expandPlainMacro(const QString &str, int pos, QStringList &ret);
+    /** As expandPlainMacro(), for positions holding the escape character. */
+    virtual int expandEscapedMacro(const QString &str, int pos, QStringList &ret);
+
+private:
+    int offer(const QString &str, int pos, QStringList &ret);
+
+    Q_DISABLE_COPY(VMacroExpanderBase)
+    const std::unique_ptr<VMacroExpanderBasePrivate> d;
+};
+
+/**
+ * @class VWordMacroExpander
+ * Expands word macros: "%name", "%{any name}", or bare words without an escape character.
+ * Names are runs of ASCII letters, digits and "_"; "%%" gives "%".
+ */
+class TESSEL_EXPORT VWordMacroExpander : public VMacroExpanderBase
+{
+public:
+    /** Creates an expander with escape character @p c. */
+    explicit VWordMacroExpander(QChar c = QLatin1Char('%'));
+
+protected:
+    /** Appends the words of macro @p name to @p ret and returns true, or returns false if unknown. */
+    virtual bool lookupMacro(const QString &name, QStringList &ret) = 0;
+
+    /** See VMacroExpanderBase. */
+    int expandPlainMacro(const QString &str, int pos, QStringList &ret) override;
+    /** See VMacroExpanderBase. */
+    int expandEscapedMacro(const QString &str, int pos, QStringList &ret) override;
+};
+
+/**
+ * @class VCharMacroExpander
+ * Expands one-character macros such as "%f"; "%%" gives "%".
+ */
+class TESSEL_EXPORT VCharMacroExpander : public VMacroExpanderBase
+{
+public:
+    /** Creates an expander with escape character @p c. */
+    explicit VCharMacroExpander(QChar c = QLatin1Char('%'));
+
+protected:
+    /** Appends the words of macro @p name to @p ret and returns true, or returns false if unknown. */
+    virtual bool lookupMacro(QChar name, QStringList &ret) = 0;
+
+    /** See VMacroExpanderBase. */
+    int expandPlainMacro(const QString &str, int pos, QStringList &ret) override;
+    /** See VMacroExpanderBase. */
+    int expandEscapedMacro(const QString &str, int pos, QStringList &ret) override;
+};
+
+/**
+ * @namespace VMacroExpander
+ * Macro expansion from a map: a QString value is one word, a list value all its words.
+ */
+namespace VMacroExpander {
+/** @p str with its one-character macros replaced from @p map. */
+TESSEL_EXPORT QString expandMacros(
+        const QString &str, const QHash<QChar, QString> &map, QChar c = QLatin1Char('%'));
+/** @p str with its word macros replaced from @p map. */
+TESSEL_EXPORT QString expandMacros(
+        const QString &str, const QHash<QString, QString> &map, QChar c = QLatin1Char('%'));
+/** @p str with its one-character macros replaced from @p map. */
+TESSEL_EXPORT QString expandMacros(
+        const QString &str, const QHash<QChar, QStringList> &map, QChar c = QLatin1Char('%'));
+/** @p str with its word macros replaced from @p map. */
+TESSEL_EXPORT QString expandMacros(
+        const QString &str, const QHash<QString, QStringList> &map, QChar c = QLatin1Char('%'));
+/** The shell command @p str with its macros replaced and quoted; a null string on failure. */
+TESSEL_EXPORT QString expandMacrosShellQuote(
+        const QString &str, const QHash<QChar, QString> &map, QChar c = QLatin1Char('%'));
+/** The shell command @p str with its macros replaced and quoted; a null string on failure. */
+TESSEL_EXPORT QString expandMacrosShellQuote(
+        const QString &str, const QHash<QString, QString> &map, QChar c = QLatin1Char('%'));
+/** The shell command @p str with its macros replaced and quoted; a null string on failure. */
+TESSEL_EXPORT QString expandMacrosShellQuote(
+        const QString &str, const QHash<QChar, QStringList> &map, QChar c = QLatin1Char('%'));
+/** The shell command @p str with its macros replaced and quoted; a null string on failure. */
+TESSEL_EXPORT QString expandMacrosShellQuote(
+        const QString &str, const QHash<QString, QStringList> &map, QChar c = QLatin1Char('%'));
+} // namespace VMacroExpander
+
+#endif

@@ -1,0 +1,363 @@
+#include <VMacroExpander>
+
+#include <QtCore/qfile.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qstandardpaths.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtTest/qtest.h>
+
+using CharMap = QHash<QChar, QString>;
+using WordMap = QHash<QString, QString>;
+
+static const CharMap charMap { { QLatin1Char('f'), QStringLiteral("a b") },
+    { QLatin1Char('g'), QStringLiteral("it's") } };
+
+// Keeps "%skip" and the three characters after it as they are.
+class SkippingExpander : public VWordMacroExpander
+{
+protected:
+    bool lookupMacro(const QString &name, QStringList &ret) override
+    {
+        if (name == QLatin1String("n"))
+            ret << QStringLiteral("N");
+        return name == QLatin1String("n");
+    }
+    int expandEscapedMacro(const QString &str, int pos, QStringList &ret) override
+    {
+        if (QStringView(str).mid(pos).startsWith(QLatin1String("%skip")))
+            return -8;
+        return VWordMacroExpander::expandEscapedMacro(str, pos, ret);
+    }
+};
+
+class tst_VMacroExpander : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void expandMacros_data();
+    void expandMacros();
+    void shellQuote_data();
+    void shellQuote();
+    void wordMacros_data();
+    void wordMacros();
+    void listValues();
+    void scanPosition();
+    void skippingHook();
+    void hostileValues_data();
+    void hostileValues();
+    void baseHooksAreFatal_data();
+    void baseHooksAreFatal();
+};
+
+void tst_VMacroExpander::expandMacros_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("between words") << "x %f y"
+                                   << "x a b y";
+    QTest::newRow("escaped escape") << "%%f"
+                                    << "%f";
+    QTest::newRow("unknown") << "%z"
+                             << "%z";
+    QTest::newRow("escape at end") << "a%"
+                                   << "a%";
+    QTest::newRow("value not rescanned") << "%g%f"
+                                         << "it'sa b";
+    QTest::newRow("adjacent") << "%f%f"
+                              << "a ba b";
+}
+
+void tst_VMacroExpander::expandMacros()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(VMacroExpander::expandMacros(text, charMap), expected);
+    // A different escape character leaves "%" alone.
+    QString swapped = text;
+    swapped.replace(QLatin1Char('%'), QLatin1Char('#'));
+    QCOMPARE(VMacroExpander::expandMacros(swapped, charMap, QLatin1Char('#')),
+            QString(expected).replace(QLatin1Char('%'), QLatin1Char('#')));
+}
+
+void tst_VMacroExpander::shellQuote_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // null: the expansion fails
+    QTest::newRow("bare") << "cat %f"
+                          << "cat 'a b'";
+    QTest::newRow("double quotes") << "echo \"%f\""
+                                   << "echo \"a b\"";
+    QTest::newRow("single quotes") << "echo '%g'"
+                                   << "echo 'it'\\''s'";
+    QTest::newRow("dollar quotes") << "echo $'%g'"
+                                   << "echo $'it\\'s'";
+    QTest::newRow("escaped macro") << "\\%f"
+                                   << "\\%f";
+    QTest::newRow("backquotes") << "echo `ls %f`"
+                                << "echo $( ls 'a b')";
+    QTest::newRow("backquote escapes") << "echo `a \\$x \\\\ \\n`"
+                                       << "echo $( a $x \\ \\n)";
+    QTest::newRow("nested backquotes") << "`a \\`b %f\\``"
+                                       << "$( a $( b 'a b'))";
+    QTest::newRow("command substitution in double quotes") << "\"$(ls %g)\""
+                                                           << "\"$(ls 'it'\\''s')\"";
+    QTest::newRow("double quotes inside command substitution") << "\"$(ls \"%f\")\""
+                                                               << "\"$(ls \"a b\")\"";
+    QTest::newRow("arithmetic") << "echo $((1+%f))"
+                                << "echo $((1+'a b'))";
+    QTest::newRow("arithmetic expands nothing") << "$((%g))"
+                                                << "$(('it'\\''s'))";
+    QTest::newRow("subshell, not arithmetic") << "echo $((ls) )"
+                                              << "echo $((ls) )";
+    QTest::newRow("subshell after undo") << "$((ls %f) )"
+                                         << "$((ls 'a b') )";
+    QTest::newRow("parameter braces") << "${x:-%f}"
+                                      << "${x:-'a b'}";
+    QTest::newRow("parameter braces in double quotes") << "\"${x:-%g}\""
+                                                       << "\"${x:-it\\'s}\"";
+    QTest::newRow("brace group quotes every word") << "{ echo %f; }"
+                                                   << "{ echo 'a b'; }";
+    QTest::newRow("after a tilde") << "~%f"
+                                   << "~'a b'";
+    QTest::newRow("dollar before a macro") << "$%f"
+                                           << "$%f";
+    QTest::newRow("lone dollar before a quote") << "\"$\"%f"
+                                                << "\"$\"'a b'";
+    QTest::newRow("dollar backslash") << "$\\'%f"
+                                      << "$\\''a b'";
+    QTest::newRow("open single quote") << "echo 'abc" << QString();
+    QTest::newRow("open double quote") << "echo \"%f" << QString();
+    QTest::newRow("open command substitution") << "echo $(ls" << QString();
+    QTest::newRow("open backquote") << "echo `ls" << QString();
+    QTest::newRow("open brace group") << "{ ls" << QString();
+    QTest::newRow("unbalanced parenthesis") << "a ) b" << QString();
+    QTest::newRow("unbalanced brace") << "a } b" << QString();
+}
+
+void tst_VMacroExpander::shellQuote()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QString result = VMacroExpander::expandMacrosShellQuote(text, charMap);
+    QCOMPARE(result.isNull(), expected.isNull());
+    QCOMPARE(result, expected);
+}
+
+void tst_VMacroExpander::wordMacros_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("escape");
+    QTest::addColumn<QString>("expected");
+    const QChar pct = QLatin1Char('%');
+    QTest::newRow("name then dot") << "%name.txt" << pct << "N.txt";
+    QTest::newRow("braced name") << "%{name}s" << pct << "Ns";
+    QTest::newRow("preceding letter") << "x%name" << pct << "xN";
+    QTest::newRow("whole run") << "%name2x" << pct << "%name2x";
+    QTest::newRow("long name") << "%{long name}" << pct << "L";
+    QTest::newRow("empty braces") << "%{}" << pct << "%{}";
+    QTest::newRow("no closing brace") << "%{name x" << pct << "%{name x";
+    QTest::newRow("escaped escape") << "%%name" << pct << "%name";
+    QTest::newRow("plain, inside a word") << "xname" << QChar() << "xname";
+    QTest::newRow("plain, alone") << "name" << QChar() << "N";
+    QTest::newRow("plain, after punctuation") << "-name-" << QChar() << "-N-";
+}
+
+void tst_VMacroExpander::wordMacros()
+{
+    QFETCH(QString, text);
+    QFETCH(QChar, escape);
+    QFETCH(QString, expected);
+    const WordMap map { { QStringLiteral("name"), QStringLiteral("N") },
+        { QStringLiteral("long name"), QStringLiteral("L") } };
+    QCOMPARE(VMacroExpander::expandMacros(text, map, escape), expected);
+    if (!expected.contains(QLatin1Char('{')) || expected.contains(QLatin1Char('}')))
+        QCOMPARE(VMacroExpander::expandMacrosShellQuote(text, map, escape), expected);
+}
+
+void tst_VMacroExpander::listValues()
+{
+    const QHash<QChar, QStringList> empty { { QLatin1Char('f'), {} } };
+    QCOMPARE(VMacroExpander::expandMacrosShellQuote(QStringLiteral("x %f y"), empty),
+            QStringLiteral("x  y"));
+    const QHash<QChar, QStringList> two { { QLatin1Char('f'),
+            { QStringLiteral("a b"), QStringLiteral("c") } } };
+    QCOMPARE(VMacroExpander::expandMacrosShellQuote(QStringLiteral("ls %f"), two),
+            QStringLiteral("ls 'a b' c"));
+    QCOMPARE(VMacroExpander::expandMacrosShellQuote(QStringLiteral("ls \"%f\""), two),
+            QStringLiteral("ls \"a b c\""));
+    QCOMPARE(
+            VMacroExpander::expandMacros(QStringLiteral("ls %f"), two), QStringLiteral("ls a b c"));
+    const QHash<QString, QStringList> words { { QStringLiteral("w"),
+            { QStringLiteral("1"), QStringLiteral("2") } } };
+    QCOMPARE(VMacroExpander::expandMacros(QStringLiteral("%w"), words), QStringLiteral("1 2"));
+}
+
+void tst_VMacroExpander::scanPosition()
+{
+    SkippingExpander e;
+    QString text = QStringLiteral("echo %n ) %n");
+    int pos = 0;
+    QVERIFY(e.expandMacrosShellQuote(text, pos)); // stops at ")" with nothing open
+    QCOMPARE(text, QStringLiteral("echo N ) %n"));
+    QCOMPARE(pos, 7);
+    QString open = QStringLiteral("echo \"%n");
+    pos = 0;
+    QVERIFY(!e.expandMacrosShellQuote(open, pos));
+    QCOMPARE(open, QStringLiteral("echo \"N"));
+    QCOMPARE(pos, int(open.size()));
+    QString backquote = QStringLiteral("a `b");
+    pos = 0;
+    QVERIFY(!e.expandMacrosShellQuote(backquote, pos));
+    QCOMPARE(pos, int(backquote.size()));
+}
+
+void tst_VMacroExpander::skippingHook()
+{
+    SkippingExpander e;
+    QString text = QStringLiteral("%skip%n %n");
+    e.expandMacros(text);
+    QCOMPARE(text, QStringLiteral("%skip%n N"));
+    e.setEscapeChar(QLatin1Char('#'));
+    QCOMPARE(e.escapeChar(), QLatin1Char('#'));
+    text = QStringLiteral("#n %n");
+    e.expandMacros(text);
+    QCOMPARE(text, QStringLiteral("N %n"));
+}
+
+void tst_VMacroExpander::hostileValues_data()
+{
+    QTest::addColumn<QString>("shell");
+    QTest::addColumn<QString>("value");
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    const QStringList shells =
+            bash.isEmpty() ? QStringList { "/bin/sh" } : QStringList { "/bin/sh", bash };
+    const QStringList values {
+        "a b",
+        "it's",
+        "'",
+        "\"",
+        "\\",
+        "\\'",
+        "$HOME",
+        "${HOME}",
+        "$((1))",
+        "$(touch M)",
+        "`touch M`",
+        "\\$(touch M)",
+        "'; touch M; '",
+        "\"; touch M; \"",
+        "' \"`$(touch M)`\" '",
+        "}",
+        ")",
+        "$'\\x41'",
+        "root",
+        "b,c",
+        "1..3",
+        "*",
+        "%",
+        "%f",
+        "\n",
+        "a\nb\n",
+        "x[$(touch M)]",
+        "-n",
+        "FOO=bar",
+        "if",
+        "!",
+        "~",
+        "$",
+        "#",
+        "\u00e9\u4e2d",
+        "a\tb",
+        "\x01",
+        "} ; touch M ; {",
+    };
+    for (const QString &shell : shells) {
+        for (int i = 0; i < values.size(); ++i)
+            QTest::addRow("%s %d", shell == QLatin1String("/bin/sh") ? "sh" : "bash", i)
+                    << shell << values[i];
+    }
+}
+
+// Each value must come out of the shell exactly, and touch nothing, in every context.
+void tst_VMacroExpander::hostileValues()
+{
+    QFETCH(QString, shell);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString marker = dir.filePath(QStringLiteral("M"));
+    value.replace(QLatin1String("touch M"), QLatin1String("touch ") + marker);
+    const bool bash = !shell.endsWith(QLatin1String("/sh"));
+
+    struct Case
+    {
+        const char *templ;
+        const char *expected; // V stands for the value; null: only nothing may run
+        bool bashOnly;
+    };
+    const Case cases[] = {
+        { "printf '[%s]' %f", "[V]", false },
+        { "printf '[%s]' '%f'", "[V]", false },
+        { "printf '[%s]' \"%f\"", "[V]", false },
+        { "printf '[%s]' x%fy", "[xVy]", false },
+        { "printf '[%s]' $'%f'", "[V]", true },
+        { "printf '[%s]' \"$(printf '%s.' %f)\"", "[V.]", false },
+        { "printf '[%s]' \"$(printf '%s.' \"%f\")\"", "[V.]", false },
+        { "printf '[%s]' \"$(printf '%s.' '%f')\"", "[V.]", false },
+        { "printf '[%s]' \"`printf '%s.' %f`\"", "[V.]", false },
+        { "printf '[%s]' \"`printf '%s.' \\\"%f\\\"`\"", "[V.]", false },
+        { "{ printf '[%s]' %f; }", "[V]", false },
+        { "(printf '[%s]' %f)", "[V]", false },
+        { "printf '[%s]' ~%f", "[~V]", false },
+        { "printf '[%s]' {a,%f}", "[a][V]", true },
+        { "printf '[%s]' \"$\"%f", "[$V]", false },
+        { "printf '[%s]' $\\'%f", "[$'V]", false },
+        { "%f", nullptr, false },
+        { "echo $((1+%f))", nullptr, false },
+        { "echo \"$((1+%f))\"", nullptr, false },
+        { "printf '[%s]' \"${UNSET_X:-%f}\"", nullptr, false },
+        { "printf '[%s]' ${UNSET_X:-%f}", nullptr, false },
+        { "printf '[%s]' \"${UNSET_X:-%f}\" '%f'", nullptr, false },
+    };
+    const QHash<QChar, QString> map { { QLatin1Char('f'), value } };
+    for (const Case &c : cases) {
+        if (c.bashOnly && !bash)
+            continue;
+        const QString command = VMacroExpander::expandMacrosShellQuote(QLatin1String(c.templ), map);
+        QVERIFY2(!command.isNull(), c.templ);
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(shell, { QStringLiteral("-c"), command });
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(!QFile::exists(marker), qPrintable(command));
+        if (c.expected) {
+            const QString expected = QString::fromUtf8(c.expected).replace(QLatin1Char('V'), value);
+            QVERIFY2(out == expected, qPrintable(command + QLatin1String(" gave ") + out));
+        }
+    }
+}
+
+void tst_VMacroExpander::baseHooksAreFatal_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("escaped") << "escaped"
+                             << QByteArray("VMacroExpanderBase::expandEscapedMacro called!");
+    QTest::newRow("plain") << "plain" << QByteArray("VMacroExpanderBase::expandPlainMacro called!");
+}
+
+void tst_VMacroExpander::baseHooksAreFatal()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, message);
+    QProcess p;
+    p.start(QStringLiteral(FATALHOOK), { mode });
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(p.readAllStandardError().contains(message), message);
+}
+
+QTEST_GUILESS_MAIN(tst_VMacroExpander)
+#include "tst_vmacroexpander.moc"
