@@ -5,12 +5,16 @@
 // The command table: add a subcommand here and its tour section below.
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
+    { "plugins", "DIRECTORY [--id ID] [--json] [--cache]",
+      "List the plugins of a directory, or show one", runPlugins },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
 static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
+    { "Plugins", tourPlugins },
+    { "About data", tourAbout },
 };
 
 const Command *commandsBegin()
