@@ -15,58 +15,89 @@
 #include <QtCore/qpluginloader.h>
 #include <QtCore/qset.h>
 
+#ifndef Q_OS_ANDROID
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using StaticPlugins = QHash<QString, QMap<QString, QStaticPlugin>>;
 Q_GLOBAL_STATIC(StaticPlugins, staticPlugins)
 
-using MetaDataCache = QHash<QString, QList<VPluginMetaData>>;
+// Per directory: the records in the order they were first read, and where each file's record is.
+struct CacheEntry
+{
+    QList<VPluginMetaData> records;
+    QHash<QString, qsizetype> indexByFileName;
+};
+using MetaDataCache = QHash<QString, CacheEntry>;
 Q_GLOBAL_STATIC(MetaDataCache, metaDataCache)
 
-// Candidate files of one library path for a plugin directory, in iterator order.
-QStringList candidateFiles(const QString &libraryPath, const QString &directory)
+struct Candidate
 {
-    QStringList files;
+    QString path;
+    qint64 modifiedMs;
+};
+
+// Candidate files of one library path for a plugin directory, in directory order: regular files
+// (or links to them), not hidden, that Qt takes for libraries; what QDirIterator with QDir::Files
+// yields. Each costs one stat relative to the open directory, which keeps cached listings cheap.
+QList<Candidate> candidateFiles(const QString &libraryPath, const QString &directory)
+{
+    QList<Candidate> files;
 #ifdef Q_OS_ANDROID
     QDirIterator it(libraryPath, QDir::Files);
     while (it.hasNext()) {
         it.next();
-        if (vIsAndroidPluginFile(it.fileName(), directory))
-            files.append(it.fileInfo().absoluteFilePath());
+        if (vIsAndroidPluginFile(it.fileName(), directory)) {
+            const QFileInfo info = it.fileInfo();
+            files.append({ info.absoluteFilePath(),
+                    info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() });
+        }
     }
 #else
-    QDirIterator it(libraryPath + QLatin1Char('/') + directory, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        if (QLibrary::isLibrary(it.fileName()))
-            files.append(it.fileInfo().absoluteFilePath());
+    const QString dirPath =
+            QFileInfo(libraryPath + QLatin1Char('/') + directory).absoluteFilePath();
+    DIR *dir = ::opendir(QFile::encodeName(dirPath).constData());
+    if (!dir)
+        return files;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!QLibrary::isLibrary(name))
+            continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        files.append({ dirPath + QLatin1Char('/') + name,
+                qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 });
     }
+    ::closedir(dir);
 #endif
     return files;
 }
 
-VPluginMetaData cachedOrRead(QList<VPluginMetaData> &entry, const QString &path,
+VPluginMetaData cachedOrRead(CacheEntry &entry, const Candidate &file,
         VPluginMetaData::VPluginMetaDataOptions options, qint64 now)
 {
-    auto stale = entry.end();
-    for (auto it = entry.begin(); it != entry.end(); ++it) {
-        if (it->fileName() == path) {
-            stale = it;
-            break;
-        }
+    const auto found = entry.indexByFileName.constFind(file.path);
+    if (found != entry.indexByFileName.constEnd()) {
+        const VPluginMetaData &cached = entry.records.at(*found);
+        if (vPluginCacheTimestamp(cached) >= file.modifiedMs)
+            return cached;
     }
-    if (stale != entry.end()) {
-        const qint64 modified =
-                QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
-        if (vPluginCacheTimestamp(*stale) >= modified)
-            return *stale;
-    }
+    const QString &path = file.path;
     VPluginMetaData md(path, options);
     VPluginMetaDataPrivate::getMutable(md)->cacheTimestamp = now;
-    if (stale != entry.end())
-        *stale = md;
-    else
-        entry.append(md);
+    if (found != entry.indexByFileName.constEnd()) {
+        entry.records[*found] = md;
+    } else {
+        entry.indexByFileName.insert(path, entry.records.size());
+        entry.records.append(md);
+    }
     return md;
 }
 
@@ -94,7 +125,7 @@ bool vIsSafePluginId(const QString &pluginId)
 
 QList<VPluginMetaData> vPluginCacheEntry(const QString &directory)
 {
-    return metaDataCache()->value(directory);
+    return metaDataCache()->value(directory).records;
 }
 
 qint64 vPluginCacheTimestamp(const VPluginMetaData &md)
@@ -124,15 +155,16 @@ QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QSet<QString> seenIds;
-    QList<VPluginMetaData> &cacheEntry = (*metaDataCache())[directory];
+    CacheEntry &cacheEntry = (*metaDataCache())[directory];
 
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     qCDebug(lcTessel) << "Checking for plugins in" << libraryPaths;
     for (const QString &libraryPath : libraryPaths) {
-        const QStringList files = candidateFiles(libraryPath, directory);
-        for (const QString &path : files) {
+        const QList<Candidate> files = candidateFiles(libraryPath, directory);
+        for (const Candidate &file : files) {
+            const QString &path = file.path;
             const VPluginMetaData md = options.testFlag(CacheMetaData)
-                    ? cachedOrRead(cacheEntry, path, options, now)
+                    ? cachedOrRead(cacheEntry, file, options, now)
                     : VPluginMetaData(path, options);
             if (!md.isValid()) {
                 qCDebug(lcTessel) << path << "does not contain valid JSON metadata";
