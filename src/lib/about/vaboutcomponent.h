@@ -21,11 +21,11 @@ class VAboutComponentPrivate;
 class TESSEL_EXPORT VAboutComponent
 {
     Q_GADGET
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString description READ description CONSTANT)
-    Q_PROPERTY(QString webAddress READ webAddress CONSTANT)
-    Q_PROPERTY(VAboutLicense licenses READ license CONSTANT)
-    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT) ///< what name() returns
+    Q_PROPERTY(QString description READ description CONSTANT) ///< what description() returns
+    Q_PROPERTY(QString webAddress READ webAddress CONSTANT) ///< what webAddress() returns
+    Q_PROPERTY(VAboutLicense licenses READ license CONSTANT) ///< what license() returns
+    Q_PROPERTY(QString version READ version CONSTANT) ///< what version() returns
 
 public:
     /** A component under the well-known licence @p licenseType, this version only. */

@@ -38,22 +38,27 @@ class VAboutDataPrivate;
 class TESSEL_EXPORT VAboutData
 {
     Q_GADGET
-    Q_PROPERTY(QString displayName READ displayName CONSTANT)
-    Q_PROPERTY(QString productName READ productName CONSTANT)
-    Q_PROPERTY(QString componentName READ componentName CONSTANT)
-    Q_PROPERTY(QVariant programLogo READ programLogo CONSTANT)
-    Q_PROPERTY(QString shortDescription READ shortDescription CONSTANT)
-    Q_PROPERTY(QString homepage READ homepage CONSTANT)
-    Q_PROPERTY(QString bugAddress READ bugAddress CONSTANT)
-    Q_PROPERTY(QString version READ version CONSTANT)
-    Q_PROPERTY(QString otherText READ otherText CONSTANT)
-    Q_PROPERTY(QList<VAboutPerson> authors READ authors CONSTANT)
-    Q_PROPERTY(QList<VAboutPerson> credits READ credits CONSTANT)
-    Q_PROPERTY(QList<VAboutPerson> translators READ translators CONSTANT)
-    Q_PROPERTY(QList<VAboutComponent> components READ components CONSTANT)
-    Q_PROPERTY(QList<VAboutLicense> licenses READ licenses CONSTANT)
-    Q_PROPERTY(QString copyrightStatement READ copyrightStatement CONSTANT)
-    Q_PROPERTY(QString desktopFileName READ desktopFileName CONSTANT)
+    Q_PROPERTY(QString displayName READ displayName CONSTANT) ///< what displayName() returns
+    Q_PROPERTY(QString productName READ productName CONSTANT) ///< what productName() returns
+    Q_PROPERTY(QString componentName READ componentName CONSTANT) ///< what componentName() returns
+    Q_PROPERTY(QVariant programLogo READ programLogo CONSTANT) ///< what programLogo() returns
+    Q_PROPERTY(QString shortDescription READ shortDescription
+                    CONSTANT) ///< what shortDescription() returns
+    Q_PROPERTY(QString homepage READ homepage CONSTANT) ///< what homepage() returns
+    Q_PROPERTY(QString bugAddress READ bugAddress CONSTANT) ///< what bugAddress() returns
+    Q_PROPERTY(QString version READ version CONSTANT) ///< what version() returns
+    Q_PROPERTY(QString otherText READ otherText CONSTANT) ///< what otherText() returns
+    Q_PROPERTY(QList<VAboutPerson> authors READ authors CONSTANT) ///< what authors() returns
+    Q_PROPERTY(QList<VAboutPerson> credits READ credits CONSTANT) ///< what credits() returns
+    Q_PROPERTY(QList<VAboutPerson> translators READ translators
+                    CONSTANT) ///< what translators() returns
+    Q_PROPERTY(QList<VAboutComponent> components READ components
+                    CONSTANT) ///< what components() returns
+    Q_PROPERTY(QList<VAboutLicense> licenses READ licenses CONSTANT) ///< what licenses() returns
+    Q_PROPERTY(QString copyrightStatement READ copyrightStatement
+                    CONSTANT) ///< what copyrightStatement() returns
+    Q_PROPERTY(QString desktopFileName READ desktopFileName
+                    CONSTANT) ///< what desktopFileName() returns
 
 public:
     /**

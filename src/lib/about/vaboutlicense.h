@@ -23,10 +23,10 @@ class VAboutLicensePrivate;
 class TESSEL_EXPORT VAboutLicense
 {
     Q_GADGET
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString text READ text CONSTANT)
-    Q_PROPERTY(VAboutLicense::LicenseKey key READ key CONSTANT)
-    Q_PROPERTY(QString spdx READ spdx CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT) ///< what name() returns
+    Q_PROPERTY(QString text READ text CONSTANT) ///< what text() returns
+    Q_PROPERTY(VAboutLicense::LicenseKey key READ key CONSTANT) ///< what key() returns
+    Q_PROPERTY(QString spdx READ spdx CONSTANT) ///< what spdx() returns
 
 public:
     /** Which licence; two pairs of names share a value. */

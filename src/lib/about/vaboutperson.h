@@ -21,11 +21,11 @@ class VAboutPersonPrivate;
 class TESSEL_EXPORT VAboutPerson
 {
     Q_GADGET
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString task READ task CONSTANT)
-    Q_PROPERTY(QString emailAddress READ emailAddress CONSTANT)
-    Q_PROPERTY(QString webAddress READ webAddress CONSTANT)
-    Q_PROPERTY(QUrl avatarUrl READ avatarUrl CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT) ///< what name() returns
+    Q_PROPERTY(QString task READ task CONSTANT) ///< what task() returns
+    Q_PROPERTY(QString emailAddress READ emailAddress CONSTANT) ///< what emailAddress() returns
+    Q_PROPERTY(QString webAddress READ webAddress CONSTANT) ///< what webAddress() returns
+    Q_PROPERTY(QUrl avatarUrl READ avatarUrl CONSTANT) ///< what avatarUrl() returns
 
 public:
     /** A person with these fields; every argument may be empty. */

@@ -38,27 +38,30 @@ class VPluginMetaDataPrivate;
 class TESSEL_EXPORT VPluginMetaData
 {
     Q_GADGET
-    Q_PROPERTY(bool isValid READ isValid CONSTANT)
-    Q_PROPERTY(bool isHidden READ isHidden CONSTANT)
-    Q_PROPERTY(QString fileName READ fileName CONSTANT)
-    Q_PROPERTY(QJsonObject rawData READ rawData CONSTANT)
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString description READ description CONSTANT)
-    Q_PROPERTY(QList<VAboutPerson> authors READ authors CONSTANT)
-    Q_PROPERTY(QList<VAboutPerson> translators READ translators CONSTANT)
-    Q_PROPERTY(QList<VAboutPerson> otherContributors READ otherContributors CONSTANT)
-    Q_PROPERTY(QString category READ category CONSTANT)
-    Q_PROPERTY(QString iconName READ iconName CONSTANT)
-    Q_PROPERTY(QString license READ license CONSTANT)
-    Q_PROPERTY(QString licenseText READ licenseText CONSTANT)
-    Q_PROPERTY(QString copyrightText READ copyrightText CONSTANT)
-    Q_PROPERTY(QString pluginId READ pluginId CONSTANT)
-    Q_PROPERTY(QString version READ version CONSTANT)
-    Q_PROPERTY(QString website READ website CONSTANT)
-    Q_PROPERTY(QString bugReportUrl READ bugReportUrl CONSTANT)
-    Q_PROPERTY(QStringList mimeTypes READ mimeTypes CONSTANT)
-    Q_PROPERTY(QStringList formFactors READ formFactors CONSTANT)
-    Q_PROPERTY(bool isEnabledByDefault READ isEnabledByDefault CONSTANT)
+    Q_PROPERTY(bool isValid READ isValid CONSTANT) ///< what isValid() returns
+    Q_PROPERTY(bool isHidden READ isHidden CONSTANT) ///< what isHidden() returns
+    Q_PROPERTY(QString fileName READ fileName CONSTANT) ///< what fileName() returns
+    Q_PROPERTY(QJsonObject rawData READ rawData CONSTANT) ///< what rawData() returns
+    Q_PROPERTY(QString name READ name CONSTANT) ///< what name() returns
+    Q_PROPERTY(QString description READ description CONSTANT) ///< what description() returns
+    Q_PROPERTY(QList<VAboutPerson> authors READ authors CONSTANT) ///< what authors() returns
+    Q_PROPERTY(QList<VAboutPerson> translators READ translators
+                    CONSTANT) ///< what translators() returns
+    Q_PROPERTY(QList<VAboutPerson> otherContributors READ otherContributors
+                    CONSTANT) ///< what otherContributors() returns
+    Q_PROPERTY(QString category READ category CONSTANT) ///< what category() returns
+    Q_PROPERTY(QString iconName READ iconName CONSTANT) ///< what iconName() returns
+    Q_PROPERTY(QString license READ license CONSTANT) ///< what license() returns
+    Q_PROPERTY(QString licenseText READ licenseText CONSTANT) ///< what licenseText() returns
+    Q_PROPERTY(QString copyrightText READ copyrightText CONSTANT) ///< what copyrightText() returns
+    Q_PROPERTY(QString pluginId READ pluginId CONSTANT) ///< what pluginId() returns
+    Q_PROPERTY(QString version READ version CONSTANT) ///< what version() returns
+    Q_PROPERTY(QString website READ website CONSTANT) ///< what website() returns
+    Q_PROPERTY(QString bugReportUrl READ bugReportUrl CONSTANT) ///< what bugReportUrl() returns
+    Q_PROPERTY(QStringList mimeTypes READ mimeTypes CONSTANT) ///< what mimeTypes() returns
+    Q_PROPERTY(QStringList formFactors READ formFactors CONSTANT) ///< what formFactors() returns
+    Q_PROPERTY(bool isEnabledByDefault READ isEnabledByDefault
+                    CONSTANT) ///< what isEnabledByDefault() returns
 
 public:
     /** How records are built and found. */
