@@ -23,24 +23,51 @@ public:
 
 namespace {
 
+// A translatable text with its disambiguation, as lupdate extracts it.
+struct Text
+{
+    const char *source;
+    const char *comment;
+};
+
 struct KnownLicense
 {
-    const char *shortName;
-    const char *fullName;
+    Text shortName;
+    Text fullName;
     const char *spdx;
     const char *resource;
 };
 
-// Indexed by key 1..8; names are translated where they are used.
+// Indexed by key 1..8.
 const KnownLicense knownLicenses[] = {
-    { "GPL v2", "GNU General Public License Version 2", "GPL-2.0", "GPL_V2" },
-    { "LGPL v2", "GNU Lesser General Public License Version 2", "LGPL-2.0", "LGPL_V2" },
-    { "BSD License", "BSD License", "BSD-2-Clause", "BSD" },
-    { "Artistic License", "Artistic License", "Artistic-1.0", "ARTISTIC" },
-    { "GPL v3", "GNU General Public License Version 3", "GPL-3.0", "GPL_V3" },
-    { "LGPL v3", "GNU Lesser General Public License Version 3", "LGPL-3.0", "LGPL_V3" },
-    { "LGPL v2.1", "GNU Lesser General Public License Version 2.1", "LGPL-2.1", "LGPL_V21" },
-    { "MIT License", "MIT License", "MIT", "MIT" },
+    { QT_TRANSLATE_NOOP3("VAboutLicense", "GPL v2", "@item license (short name)"),
+            QT_TRANSLATE_NOOP3(
+                    "VAboutLicense", "GNU General Public License Version 2", "@item license"),
+            "GPL-2.0", "GPL_V2" },
+    { QT_TRANSLATE_NOOP3("VAboutLicense", "LGPL v2", "@item license (short name)"),
+            QT_TRANSLATE_NOOP3("VAboutLicense", "GNU Lesser General Public License Version 2",
+                    "@item license"),
+            "LGPL-2.0", "LGPL_V2" },
+    { QT_TRANSLATE_NOOP3("VAboutLicense", "BSD License", "@item license (short name)"),
+            QT_TRANSLATE_NOOP3("VAboutLicense", "BSD License", "@item license"), "BSD-2-Clause",
+            "BSD" },
+    { QT_TRANSLATE_NOOP3("VAboutLicense", "Artistic License", "@item license (short name)"),
+            QT_TRANSLATE_NOOP3("VAboutLicense", "Artistic License", "@item license"),
+            "Artistic-1.0", "ARTISTIC" },
+    { QT_TRANSLATE_NOOP3("VAboutLicense", "GPL v3", "@item license (short name)"),
+            QT_TRANSLATE_NOOP3(
+                    "VAboutLicense", "GNU General Public License Version 3", "@item license"),
+            "GPL-3.0", "GPL_V3" },
+    { QT_TRANSLATE_NOOP3("VAboutLicense", "LGPL v3", "@item license (short name)"),
+            QT_TRANSLATE_NOOP3("VAboutLicense", "GNU Lesser General Public License Version 3",
+                    "@item license"),
+            "LGPL-3.0", "LGPL_V3" },
+    { QT_TRANSLATE_NOOP3("VAboutLicense", "LGPL v2.1", "@item license (short name)"),
+            QT_TRANSLATE_NOOP3("VAboutLicense", "GNU Lesser General Public License Version 2.1",
+                    "@item license"),
+            "LGPL-2.1", "LGPL_V21" },
+    { QT_TRANSLATE_NOOP3("VAboutLicense", "MIT License", "@item license (short name)"),
+            QT_TRANSLATE_NOOP3("VAboutLicense", "MIT License", "@item license"), "MIT", "MIT" },
 };
 
 const KnownLicense *known(VAboutLicense::LicenseKey key)
@@ -170,10 +197,10 @@ QString VAboutLicense::name(VAboutLicense::NameFormat formatName) const
     if (formatName != ShortName && formatName != FullName)
         return QString();
     if (const KnownLicense *k = known(d->key)) {
-        return formatName == ShortName
-                ? QCoreApplication::translate(
-                        "VAboutLicense", k->shortName, "@item license (short name)")
-                : QCoreApplication::translate("VAboutLicense", k->fullName, "@item license");
+        return formatName == ShortName ? QCoreApplication::translate(
+                       "VAboutLicense", k->shortName.source, k->shortName.comment)
+                                       : QCoreApplication::translate("VAboutLicense",
+                                               k->fullName.source, k->fullName.comment);
     }
     if (d->key == Custom || d->key == File)
         return QCoreApplication::translate("VAboutLicense", "Custom", "@item license");
