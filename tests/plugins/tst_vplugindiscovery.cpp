@@ -34,10 +34,13 @@ namespace {
 
 const QString fx = QStringLiteral("tessel_test/fx");
 
+// A built test plugin: an example, or one of the odd ones in the sibling testonly directory.
 QString built(const char *name)
 {
-    return qEnvironmentVariable("TESSEL_TEST_PLUGIN_DIR") + QLatin1Char('/') + QLatin1String(name)
-            + QLatin1String(".so");
+    const QString dir = qEnvironmentVariable("TESSEL_TEST_PLUGIN_DIR");
+    const QString file = QLatin1Char('/') + QLatin1String(name) + QLatin1String(".so");
+    return QFile::exists(dir + file) ? dir + file
+                                     : QDir::cleanPath(dir + QLatin1String("/../testonly") + file);
 }
 
 QStringList ids(const QList<VPluginMetaData> &list)

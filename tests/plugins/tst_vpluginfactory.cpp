@@ -3,6 +3,7 @@
 #include <VPluginFactory>
 #include <VPluginMetaData>
 
+#include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qpluginloader.h>
 #include <QtCore/qpointer.h>
@@ -75,10 +76,13 @@ namespace {
 
 const QString sdir = QStringLiteral("tessel_test/static");
 
+// A built test plugin: an example, or one of the odd ones in the sibling testonly directory.
 QString built(const char *name)
 {
-    return qEnvironmentVariable("TESSEL_TEST_PLUGIN_DIR") + QLatin1Char('/') + QLatin1String(name)
-            + QLatin1String(".so");
+    const QString dir = qEnvironmentVariable("TESSEL_TEST_PLUGIN_DIR");
+    const QString file = QLatin1Char('/') + QLatin1String(name) + QLatin1String(".so");
+    return QFile::exists(dir + file) ? dir + file
+                                     : QDir::cleanPath(dir + QLatin1String("/../testonly") + file);
 }
 
 QByteArray sharedWarning(const char *base)
@@ -239,8 +243,8 @@ private Q_SLOTS:
                 QJsonObject { { "VPlugin", QJsonObject { { "Id", "other" } } } }, md.fileName());
         const VPluginFactory::LoadResult again = VPluginFactory::loadFactory(other);
         QCOMPARE(again.object, r.object);
-        std::unique_ptr<QObject> glow(again.object->create("Glow", nullptr, nullptr, {}));
-        QCOMPARE(qobject_cast<TestEffect *>(glow.get())->createdWithId, QStringLiteral("other"));
+        std::unique_ptr<QObject> blur(again.object->create("Blur", nullptr, nullptr, {}));
+        QCOMPARE(qobject_cast<TestEffect *>(blur.get())->createdWithId, QStringLiteral("other"));
     }
 
     void instantiatePlugin()

@@ -1,6 +1,7 @@
 #include <VPluginMetaData>
 
 #include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsondocument.h>
@@ -30,9 +31,14 @@ QString pluginDir()
     return qEnvironmentVariable("TESSEL_TEST_PLUGIN_DIR");
 }
 
+// A built test plugin: an example, or one of the odd ones in the sibling testonly directory.
 QString pluginFile(const char *name)
 {
-    return pluginDir() + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".so");
+    const QString file = QLatin1Char('/') + QLatin1String(name) + QLatin1String(".so");
+    const QString example = pluginDir() + file;
+    return QFile::exists(example)
+            ? example
+            : QDir::cleanPath(pluginDir() + QLatin1String("/../testonly") + file);
 }
 
 } // namespace

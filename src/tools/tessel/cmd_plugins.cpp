@@ -4,6 +4,7 @@
 
 #include <VAboutData>
 #include <VAboutLicense>
+#include <VPluginFactory>
 #include <VPluginMetaData>
 
 #include <QtCore/qcoreapplication.h>
@@ -159,6 +160,14 @@ bool tourPlugins(QTextStream &out)
         out << "  " << md.pluginId().leftJustified(12) << ' '
             << (md.name().isEmpty() ? QStringLiteral("(no name)") : md.name()).leftJustified(16)
             << ' ' << license << Qt::endl;
+        // Loading shows what the factory check makes of each library.
+        const VPluginFactory::LoadResult loaded = VPluginFactory::loadFactory(md);
+        out << "      "
+            << (loaded.object ? QStringLiteral("loads as the factory %1")
+                                        .arg(QLatin1String(
+                                                loaded.object->metaObject()->className()))
+                              : loaded.translatedMessage)
+            << Qt::endl;
     }
     return true;
 }

@@ -9,14 +9,6 @@ public:
     using TestEffect::TestEffect;
 };
 
-class Glow : public TestEffect
-{
-    Q_OBJECT
-public:
-    using TestEffect::TestEffect;
-};
-
-V_DECLARE_PLUGIN_FACTORY(GoodFactory, "goodplugin.json", registerPlugin<Blur>();
-                         registerPlugin<Glow>();)
+V_DECLARE_PLUGIN_FACTORY(GoodFactory, "goodplugin.json", registerPlugin<Blur>();)
 
 #include "goodplugin.moc"
