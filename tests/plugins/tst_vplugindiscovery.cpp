@@ -171,9 +171,19 @@ private Q_SLOTS:
         QCOMPARE(list.first().pluginId(), QStringLiteral("x"));
     }
 
+    void cacheRereadsRewrittenFile_data()
+    {
+        QTest::addColumn<qint64>("offsetMs");
+        QTest::newRow("newer time stamp") << qint64(60000);
+        // A restored backup or a package upgrade brings an older time stamp than the first read.
+        QTest::newRow("older time stamp") << qint64(-3600000);
+    }
+
     void cacheRereadsRewrittenFile()
     {
-        const QString dir = QStringLiteral("tessel_test/cached");
+        QFETCH(qint64, offsetMs);
+        const QString dir =
+                QStringLiteral("tessel_test/cached-%1").arg(offsetMs > 0 ? "newer" : "older");
         QVERIFY(place("goodplugin", m_p1, dir, QStringLiteral("cached.so")));
         const QString path = m_p1 + QLatin1Char('/') + dir + QLatin1String("/cached.so");
 
@@ -189,12 +199,12 @@ private Q_SLOTS:
         list = VPluginMetaData::findPlugins(dir, {}, VPluginMetaData::CacheMetaData);
         QCOMPARE(vPluginCacheTimestamp(vPluginCacheEntry(dir).first()), firstStamp);
 
-        // Rewritten file: its modification time passes the stamp, so it is read again.
+        // Rewritten file: it is read again and its record replaced in place.
         QVERIFY(place("plainplugin", m_p1, dir, QStringLiteral("cached.so")));
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(QDateTime::fromMSecsSinceEpoch(firstStamp + 60000),
+            QVERIFY(f.setFileTime(QDateTime::fromMSecsSinceEpoch(firstStamp + offsetMs),
                     QFileDevice::FileModificationTime));
         }
         list = VPluginMetaData::findPlugins(dir, {}, VPluginMetaData::CacheMetaData);

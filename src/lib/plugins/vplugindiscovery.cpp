@@ -7,6 +7,7 @@
 #include <QtCore/qdatetime.h>
 #include <QtCore/qdebug.h>
 #include <QtCore/qdiriterator.h>
+#include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qglobalstatic.h>
 #include <QtCore/qhash.h>
@@ -25,10 +26,27 @@ namespace {
 using StaticPlugins = QHash<QString, QMap<QString, QStaticPlugin>>;
 Q_GLOBAL_STATIC(StaticPlugins, staticPlugins)
 
-// Per directory: the records in the order they were first read, and where each file's record is.
+// What a file looked like when it was read. A cached record is reused only while its file still
+// looks the same: comparing against the read time instead would miss a file replaced by one with
+// an older time stamp (a restored backup, "cp -p", a package upgrade) or one written within the
+// file system's time-stamp granularity of the read.
+struct FileSignature
+{
+    qint64 modifiedNs = 0;
+    qint64 size = -1;
+    quint64 inode = 0;
+    bool operator==(const FileSignature &o) const
+    {
+        return modifiedNs == o.modifiedNs && size == o.size && inode == o.inode;
+    }
+};
+
+// Per directory: the records in the order they were first read, what their files looked like
+// then, and where each file's record is.
 struct CacheEntry
 {
     QList<VPluginMetaData> records;
+    QList<FileSignature> signatures;
     QHash<QString, qsizetype> indexByFileName;
 };
 using MetaDataCache = QHash<QString, CacheEntry>;
@@ -37,7 +55,7 @@ Q_GLOBAL_STATIC(MetaDataCache, metaDataCache)
 struct Candidate
 {
     QString path;
-    qint64 modifiedMs;
+    FileSignature signature;
 };
 
 // Candidate files of one library path for a plugin directory, in directory order: regular files
@@ -52,8 +70,8 @@ QList<Candidate> candidateFiles(const QString &libraryPath, const QString &direc
         it.next();
         if (vIsAndroidPluginFile(it.fileName(), directory)) {
             const QFileInfo info = it.fileInfo();
-            files.append({ info.absoluteFilePath(),
-                    info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() });
+            const qint64 ms = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+            files.append({ info.absoluteFilePath(), { ms * 1000000, info.size(), 0 } });
         }
     }
 #else
@@ -72,8 +90,9 @@ QList<Candidate> candidateFiles(const QString &libraryPath, const QString &direc
         struct stat st;
         if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
+        const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         files.append({ dirPath + QLatin1Char('/') + name,
-                qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 });
+                { modifiedNs, qint64(st.st_size), quint64(st.st_ino) } });
     }
     ::closedir(dir);
 #endif
@@ -84,19 +103,18 @@ VPluginMetaData cachedOrRead(CacheEntry &entry, const Candidate &file,
         VPluginMetaData::VPluginMetaDataOptions options, qint64 now)
 {
     const auto found = entry.indexByFileName.constFind(file.path);
-    if (found != entry.indexByFileName.constEnd()) {
-        const VPluginMetaData &cached = entry.records.at(*found);
-        if (vPluginCacheTimestamp(cached) >= file.modifiedMs)
-            return cached;
-    }
+    if (found != entry.indexByFileName.constEnd() && entry.signatures.at(*found) == file.signature)
+        return entry.records.at(*found);
     const QString &path = file.path;
     VPluginMetaData md(path, options);
     VPluginMetaDataPrivate::getMutable(md)->cacheTimestamp = now;
     if (found != entry.indexByFileName.constEnd()) {
         entry.records[*found] = md;
+        entry.signatures[*found] = file.signature;
     } else {
         entry.indexByFileName.insert(path, entry.records.size());
         entry.records.append(md);
+        entry.signatures.append(file.signature);
     }
     return md;
 }
