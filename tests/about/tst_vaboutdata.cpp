@@ -34,13 +34,14 @@ private Q_SLOTS:
     void applicationDataCreatedFromApplication()
     {
         QVERIFY(!VAboutData::applicationDataPointer());
-        QCoreApplication::setOrganizationDomain(QStringLiteral("first.example"));
+        // Non-ASCII on purpose: the domain must not pass through a Latin-1 reading of UTF-8.
+        QCoreApplication::setOrganizationDomain(QStringLiteral("b\u00fccher.example"));
         QCoreApplication::setApplicationVersion(QStringLiteral("9.9"));
         qApp->setProperty("desktopFileName", QStringLiteral("example.first"));
         const VAboutData ad = VAboutData::applicationData();
         QVERIFY(VAboutData::applicationDataPointer());
         QCOMPARE(ad.componentName(), QCoreApplication::applicationName());
-        QCOMPARE(ad.organizationDomain(), QStringLiteral("first.example"));
+        QCOMPARE(ad.organizationDomain(), QStringLiteral("b\u00fccher.example"));
         QCOMPARE(ad.version(), QStringLiteral("9.9"));
         QCOMPARE(ad.desktopFileName(), QStringLiteral("example.first"));
         QVERIFY(ad.bugAddress().isEmpty());
