@@ -56,22 +56,29 @@ struct Candidate
 {
     QString path;
     FileSignature signature;
+    qsizetype cacheIndex; // of the file's record in the cache entry, or -1
 };
 
 // Candidate files of one library path for a plugin directory, in directory order: regular files
 // (or links to them), not hidden, that Qt takes for libraries; what QDirIterator with QDir::Files
-// yields. Each costs one stat relative to the open directory, which keeps cached listings cheap.
-QList<Candidate> candidateFiles(const QString &libraryPath, const QString &directory)
+// yields. Each costs one stat relative to the open directory; a file the cache knows skips the
+// library-name check, which it passed when it was cached. Both keep cached listings cheap.
+QList<Candidate> candidateFiles(
+        const QString &libraryPath, const QString &directory, const CacheEntry *cache)
 {
     QList<Candidate> files;
+    const auto cacheIndexOf = [cache](const QString &path) {
+        return cache ? cache->indexByFileName.value(path, -1) : qsizetype(-1);
+    };
 #ifdef Q_OS_ANDROID
     QDirIterator it(libraryPath, QDir::Files);
     while (it.hasNext()) {
         it.next();
         if (vIsAndroidPluginFile(it.fileName(), directory)) {
             const QFileInfo info = it.fileInfo();
+            const QString path = info.absoluteFilePath();
             const qint64 ms = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
-            files.append({ info.absoluteFilePath(), { ms * 1000000, info.size(), 0 } });
+            files.append({ path, { ms * 1000000, info.size(), 0 }, cacheIndexOf(path) });
         }
     }
 #else
@@ -85,14 +92,15 @@ QList<Candidate> candidateFiles(const QString &libraryPath, const QString &direc
         if (entry->d_name[0] == '.')
             continue;
         const QString name = QFile::decodeName(entry->d_name);
-        if (!QLibrary::isLibrary(name))
+        const QString path = dirPath + QLatin1Char('/') + name;
+        const qsizetype cacheIndex = cacheIndexOf(path);
+        if (cacheIndex < 0 && !QLibrary::isLibrary(name))
             continue;
         struct stat st;
         if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
         const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        files.append({ dirPath + QLatin1Char('/') + name,
-                { modifiedNs, qint64(st.st_size), quint64(st.st_ino) } });
+        files.append({ path, { modifiedNs, qint64(st.st_size), quint64(st.st_ino) }, cacheIndex });
     }
     ::closedir(dir);
 #endif
@@ -102,17 +110,16 @@ QList<Candidate> candidateFiles(const QString &libraryPath, const QString &direc
 VPluginMetaData cachedOrRead(CacheEntry &entry, const Candidate &file,
         VPluginMetaData::VPluginMetaDataOptions options, qint64 now)
 {
-    const auto found = entry.indexByFileName.constFind(file.path);
-    if (found != entry.indexByFileName.constEnd() && entry.signatures.at(*found) == file.signature)
-        return entry.records.at(*found);
-    const QString &path = file.path;
-    VPluginMetaData md(path, options);
+    const qsizetype found = file.cacheIndex;
+    if (found >= 0 && entry.signatures.at(found) == file.signature)
+        return entry.records.at(found);
+    VPluginMetaData md(file.path, options);
     VPluginMetaDataPrivate::getMutable(md)->cacheTimestamp = now;
-    if (found != entry.indexByFileName.constEnd()) {
-        entry.records[*found] = md;
-        entry.signatures[*found] = file.signature;
+    if (found >= 0) {
+        entry.records[found] = md;
+        entry.signatures[found] = file.signature;
     } else {
-        entry.indexByFileName.insert(path, entry.records.size());
+        entry.indexByFileName.insert(file.path, entry.records.size());
         entry.records.append(md);
         entry.signatures.append(file.signature);
     }
@@ -175,15 +182,16 @@ QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
     QSet<QString> seenIds;
     CacheEntry &cacheEntry = (*metaDataCache())[directory];
 
+    const bool caching = options.testFlag(CacheMetaData);
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     qCDebug(lcTessel) << "Checking for plugins in" << libraryPaths;
     for (const QString &libraryPath : libraryPaths) {
-        const QList<Candidate> files = candidateFiles(libraryPath, directory);
+        const QList<Candidate> files =
+                candidateFiles(libraryPath, directory, caching ? &cacheEntry : nullptr);
         for (const Candidate &file : files) {
             const QString &path = file.path;
-            const VPluginMetaData md = options.testFlag(CacheMetaData)
-                    ? cachedOrRead(cacheEntry, file, options, now)
-                    : VPluginMetaData(path, options);
+            const VPluginMetaData md = caching ? cachedOrRead(cacheEntry, file, options, now)
+                                               : VPluginMetaData(path, options);
             if (!md.isValid()) {
                 qCDebug(lcTessel) << path << "does not contain valid JSON metadata";
                 continue;
