@@ -18,6 +18,8 @@ static const Command commands[] = {
     { "group", "[NAME|GID]", "Show a group and its members", runGroup },
     { "sandbox", "", "Show whether this runs inside Flatpak or Snap", runSandbox },
     { "libexec", "SUBPATH", "List the directories searched for a helper program", runLibexec },
+    { "plugins", "DIRECTORY [--id ID] [--json] [--cache]",
+      "List the plugins of a directory, or show one", runPlugins },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
@@ -29,6 +31,8 @@ static const TourSection tourSections[] = {
     { "Shell words", tourShell },
     { "Macro expansion", tourMacros },
     { "Current user", tourUser },
+    { "Plugins", tourPlugins },
+    { "About data", tourAbout },
 };
 
 const Command *commandsBegin()

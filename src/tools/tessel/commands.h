@@ -38,6 +38,7 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
 
 // The subcommands, defined in cmd_<subsystem>.cpp.
 int runPlatform(const QStringList &args);
+int runPlugins(const QStringList &args);
 int runTour(const QStringList &args);
 int runJob(const QStringList &args);
 int runBackup(const QStringList &args);
@@ -60,6 +61,8 @@ bool tourFileUtils(QTextStream &out);
 bool tourShell(QTextStream &out);
 bool tourMacros(QTextStream &out);
 bool tourUser(QTextStream &out);
+bool tourPlugins(QTextStream &out);
+bool tourAbout(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();
