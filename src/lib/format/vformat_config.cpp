@@ -4,6 +4,8 @@
 #include <QtCore/qmutex.h>
 #include <QtCore/qstandardpaths.h>
 
+#include <atomic>
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -114,12 +116,17 @@ VFormat::BinaryUnitDialect readDialect(const QByteArray &path)
 // File time stamps advance in coarse ticks, so a file rewritten twice within one tick keeps
 // its size and times. A read is only trusted once its ctime lies safely in the past; until then
 // every call parses the file again.
+std::atomic<int> settleSeconds { 2 };
+
 bool settledSince(const timespec &ctime)
 {
+    const int margin = settleSeconds.load(std::memory_order_relaxed);
+    if (margin < 0)
+        return true;
     timespec now;
     if (clock_gettime(CLOCK_REALTIME, &now) != 0)
         return false;
-    return now.tv_sec - ctime.tv_sec > 2;
+    return now.tv_sec - ctime.tv_sec > margin;
 }
 
 } // namespace
@@ -143,4 +150,9 @@ VFormat::BinaryUnitDialect VFormatConfig::configuredDialect()
     c.identity = identity;
     c.trusted = settled;
     return c.dialect;
+}
+
+void VFormatConfig::setSettleSeconds(int seconds)
+{
+    settleSeconds.store(seconds, std::memory_order_relaxed);
 }

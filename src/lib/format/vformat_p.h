@@ -4,6 +4,7 @@
 //  W A R N I N G: not API. Internal to the library and its tests; may change at any time.
 
 #include "vformat.h"
+#include "vtesselglobal_p.h"
 
 #include <QtCore/qshareddata.h>
 
@@ -22,6 +23,9 @@ public:
 namespace VFormatConfig {
 // The dialect configured in "vornglobals" as the file is now; IECBinaryDialect without one.
 VFormat::BinaryUnitDialect configuredDialect();
+// How many seconds a file's ctime must lie in the past before a read of it is reused (default
+// 2); a negative value reuses every read. Lets tests reach the reuse path without waiting.
+TESSEL_AUTOTEST_EXPORT void setSettleSeconds(int seconds);
 } // namespace VFormatConfig
 
 #endif
