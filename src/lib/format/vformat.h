@@ -20,8 +20,8 @@ class VFormatPrivate;
  * after construction: copies share one private object, and formatters may be copied to and
  * used from any thread.
  *
- * Nothing fails visibly. Out-of-range enumeration values are mapped to a documented default,
- * and zero, negative, infinite and not-a-number values are formatted by the locale like any
+ * Nothing fails visibly. Out-of-range enumeration values (the enumerations are int-based, so
+ * any int is a valid value) are mapped to a documented default, and zero, negative, infinite and not-a-number values are formatted by the locale like any
  * other number.
  */
 class TESSEL_EXPORT VFormat
@@ -30,7 +30,7 @@ class TESSEL_EXPORT VFormat
 
 public:
     /** Which prefixes and base byte sizes and binary values use. */
-    enum BinaryUnitDialect {
+    enum BinaryUnitDialect : int {
         DefaultDialect = -1,     ///< the dialect configured in "vornglobals"; IEC when none is
         IECBinaryDialect = 0,    ///< powers of 1024 with "Ki", "Mi", ...: "KiB"
         JEDECBinaryDialect = 1,  ///< powers of 1024 with the SI letters in upper case: "KB"
@@ -39,7 +39,7 @@ public:
     Q_ENUM(BinaryUnitDialect)
 
     /** The unit of a byte size, as the exponent of the dialect's base. */
-    enum BinarySizeUnits {
+    enum BinarySizeUnits : int {
         DefaultSizeUnit = -1, ///< the largest unit that keeps the number at 1 or more
         SizeByte = 0,         ///< bytes
         SizeKilo = 1,         ///< base^1
@@ -54,7 +54,7 @@ public:
     Q_ENUM(BinarySizeUnits)
 
     /** The unit that formatValue() appends. */
-    enum Unit {
+    enum Unit : int {
         CustomUnit = 0, ///< the caller's unit text
         Bit = 1,        ///< "bit"
         Byte = 2,       ///< "B"; never shows decimals without a prefix
@@ -70,7 +70,7 @@ public:
      * symbol ("c", "d", "da", "h") and decimal factor, whatever the dialect. The automatic
      * choice never yields them.
      */
-    enum UnitPrefix {
+    enum UnitPrefix : int {
         AutoPrefix = -128, ///< choose the prefix that keeps the number between 1 and the base
         Yocto = 0,         ///< 10^-24, 2^-80
         Zepto = 1,         ///< 10^-21, 2^-70
@@ -97,7 +97,7 @@ public:
     Q_ENUM(UnitPrefix)
 
     /** How formatDuration() lays out a duration. */
-    enum DurationFormatOption {
+    enum DurationFormatOption : int {
         DefaultDuration = 0x0, ///< "1:02:05", rounded to whole seconds
         InitialDuration = 0x1, ///< unit letters instead of colons: "1h02m05s"
         ShowMilliseconds = 0x2, ///< adds milliseconds and does not round: "1:02:05.000"

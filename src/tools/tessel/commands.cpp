@@ -5,12 +5,16 @@
 // The command table: add a subcommand here and its tour section below.
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
+    { "format",
+      "size|value|duration|decimal|spellout|date|datetime ARG [--locale NAME] [OPTIONS]",
+      "Format a byte size, value, duration (ms) or relative date", runFormat },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
 static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
+    { "Formatting", tourFormat },
 };
 
 const Command *commandsBegin()
