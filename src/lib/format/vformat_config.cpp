@@ -70,7 +70,9 @@ QByteArray locate(FileIdentity *identity)
 // [Locale], or "Locale/BinaryUnitDialect" (or with a backslash) in the general section; the last
 // occurrence wins. Parsed here because QSettings caches parsed files by millisecond time stamp
 // and size, and so misses a rewrite of the same length within one tick.
-int dialectValue(const QByteArray &contents)
+} // namespace
+
+int VFormatConfig::dialectValue(const QByteArray &contents)
 {
     QByteArray section;
     QByteArray value = "0";
@@ -102,12 +104,14 @@ int dialectValue(const QByteArray &contents)
     return ok ? result : 0;
 }
 
+namespace {
+
 VFormat::BinaryUnitDialect readDialect(const QByteArray &path)
 {
     QFile file(QFile::decodeName(path));
     if (!file.open(QIODevice::ReadOnly))
         return VFormat::IECBinaryDialect;
-    const int value = dialectValue(file.readAll());
+    const int value = VFormatConfig::dialectValue(file.readAll());
     if (value == VFormat::JEDECBinaryDialect || value == VFormat::MetricBinaryDialect)
         return VFormat::BinaryUnitDialect(value);
     return VFormat::IECBinaryDialect;
