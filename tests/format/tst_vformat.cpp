@@ -49,6 +49,21 @@ private:
     QList<QTranslator *> m_translators;
 };
 
+// Renames kibibytes, to see whether formatting follows catalog changes.
+class KibibyteCatalog : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *disambiguation,
+                      int) const override
+    {
+        if (qstrcmp(context, "VFormat") == 0 && qstrcmp(source, "%1 KiB") == 0
+            && qstrcmp(disambiguation, "IECBinaryDialect") == 0)
+            return QStringLiteral("%1 kibibytes");
+        return QString();
+    }
+};
+
 } // namespace
 
 class tst_VFormat : public QObject
@@ -63,6 +78,7 @@ private Q_SLOTS:
     void byteSize();
     void value_data();
     void value();
+    void byteSizeFollowsCatalogChanges();
     void hugePrecisionIsBounded_data();
     void hugePrecisionIsBounded();
 
@@ -297,6 +313,21 @@ void tst_VFormat::value()
     else
         actual = format.formatValue(value, unit, precision, prefix, dialect);
     QCOMPARE(actual, expected);
+}
+
+void tst_VFormat::byteSizeFollowsCatalogChanges()
+{
+    const VFormat format { QLocale::c() };
+    QCOMPARE(format.formatByteSize(2048, 1, VFormat::IECBinaryDialect), QStringLiteral("2.0 KiB"));
+    {
+        KibibyteCatalog catalog;
+        QVERIFY(QCoreApplication::installTranslator(&catalog));
+        QCOMPARE(format.formatByteSize(2048, 1, VFormat::IECBinaryDialect),
+                 QStringLiteral("2.0 kibibytes"));
+        QCOMPARE(format.formatByteSize(2048, 1, VFormat::JEDECBinaryDialect),
+                 QStringLiteral("2.0 KB"));
+    } // the catalog removes itself
+    QCOMPARE(format.formatByteSize(2048, 1, VFormat::IECBinaryDialect), QStringLiteral("2.0 KiB"));
 }
 
 void tst_VFormat::hugePrecisionIsBounded_data()

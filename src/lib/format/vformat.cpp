@@ -20,46 +20,46 @@ double dialectBase(int dialect)
     return dialect == VFormat::MetricBinaryDialect ? 1000.0 : 1024.0;
 }
 
+// Indexed by dialect and exponent.
+constexpr VFormatTexts::Text byteSizeTexts[3][9] = {
+    {
+        QT_TRANSLATE_NOOP3("VFormat", "%1 B", "IECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 KiB", "IECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 MiB", "IECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 GiB", "IECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 TiB", "IECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 PiB", "IECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 EiB", "IECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 ZiB", "IECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 YiB", "IECBinaryDialect"),
+    },
+    {
+        QT_TRANSLATE_NOOP3("VFormat", "%1 B", "JEDECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 KB", "JEDECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 MB", "JEDECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 GB", "JEDECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 TB", "JEDECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 PB", "JEDECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 EB", "JEDECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 ZB", "JEDECBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 YB", "JEDECBinaryDialect"),
+    },
+    {
+        QT_TRANSLATE_NOOP3("VFormat", "%1 B", "MetricBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 kB", "MetricBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 MB", "MetricBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 GB", "MetricBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 TB", "MetricBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 PB", "MetricBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 EB", "MetricBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 ZB", "MetricBinaryDialect"),
+        QT_TRANSLATE_NOOP3("VFormat", "%1 YB", "MetricBinaryDialect"),
+    },
+};
+
 QString byteSizeText(int dialect, int exponent)
 {
-    switch (dialect) {
-    case VFormat::JEDECBinaryDialect:
-        switch (exponent) {
-        case 1: return QCoreApplication::translate("VFormat", "%1 KB", "JEDECBinaryDialect");
-        case 2: return QCoreApplication::translate("VFormat", "%1 MB", "JEDECBinaryDialect");
-        case 3: return QCoreApplication::translate("VFormat", "%1 GB", "JEDECBinaryDialect");
-        case 4: return QCoreApplication::translate("VFormat", "%1 TB", "JEDECBinaryDialect");
-        case 5: return QCoreApplication::translate("VFormat", "%1 PB", "JEDECBinaryDialect");
-        case 6: return QCoreApplication::translate("VFormat", "%1 EB", "JEDECBinaryDialect");
-        case 7: return QCoreApplication::translate("VFormat", "%1 ZB", "JEDECBinaryDialect");
-        case 8: return QCoreApplication::translate("VFormat", "%1 YB", "JEDECBinaryDialect");
-        default: return QCoreApplication::translate("VFormat", "%1 B", "JEDECBinaryDialect");
-        }
-    case VFormat::MetricBinaryDialect:
-        switch (exponent) {
-        case 1: return QCoreApplication::translate("VFormat", "%1 kB", "MetricBinaryDialect");
-        case 2: return QCoreApplication::translate("VFormat", "%1 MB", "MetricBinaryDialect");
-        case 3: return QCoreApplication::translate("VFormat", "%1 GB", "MetricBinaryDialect");
-        case 4: return QCoreApplication::translate("VFormat", "%1 TB", "MetricBinaryDialect");
-        case 5: return QCoreApplication::translate("VFormat", "%1 PB", "MetricBinaryDialect");
-        case 6: return QCoreApplication::translate("VFormat", "%1 EB", "MetricBinaryDialect");
-        case 7: return QCoreApplication::translate("VFormat", "%1 ZB", "MetricBinaryDialect");
-        case 8: return QCoreApplication::translate("VFormat", "%1 YB", "MetricBinaryDialect");
-        default: return QCoreApplication::translate("VFormat", "%1 B", "MetricBinaryDialect");
-        }
-    default:
-        switch (exponent) {
-        case 1: return QCoreApplication::translate("VFormat", "%1 KiB", "IECBinaryDialect");
-        case 2: return QCoreApplication::translate("VFormat", "%1 MiB", "IECBinaryDialect");
-        case 3: return QCoreApplication::translate("VFormat", "%1 GiB", "IECBinaryDialect");
-        case 4: return QCoreApplication::translate("VFormat", "%1 TiB", "IECBinaryDialect");
-        case 5: return QCoreApplication::translate("VFormat", "%1 PiB", "IECBinaryDialect");
-        case 6: return QCoreApplication::translate("VFormat", "%1 EiB", "IECBinaryDialect");
-        case 7: return QCoreApplication::translate("VFormat", "%1 ZiB", "IECBinaryDialect");
-        case 8: return QCoreApplication::translate("VFormat", "%1 YiB", "IECBinaryDialect");
-        default: return QCoreApplication::translate("VFormat", "%1 B", "IECBinaryDialect");
-        }
-    }
+    return VFormatTexts::translate(dialect * 9 + exponent, byteSizeTexts[dialect][exponent]);
 }
 
 // The factors of one prefix: Centi, Deci, Deca and Hecto have no binary counterpart and keep

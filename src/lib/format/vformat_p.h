@@ -20,6 +20,19 @@ public:
     const QLocale locale;
 };
 
+namespace VFormatTexts {
+enum { SlotCount = 27 };
+// A text and its disambiguation, as QT_TRANSLATE_NOOP3 gives them (so that lupdate sees them).
+struct Text
+{
+    const char *source;
+    const char *disambiguation;
+};
+// The translation of TEXT in the context "VFormat", cached in SLOT (one fixed text per slot)
+// until the installed catalogs change.
+QString translate(int slot, const Text &text);
+} // namespace VFormatTexts
+
 namespace VFormatConfig {
 // The dialect configured in "vornglobals" as the file is now; IECBinaryDialect without one.
 VFormat::BinaryUnitDialect configuredDialect();
