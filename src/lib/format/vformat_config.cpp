@@ -30,9 +30,65 @@ struct FileIdentity
     }
 };
 
+
+// Same result as QStandardPaths::locate(GenericConfigLocation, "vornglobals"): the first
+// regular file in the search order. One stat() per directory both finds the file and tells
+// whether it changed.
+// What QStandardPaths derives the generic configuration locations from. Building that list
+// costs more than formatting a size, so it is rebuilt only when one of these changes.
+struct SearchKey
+{
+    bool testMode = false;
+    QByteArray home;
+    QByteArray configHome;
+    QByteArray configDirs;
+
+    static SearchKey current()
+    {
+        return { QStandardPaths::isTestModeEnabled(), qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME"),
+                 qgetenv("XDG_CONFIG_DIRS") };
+    }
+    bool operator==(const SearchKey &o) const
+    {
+        return testMode == o.testMode && home == o.home && configHome == o.configHome
+                && configDirs == o.configDirs;
+    }
+};
+
+QList<QByteArray> candidatePaths()
+{
+    QList<QByteArray> paths;
+    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    for (const QString &dir : dirs)
+        paths.append(QFile::encodeName(dir + QStringLiteral("/vornglobals")));
+    return paths;
+}
+
+// Same result as QStandardPaths::locate(GenericConfigLocation, "vornglobals"): the first
+// regular file in the search order. One stat() per directory both finds the file and tells
+// whether it changed.
+const QByteArray *locate(const QList<QByteArray> &candidates, FileIdentity *identity)
+{
+    for (const QByteArray &path : candidates) {
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            identity->device = st.st_dev;
+            identity->inode = st.st_ino;
+            identity->size = st.st_size;
+            identity->mtime = st.st_mtim;
+            identity->ctime = st.st_ctim;
+            return &path;
+        }
+    }
+    return nullptr;
+}
+
 struct Cache
 {
     QMutex mutex;
+    SearchKey key;
+    QList<QByteArray> candidates;
+    bool haveCandidates = false;
     QByteArray path; // empty: nothing read yet
     FileIdentity identity;
     bool trusted = false;
@@ -43,27 +99,6 @@ Cache &cache()
 {
     static Cache c;
     return c;
-}
-
-// Same result as QStandardPaths::locate(GenericConfigLocation, "vornglobals"): the first
-// regular file in the search order. One stat() per directory both finds the file and tells
-// whether it changed.
-QByteArray locate(FileIdentity *identity)
-{
-    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-    for (const QString &dir : dirs) {
-        const QByteArray path = QFile::encodeName(dir + QStringLiteral("/vornglobals"));
-        struct stat st;
-        if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            identity->device = st.st_dev;
-            identity->inode = st.st_ino;
-            identity->size = st.st_size;
-            identity->mtime = st.st_mtim;
-            identity->ctime = st.st_ctim;
-            return path;
-        }
-    }
-    return QByteArray();
 }
 
 // The key as QSettings reads it from an INI file: "BinaryUnitDialect" in the section
@@ -137,20 +172,25 @@ bool settledSince(const timespec &ctime)
 
 VFormat::BinaryUnitDialect VFormatConfig::configuredDialect()
 {
-    FileIdentity identity;
-    const QByteArray path = locate(&identity);
-    if (path.isEmpty())
-        return VFormat::IECBinaryDialect;
-
     Cache &c = cache();
     const QMutexLocker lock(&c.mutex);
-    if (c.trusted && c.path == path && c.identity == identity)
+    SearchKey key = SearchKey::current();
+    if (!c.haveCandidates || !(key == c.key)) {
+        c.key = std::move(key);
+        c.candidates = candidatePaths();
+        c.haveCandidates = true;
+    }
+    FileIdentity identity;
+    const QByteArray *path = locate(c.candidates, &identity);
+    if (!path)
+        return VFormat::IECBinaryDialect;
+    if (c.trusted && c.path == *path && c.identity == identity)
         return c.dialect;
     // Judge settledness before reading: a write that lands after this point changes the
     // identity that the next call sees.
     const bool settled = settledSince(identity.ctime);
-    c.dialect = readDialect(path);
-    c.path = path;
+    c.dialect = readDialect(*path);
+    c.path = *path;
     c.identity = identity;
     c.trusted = settled;
     return c.dialect;
