@@ -25,19 +25,20 @@ constexpr int Rounds = 7;
 constexpr int CallsPerRound = 200000;
 
 // Median over several rounds of the time per call, in nanoseconds.
-double nsPerCall(const std::function<qsizetype(double)> &call)
+double nsPerCall(const std::function<qsizetype(double)> &call, int rounds = Rounds,
+                 int callsPerRound = CallsPerRound)
 {
-    std::vector<double> rounds;
+    std::vector<double> times;
     volatile qsizetype sink = 0;
-    for (int r = 0; r < Rounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         QElapsedTimer timer;
         timer.start();
-        for (int i = 0; i < CallsPerRound; ++i)
+        for (int i = 0; i < callsPerRound; ++i)
             sink = sink + call(sizes[i % std::size(sizes)]);
-        rounds.push_back(double(timer.nsecsElapsed()) / CallsPerRound);
+        times.push_back(double(timer.nsecsElapsed()) / callsPerRound);
     }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 void writeConfig(const QString &path, int dialect)
@@ -52,15 +53,17 @@ void writeConfig(const QString &path, int dialect)
 
 int main(int argc, char **argv)
 {
-    // A configuration search path of two directories of our own, as on a usual system
-    // (the user's and the system's), so the user's real settings play no part.
+    // A configuration search path of two existing directories of our own, as on a usual
+    // system (the user's and the system's), so the user's real settings play no part.
     QTemporaryDir dir;
     if (!dir.isValid())
         qFatal("no temporary directory");
     const QString userConfig = dir.filePath(QStringLiteral("config"));
+    const QString systemConfig = dir.filePath(QStringLiteral("xdg"));
     QDir().mkpath(userConfig);
+    QDir().mkpath(systemConfig);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(userConfig));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("xdg"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(systemConfig));
     QCoreApplication app(argc, argv);
 
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
@@ -77,10 +80,12 @@ int main(int argc, char **argv)
         return format.formatByteSize(s, 1, VFormat::DefaultDialect).size();
     });
 
+    // Without watches a file changed within the last seconds is parsed on each call; measure
+    // within that time.
     writeConfig(configPath, 0);
     const double defaultFresh = nsPerCall([&](double s) {
         return format.formatByteSize(s, 1, VFormat::DefaultDialect).size();
-    });
+    }, 3, 5000);
     // A file is reused only once its change lies a few seconds back.
     QThread::sleep(4);
     const double defaultSettled = nsPerCall([&](double s) {
@@ -97,6 +102,6 @@ int main(int argc, char **argv)
     row("formatByteSize, IECBinaryDialect", explicitIec, "(target 1.5x)");
     row("formatByteSize, DefaultDialect, no file", defaultNoFile, "(target 3x)");
     row("formatByteSize, DefaultDialect, settled file", defaultSettled, "(target 3x)");
-    row("formatByteSize, DefaultDialect, just-written file", defaultFresh, "(parsed each call)");
+    row("formatByteSize, DefaultDialect, just-written file", defaultFresh, "");
     return 0;
 }

@@ -19,6 +19,10 @@
 #include <optional>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <stdio.h>
+
 Q_DECLARE_METATYPE(VFormat::BinaryUnitDialect)
 Q_DECLARE_METATYPE(VFormat::BinarySizeUnits)
 Q_DECLARE_METATYPE(VFormat::Unit)
@@ -87,6 +91,9 @@ private Q_SLOTS:
     void configuredDialectFollowsTheFile_data();
     void configuredDialectFollowsTheFile();
     void configuredDialectFollowsTheSearchPath();
+    void configuredDialectSeesEveryPath_data();
+    void configuredDialectSeesEveryPath();
+    void configuredDialectAfterFork();
     void configuredDialectFromManyThreads();
 
     void duration_data();
@@ -459,6 +466,89 @@ void tst_VFormat::configuredDialectFollowsTheSearchPath()
     qputenv("HOME", home);
     QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 KB"));
     qputenv("HOME", QFile::encodeName(otherHome.path()));
+    QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 kB"));
+}
+
+void tst_VFormat::configuredDialectSeesEveryPath_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("file-is-a-symlink") << "file-link";
+    QTest::newRow("file-has-a-hard-link") << "hard-link";
+    QTest::newRow("directory-is-a-symlink") << "dir-link";
+}
+
+void tst_VFormat::configuredDialectSeesEveryPath()
+{
+    // Changes that reach the file by another path than the search directory's entry.
+    QFETCH(QString, layout);
+    QTemporaryDir elsewhere;
+    QVERIFY2(elsewhere.isValid(), qPrintable(elsewhere.errorString()));
+    const QByteArray home = qgetenv("HOME");
+    auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+    const VFormat format { QLocale::c() };
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+
+    // A home of its own keeps what earlier cases left in the cache out.
+    const QString fakeHome = elsewhere.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(fakeHome + QStringLiteral("/.qttest")));
+    qputenv("HOME", QFile::encodeName(fakeHome));
+
+    if (layout == QLatin1String("dir-link")) {
+        // HOME/.qttest/config -> first, later -> second.
+        const QString first = elsewhere.filePath(QStringLiteral("first"));
+        const QString second = elsewhere.filePath(QStringLiteral("second"));
+        QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
+        writeConfig("[Locale]\nBinaryUnitDialect=1\n", first + QStringLiteral("/vornglobals"));
+        writeConfig("[Locale]\nBinaryUnitDialect=2\n", second + QStringLiteral("/vornglobals"));
+        QVERIFY(QFile::link(first, configDir()));
+        QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 KB"));
+        const QString newLink = fakeHome + QStringLiteral("/.qttest/new");
+        QVERIFY(QFile::link(second, newLink));
+        QVERIFY(::rename(QFile::encodeName(newLink).constData(),
+                         QFile::encodeName(configDir()).constData())
+                == 0);
+        QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 kB"));
+        return;
+    }
+
+    QVERIFY(QDir().mkpath(configDir()));
+    writeConfig("[Locale]\nBinaryUnitDialect=1\n", target);
+    if (layout == QLatin1String("file-link")) {
+        QVERIFY(QFile::link(target, configFile()));
+    } else {
+        QVERIFY(::link(QFile::encodeName(target).constData(),
+                       QFile::encodeName(configFile()).constData())
+                == 0);
+    }
+    QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 KB"));
+    QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 KB"));
+    writeConfig("[Locale]\nBinaryUnitDialect=2\n", target);
+    QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 kB"));
+    if (layout == QLatin1String("file-link")) {
+        // The link now leads to another file.
+        QSaveFile replacement(target);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write("[Locale]\nBinaryUnitDialect=1\n");
+        QVERIFY(replacement.commit());
+        QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 KB"));
+    }
+}
+
+void tst_VFormat::configuredDialectAfterFork()
+{
+    // A child that formats must not take the parent's notice of a change.
+    const VFormat format { QLocale::c() };
+    writeConfig("[Locale]\nBinaryUnitDialect=1\n");
+    QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 KB"));
+    writeConfig("[Locale]\nBinaryUnitDialect=2\n");
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0)
+        ::_exit(format.formatByteSize(2048, 1) == QLatin1String("2.0 kB") ? 0 : 1);
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 kB"));
 }
 

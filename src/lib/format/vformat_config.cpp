@@ -6,12 +6,24 @@
 
 #include <atomic>
 
+#include <errno.h>
+#include <limits.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 // The configured dialect must follow the file as it is at each call, but parsing it each time
-// costs tens of microseconds. So the file is located and stat()ed on every call and parsed again
-// only when its identity (path, device, inode, size, mtime, ctime) differs from the last read.
+// costs tens of microseconds. Two layers keep that cheap:
+// - The file is located with one stat() per search directory and parsed again only when its
+//   identity (path, device, inode, size, mtime, ctime) differs from the last read.
+// - Where the kernel can tell, inotify watches on the search directories and on the file itself
+//   report every change, and a call that finds no event pending does no stat() at all. Any event
+//   drops the watches; they are set up again before the next locate, so no change can slip
+//   between them. Directories that are missing or reached through symbolic links, and a file
+//   that is a symbolic link, leave the stat() layer alone in charge.
 namespace {
 
 struct FileIdentity
@@ -93,7 +105,73 @@ struct Cache
     FileIdentity identity;
     bool trusted = false;
     VFormat::BinaryUnitDialect dialect = VFormat::IECBinaryDialect;
+    int watchFd = -1;         // valid: no event pending means nothing changed since the last call
+    bool watchFailed = false; // cannot watch; retried when the search paths or the file change
 };
+
+// A forked child shares the parent's inotify queue; reading it would steal the parent's events.
+std::atomic<bool> forkedSinceWatch { false };
+
+void closeWatch(Cache &c)
+{
+    if (c.watchFd >= 0)
+        ::close(c.watchFd);
+    c.watchFd = -1;
+}
+
+constexpr uint32_t DirectoryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
+        | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// On the file too, so that a write through a hard link elsewhere is seen.
+constexpr uint32_t FileEvents =
+        IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// Watches the directory of every candidate; on any obstacle leaves the stat() layer in charge.
+void startWatch(Cache &c)
+{
+    static const bool atForkRegistered = [] {
+        return pthread_atfork(nullptr, nullptr, [] { forkedSinceWatch.store(true); }) == 0;
+    }();
+    if (!atForkRegistered) {
+        c.watchFailed = true;
+        return;
+    }
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
+        c.watchFailed = true;
+        return;
+    }
+    for (const QByteArray &path : std::as_const(c.candidates)) {
+        const QByteArray dir = path.left(path.lastIndexOf('/'));
+        // A watch follows a symbolic link once and would miss the link being pointed elsewhere.
+        char resolved[PATH_MAX];
+        if (!::realpath(dir.constData(), resolved) || dir != resolved
+            || inotify_add_watch(fd, dir.constData(), DirectoryEvents) < 0) {
+            ::close(fd);
+            c.watchFailed = true;
+            return;
+        }
+    }
+    c.watchFd = fd;
+}
+
+// Adds the located file to the watches; a symbolic link leaves the stat() layer in charge.
+void watchFile(Cache &c, const QByteArray &path)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || inotify_add_watch(c.watchFd, path.constData(), FileEvents) < 0) {
+        closeWatch(c);
+        c.watchFailed = true;
+    }
+}
+
+// Whether anything happened to the watched paths since the watches were set up.
+bool changesPending(int fd)
+{
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
 
 Cache &cache()
 {
@@ -174,21 +252,42 @@ VFormat::BinaryUnitDialect VFormatConfig::configuredDialect()
 {
     Cache &c = cache();
     const QMutexLocker lock(&c.mutex);
+    if (forkedSinceWatch.exchange(false))
+        closeWatch(c);
     SearchKey key = SearchKey::current();
     if (!c.haveCandidates || !(key == c.key)) {
         c.key = std::move(key);
         c.candidates = candidatePaths();
         c.haveCandidates = true;
+        closeWatch(c);
+        c.watchFailed = false;
     }
+    if (c.watchFd >= 0) {
+        if (!changesPending(c.watchFd))
+            return c.dialect;
+        closeWatch(c);
+    }
+    if (!c.watchFailed)
+        startWatch(c);
+
     FileIdentity identity;
     const QByteArray *path = locate(c.candidates, &identity);
-    if (!path)
-        return VFormat::IECBinaryDialect;
+    if (!path) {
+        if (!c.path.isEmpty())
+            c.watchFailed = false;
+        c.dialect = VFormat::IECBinaryDialect;
+        c.path.clear();
+        return c.dialect;
+    }
+    if (c.watchFd >= 0)
+        watchFile(c, *path);
     if (c.trusted && c.path == *path && c.identity == identity)
         return c.dialect;
     // Judge settledness before reading: a write that lands after this point changes the
     // identity that the next call sees.
     const bool settled = settledSince(identity.ctime);
+    if (c.watchFd < 0)
+        c.watchFailed = false; // what kept the watches away may have gone with the change
     c.dialect = readDialect(*path);
     c.path = *path;
     c.identity = identity;
