@@ -18,15 +18,14 @@
 
 namespace {
 
-const double sizes[] = { 0,      512,     1023,      1024,        1536,        65536,
-                         1.5e6,  2.25e7,  3.0e8,     4.4e9,       5.5e10,      6.6e11,
-                         7.7e12, 8.8e13,  9.9e14,    1.2e16 };
+const double sizes[] = { 0, 512, 1023, 1024, 1536, 65536, 1.5e6, 2.25e7, 3.0e8, 4.4e9, 5.5e10,
+    6.6e11, 7.7e12, 8.8e13, 9.9e14, 1.2e16 };
 constexpr int Rounds = 7;
 constexpr int CallsPerRound = 200000;
 
 // Median over several rounds of the time per call, in nanoseconds.
 double nsPerCall(const std::function<qsizetype(double)> &call, int rounds = Rounds,
-                 int callsPerRound = CallsPerRound)
+        int callsPerRound = CallsPerRound)
 {
     std::vector<double> times;
     volatile qsizetype sink = 0;
@@ -76,25 +75,23 @@ int main(int argc, char **argv)
     const double explicitIec = nsPerCall([&](double s) {
         return format.formatByteSize(s, 1, VFormat::IECBinaryDialect).size();
     });
-    const double defaultNoFile = nsPerCall([&](double s) {
-        return format.formatByteSize(s, 1, VFormat::DefaultDialect).size();
-    });
+    const double defaultNoFile = nsPerCall(
+            [&](double s) { return format.formatByteSize(s, 1, VFormat::DefaultDialect).size(); });
 
     // Without watches a file changed within the last seconds is parsed on each call; measure
     // within that time.
     writeConfig(configPath, 0);
-    const double defaultFresh = nsPerCall([&](double s) {
-        return format.formatByteSize(s, 1, VFormat::DefaultDialect).size();
-    }, 3, 5000);
+    const double defaultFresh = nsPerCall(
+            [&](double s) { return format.formatByteSize(s, 1, VFormat::DefaultDialect).size(); },
+            3, 5000);
     // A file is reused only once its change lies a few seconds back.
     QThread::sleep(4);
-    const double defaultSettled = nsPerCall([&](double s) {
-        return format.formatByteSize(s, 1, VFormat::DefaultDialect).size();
-    });
+    const double defaultSettled = nsPerCall(
+            [&](double s) { return format.formatByteSize(s, 1, VFormat::DefaultDialect).size(); });
 
     std::printf("formatByteSize against QLocale::formattedDataSize, %zu sizes, median of %d x %d "
                 "calls\n",
-                std::size(sizes), Rounds, CallsPerRound);
+            std::size(sizes), Rounds, CallsPerRound);
     std::printf("%-48s %9.0f ns/call\n", "QLocale::formattedDataSize (IEC)", qt);
     const auto row = [&](const char *name, double ns, const char *target) {
         std::printf("%-48s %9.0f ns/call  %5.2fx  %s\n", name, ns, ns / qt, target);

@@ -11,8 +11,7 @@
 
 namespace {
 
-template<typename T>
-T take(const uint8_t *&data, size_t &size)
+template <typename T> T take(const uint8_t *&data, size_t &size)
 {
     T value {};
     const size_t n = size < sizeof(T) ? size : sizeof(T);
@@ -37,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const uint8_t op = take<uint8_t>(data, size);
     static const VFormat formats[] = { VFormat(QLocale::c()), VFormat(QLocale(QLocale::German)),
-                                       VFormat(QLocale(QLocale::Arabic, QLocale::Egypt)) };
+        VFormat(QLocale(QLocale::Arabic, QLocale::Egypt)) };
     const VFormat &format = formats[(op >> 4) % 3];
 
     switch (op % 4) {
     case 0:
-        VFormatConfig::dialectValue(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+        VFormatConfig::dialectValue(
+                QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
         break;
     case 1: {
         const double value = take<double>(data, size);
@@ -52,14 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int units = take<int8_t>(data, size);
         const int prefix = take<int8_t>(data, size);
         const int unit = take<int8_t>(data, size);
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+        const QString text =
+                QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
         // An out-of-range dialect would read the configuration; keep it explicit.
         format.formatByteSize(value, precision, VFormat::BinaryUnitDialect((dialect & 0xff) % 3),
-                              VFormat::BinarySizeUnits(units));
+                VFormat::BinarySizeUnits(units));
         format.formatValue(value, VFormat::Unit(unit), precision, VFormat::UnitPrefix(prefix),
-                           VFormat::BinaryUnitDialect(dialect));
+                VFormat::BinaryUnitDialect(dialect));
         format.formatValue(value, text, precision, VFormat::UnitPrefix(prefix),
-                           VFormat::BinaryUnitDialect(dialect));
+                VFormat::BinaryUnitDialect(dialect));
         break;
     }
     case 2: {

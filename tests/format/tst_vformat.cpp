@@ -58,11 +58,11 @@ class KibibyteCatalog : public QTranslator
 {
 public:
     bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *source, const char *disambiguation,
-                      int) const override
+    QString translate(
+            const char *context, const char *source, const char *disambiguation, int) const override
     {
         if (qstrcmp(context, "VFormat") == 0 && qstrcmp(source, "%1 KiB") == 0
-            && qstrcmp(disambiguation, "IECBinaryDialect") == 0)
+                && qstrcmp(disambiguation, "IECBinaryDialect") == 0)
             return QStringLiteral("%1 kibibytes");
         return QString();
     }
@@ -132,8 +132,8 @@ void tst_VFormat::initTestCase()
     qputenv("HOME", QFile::encodeName(m_home.path()));
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(QDir().mkpath(configDir()));
-    const QStringList found = QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation,
-                                                        QStringLiteral("vornglobals"));
+    const QStringList found = QStandardPaths::locateAll(
+            QStandardPaths::GenericConfigLocation, QStringLiteral("vornglobals"));
     if (!found.isEmpty())
         QSKIP(qPrintable(QStringLiteral("a system file is in the way: ") + found.first()));
 }
@@ -147,8 +147,7 @@ void tst_VFormat::cleanup()
 void tst_VFormat::writeConfig(const QByteArray &contents, const QString &path)
 {
     QFile file(path.isEmpty() ? configFile() : path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate),
-             qPrintable(file.errorString()));
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.errorString()));
     QCOMPARE(file.write(contents), contents.size());
 }
 
@@ -179,15 +178,14 @@ void tst_VFormat::byteSize_data()
     QTest::newRow("jedec-giga") << c << 3.0 * (1 << 30) << 0 << jedec << autoUnit << "3 GB";
     QTest::newRow("metric-mega") << c << 2.5e6 << 2 << metric << autoUnit << "2.50 MB";
     QTest::newRow("rounds-up-in-unit") << c << 1048575.0 << 1 << iec << autoUnit << "1024.0 KiB";
-    QTest::newRow("fixed-unit-small") << c << 1500.0 << 2 << metric << VFormat::SizeMega
-                                      << "0.00 MB";
-    QTest::newRow("fixed-unit-large") << c << 3.0 * (1 << 30) << 1 << iec << VFormat::SizeKilo
-                                      << "3145728.0 KiB";
+    QTest::newRow("fixed-unit-small")
+            << c << 1500.0 << 2 << metric << VFormat::SizeMega << "0.00 MB";
+    QTest::newRow("fixed-unit-large")
+            << c << 3.0 * (1 << 30) << 1 << iec << VFormat::SizeKilo << "3145728.0 KiB";
     QTest::newRow("fixed-bytes") << c << 1536.6 << 2 << iec << VFormat::SizeByte << "1537 B";
-    QTest::newRow("yotta-cap") << c << std::pow(1024.0, 9) << 1 << iec << autoUnit
-                               << "1024.0 YiB";
-    QTest::newRow("units-out-of-range") << c << 2048.0 << 1 << iec << VFormat::BinarySizeUnits(9)
-                                        << "2.0 KiB";
+    QTest::newRow("yotta-cap") << c << std::pow(1024.0, 9) << 1 << iec << autoUnit << "1024.0 YiB";
+    QTest::newRow("units-out-of-range")
+            << c << 2048.0 << 1 << iec << VFormat::BinarySizeUnits(9) << "2.0 KiB";
     QTest::newRow("zero") << c << 0.0 << 2 << iec << autoUnit << "0 B";
     QTest::newRow("nan") << c << qQNaN() << 1 << iec << autoUnit << "nan B";
     QTest::newRow("infinity") << c << qInf() << 1 << iec << autoUnit << "inf YiB";
@@ -232,12 +230,12 @@ void tst_VFormat::value_data()
 
     QTest::newRow("kilohertz") << c << 1500.0 << VFormat::Hertz << none << false << 1 << autoPrefix
                                << metric << "1.5 kHz";
-    QTest::newRow("millimetre") << c << 0.0015 << VFormat::Meter << none << false << 1
-                                << autoPrefix << metric << "1.5 mm";
+    QTest::newRow("millimetre") << c << 0.0015 << VFormat::Meter << none << false << 1 << autoPrefix
+                                << metric << "1.5 mm";
     QTest::newRow("negative") << c << -1500.0 << VFormat::Hertz << none << false << 1 << autoPrefix
                               << metric << "-1.5 kHz";
-    QTest::newRow("jedec-upper-case") << c << 2048.0 << VFormat::Byte << none << false << 0
-                                      << autoPrefix << jedec << "2 KB";
+    QTest::newRow("jedec-upper-case")
+            << c << 2048.0 << VFormat::Byte << none << false << 0 << autoPrefix << jedec << "2 KB";
     QTest::newRow("iec") << c << 2048.0 << VFormat::Byte << none << false << 0 << autoPrefix << iec
                          << "2 KiB";
     QTest::newRow("default-is-iec") << c << 2048.0 << VFormat::Byte << none << false << 0
@@ -259,8 +257,8 @@ void tst_VFormat::value_data()
                                       << autoPrefix << metric << "0.003 ym";
     QTest::newRow("infinity") << c << qInf() << VFormat::Hertz << none << false << 1 << autoPrefix
                               << metric << "inf Hz";
-    QTest::newRow("minus-infinity-binary") << c << -qInf() << VFormat::Byte << none << false << 1
-                                           << autoPrefix << iec << "-inf B";
+    QTest::newRow("minus-infinity-binary")
+            << c << -qInf() << VFormat::Byte << none << false << 1 << autoPrefix << iec << "-inf B";
     QTest::newRow("nan") << c << qQNaN() << VFormat::Meter << none << false << 1 << autoPrefix
                          << jedec << "nan m";
     QTest::newRow("subnormal") << c << 5e-324 << VFormat::Meter << none << false << 1 << autoPrefix
@@ -269,8 +267,8 @@ void tst_VFormat::value_data()
                                      << VFormat::Mega << metric << "0.0015 MHz";
     QTest::newRow("iec-sub-unit-has-no-symbol") << c << 0.5 << VFormat::Bit << none << false << 1
                                                 << VFormat::Milli << iec << "512.0 bit";
-    QTest::newRow("jedec-micro") << c << 1.0 << VFormat::Bit << none << false << 0
-                                 << VFormat::Micro << jedec << QStringLiteral("1048576 \u039cbit");
+    QTest::newRow("jedec-micro") << c << 1.0 << VFormat::Bit << none << false << 0 << VFormat::Micro
+                                 << jedec << QStringLiteral("1048576 \u039cbit");
     QTest::newRow("prefix-out-of-range") << c << 1500.0 << VFormat::Hertz << none << false << 1
                                          << VFormat::UnitPrefix(21) << metric << "1.5 kHz";
     QTest::newRow("unit-out-of-range") << c << 1500.0 << VFormat::Unit(42) << none << false << 1
@@ -330,9 +328,9 @@ void tst_VFormat::byteSizeFollowsCatalogChanges()
         KibibyteCatalog catalog;
         QVERIFY(QCoreApplication::installTranslator(&catalog));
         QCOMPARE(format.formatByteSize(2048, 1, VFormat::IECBinaryDialect),
-                 QStringLiteral("2.0 kibibytes"));
+                QStringLiteral("2.0 kibibytes"));
         QCOMPARE(format.formatByteSize(2048, 1, VFormat::JEDECBinaryDialect),
-                 QStringLiteral("2.0 KB"));
+                QStringLiteral("2.0 KB"));
     } // the catalog removes itself
     QCOMPARE(format.formatByteSize(2048, 1, VFormat::IECBinaryDialect), QStringLiteral("2.0 KiB"));
 }
@@ -350,10 +348,9 @@ void tst_VFormat::hugePrecisionIsBounded()
     QFETCH(int, which);
     const int huge = std::numeric_limits<int>::max();
     const VFormat format { QLocale::c() };
-    const QString text = which == 0
-            ? format.formatByteSize(1536, huge, VFormat::IECBinaryDialect)
-            : which == 1 ? format.formatValue(1500, VFormat::Hertz, huge)
-                         : format.formatDecimalDuration(5400000, huge);
+    const QString text = which == 0 ? format.formatByteSize(1536, huge, VFormat::IECBinaryDialect)
+            : which == 1            ? format.formatValue(1500, VFormat::Hertz, huge)
+                                    : format.formatDecimalDuration(5400000, huge);
     QVERIFY2(text.size() < 1200, qPrintable(QString::number(text.size())));
     QVERIFY2(text.startsWith(QStringLiteral("1.5")), qPrintable(text.left(20)));
 }
@@ -372,14 +369,14 @@ void tst_VFormat::configuredDialect_data()
     QTest::newRow("not-a-number") << QByteArray("[Locale]\nBinaryUnitDialect=kB\n") << "2.0 KiB";
     QTest::newRow("no-key") << QByteArray("[Locale]\nCountry=DE\n") << "2.0 KiB";
     QTest::newRow("other-group") << QByteArray("[Other]\nBinaryUnitDialect=2\n") << "2.0 KiB";
-    QTest::newRow("among-others")
-            << QByteArray("; settings\r\n[General]\nx=1\n\n[Locale]\r\nCountry = DE\r\n"
-                          "BinaryUnitDialect = 1\r\n[Other]\nBinaryUnitDialect=2\n")
-            << "2.0 KB";
+    QTest::newRow("among-others") << QByteArray(
+            "; settings\r\n[General]\nx=1\n\n[Locale]\r\nCountry = DE\r\n"
+            "BinaryUnitDialect = 1\r\n[Other]\nBinaryUnitDialect=2\n")
+                                  << "2.0 KB";
     QTest::newRow("quoted") << QByteArray("[Locale]\nBinaryUnitDialect=\"2\"\n") << "2.0 kB";
-    QTest::newRow("last-wins")
-            << QByteArray("[Locale]\nBinaryUnitDialect=1\n[Locale]\nBinaryUnitDialect=2\n")
-            << "2.0 kB";
+    QTest::newRow("last-wins") << QByteArray(
+            "[Locale]\nBinaryUnitDialect=1\n[Locale]\nBinaryUnitDialect=2\n")
+                               << "2.0 kB";
 }
 
 void tst_VFormat::configuredDialect()
@@ -393,9 +390,9 @@ void tst_VFormat::configuredDialect()
     QCOMPARE(format.formatByteSize(2048, 1, VFormat::DefaultDialect), expected);
     QCOMPARE(format.formatByteSize(2048, 1, VFormat::BinaryUnitDialect(3)), expected);
     // Only byte sizes read the configuration.
-    QCOMPARE(format.formatValue(2048, VFormat::Byte, 1, VFormat::AutoPrefix,
-                                VFormat::DefaultDialect),
-             QStringLiteral("2.0 KiB"));
+    QCOMPARE(format.formatValue(
+                     2048, VFormat::Byte, 1, VFormat::AutoPrefix, VFormat::DefaultDialect),
+            QStringLiteral("2.0 KiB"));
 }
 
 void tst_VFormat::configuredDialectFollowsTheFile_data()
@@ -505,7 +502,7 @@ void tst_VFormat::configuredDialectSeesEveryPath()
         const QString newLink = fakeHome + QStringLiteral("/.qttest/new");
         QVERIFY(QFile::link(second, newLink));
         QVERIFY(::rename(QFile::encodeName(newLink).constData(),
-                         QFile::encodeName(configDir()).constData())
+                        QFile::encodeName(configDir()).constData())
                 == 0);
         QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 kB"));
         return;
@@ -517,7 +514,7 @@ void tst_VFormat::configuredDialectSeesEveryPath()
         QVERIFY(QFile::link(target, configFile()));
     } else {
         QVERIFY(::link(QFile::encodeName(target).constData(),
-                       QFile::encodeName(configFile()).constData())
+                        QFile::encodeName(configFile()).constData())
                 == 0);
     }
     QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 KB"));
@@ -653,8 +650,8 @@ void tst_VFormat::decimalDuration_data()
     QTest::newRow("minutes") << c << quint64(90000) << 1 << "1.5 minutes";
     QTest::newRow("just-below-a-minute") << c << quint64(59999) << 2 << "60.00 seconds";
     QTest::newRow("days") << c << quint64(86400000) << 2 << "1.00 days";
-    QTest::newRow("de-decimal-comma") << QStringLiteral("de_DE") << quint64(5400000) << 2
-                                      << "1,50 hours";
+    QTest::newRow("de-decimal-comma")
+            << QStringLiteral("de_DE") << quint64(5400000) << 2 << "1,50 hours";
     QTest::newRow("de-grouping") << QStringLiteral("de_DE") << quint64(86400000) * 12345 << 0
                                  << "12.345 days";
 }
@@ -712,8 +709,8 @@ void tst_VFormat::pluralForms_data()
     QTest::newRow("source-2-minutes") << false << 0 << quint64(2) << "2 minute(s)";
     QTest::newRow("source-1-millisecond") << false << 1 << quint64(1) << "1 millisecond(s)";
     QTest::newRow("source-5-minutes-ago") << false << 2 << quint64(5) << "5 minute(s) ago";
-    QTest::newRow("source-huge-days") << false << 3 << quint64(213503982334)
-                                      << "213503982334 day(s)";
+    QTest::newRow("source-huge-days")
+            << false << 3 << quint64(213503982334) << "213503982334 day(s)";
 }
 
 void tst_VFormat::pluralForms()
@@ -729,13 +726,19 @@ void tst_VFormat::pluralForms()
     const VFormat format { QLocale::c() };
     QString actual;
     switch (which) {
-    case 0: actual = format.formatSpelloutDuration(n * 60000); break;
-    case 1: actual = format.formatDecimalDuration(n); break;
+    case 0:
+        actual = format.formatSpelloutDuration(n * 60000);
+        break;
+    case 1:
+        actual = format.formatDecimalDuration(n);
+        break;
     case 2:
         actual = format.formatRelativeDateTime(
                 QDateTime::currentDateTime().addSecs(-qint64(n) * 60 - 10));
         break;
-    default: actual = format.formatSpelloutDuration(n * 86400000); break;
+    default:
+        actual = format.formatSpelloutDuration(n * 86400000);
+        break;
     }
     QCOMPARE(actual, expected);
 }
@@ -765,7 +768,7 @@ void tst_VFormat::relativeDate()
         expected = de.toString(date, QLocale::LongFormat);
     QCOMPARE(VFormat(de).formatRelativeDate(date, QLocale::LongFormat), expected);
     QCOMPARE(VFormat(de).formatRelativeDate(QDate(), QLocale::ShortFormat),
-             QStringLiteral("Invalid date"));
+            QStringLiteral("Invalid date"));
 }
 
 void tst_VFormat::relativeDateTime_data()
@@ -817,12 +820,13 @@ void tst_VFormat::relativeDateTimeCapitalises()
     QVERIFY2(date.at(0).isLower(), qPrintable(date));
     const QString text = VFormat(fr).formatRelativeDateTime(moment, QLocale::LongFormat);
     QCOMPARE(text,
-             date.at(0).toUpper() + date.mid(1) + QStringLiteral(" at ")
-                     + fr.toString(moment.time(), QLocale::ShortFormat));
+            date.at(0).toUpper() + date.mid(1) + QStringLiteral(" at ")
+                    + fr.toString(moment.time(), QLocale::ShortFormat));
 
     // An invalid moment is not "Just now": the date part says it is invalid.
-    QVERIFY(VFormat(fr).formatRelativeDateTime(QDateTime()).startsWith(
-            QStringLiteral("Invalid date at")));
+    QVERIFY(VFormat(fr)
+                    .formatRelativeDateTime(QDateTime())
+                    .startsWith(QStringLiteral("Invalid date at")));
 }
 
 void tst_VFormat::copiesShareTheLocale()

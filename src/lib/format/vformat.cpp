@@ -23,37 +23,37 @@ double dialectBase(int dialect)
 // Indexed by dialect and exponent.
 constexpr VFormatTexts::Text byteSizeTexts[3][9] = {
     {
-        QT_TRANSLATE_NOOP3("VFormat", "%1 B", "IECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 KiB", "IECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 MiB", "IECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 GiB", "IECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 TiB", "IECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 PiB", "IECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 EiB", "IECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 ZiB", "IECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 YiB", "IECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 B", "IECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 KiB", "IECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 MiB", "IECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 GiB", "IECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 TiB", "IECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 PiB", "IECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 EiB", "IECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 ZiB", "IECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 YiB", "IECBinaryDialect"),
     },
     {
-        QT_TRANSLATE_NOOP3("VFormat", "%1 B", "JEDECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 KB", "JEDECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 MB", "JEDECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 GB", "JEDECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 TB", "JEDECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 PB", "JEDECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 EB", "JEDECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 ZB", "JEDECBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 YB", "JEDECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 B", "JEDECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 KB", "JEDECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 MB", "JEDECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 GB", "JEDECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 TB", "JEDECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 PB", "JEDECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 EB", "JEDECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 ZB", "JEDECBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 YB", "JEDECBinaryDialect"),
     },
     {
-        QT_TRANSLATE_NOOP3("VFormat", "%1 B", "MetricBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 kB", "MetricBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 MB", "MetricBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 GB", "MetricBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 TB", "MetricBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 PB", "MetricBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 EB", "MetricBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 ZB", "MetricBinaryDialect"),
-        QT_TRANSLATE_NOOP3("VFormat", "%1 YB", "MetricBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 B", "MetricBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 kB", "MetricBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 MB", "MetricBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 GB", "MetricBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 TB", "MetricBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 PB", "MetricBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 EB", "MetricBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 ZB", "MetricBinaryDialect"),
+            QT_TRANSLATE_NOOP3("VFormat", "%1 YB", "MetricBinaryDialect"),
     },
 };
 
@@ -73,65 +73,116 @@ struct PrefixRow
 
 // Indexed by VFormat::UnitPrefix.
 constexpr PrefixRow prefixRows[] = {
-    { -24, -80, true }, { -21, -70, true }, { -18, -60, true }, { -15, -50, true },
-    { -12, -40, true }, { -9, -30, true },  { -6, -20, true },  { -3, -10, true },
-    { -2, 0, false },   { -1, 0, false },   { 0, 0, true },     { 1, 0, false },
-    { 2, 0, false },    { 3, 10, true },    { 6, 20, true },    { 9, 30, true },
-    { 12, 40, true },   { 15, 50, true },   { 18, 60, true },   { 21, 70, true },
+    { -24, -80, true },
+    { -21, -70, true },
+    { -18, -60, true },
+    { -15, -50, true },
+    { -12, -40, true },
+    { -9, -30, true },
+    { -6, -20, true },
+    { -3, -10, true },
+    { -2, 0, false },
+    { -1, 0, false },
+    { 0, 0, true },
+    { 1, 0, false },
+    { 2, 0, false },
+    { 3, 10, true },
+    { 6, 20, true },
+    { 9, 30, true },
+    { 12, 40, true },
+    { 15, 50, true },
+    { 18, 60, true },
+    { 21, 70, true },
     { 24, 80, true },
 };
 
 QString siSymbol(VFormat::UnitPrefix prefix)
 {
     switch (prefix) {
-    case VFormat::Yocto: return QCoreApplication::translate("VFormat", "y", "SI prefix for 10^⁻24");
-    case VFormat::Zepto: return QCoreApplication::translate("VFormat", "z", "SI prefix for 10^⁻21");
-    case VFormat::Atto: return QCoreApplication::translate("VFormat", "a", "SI prefix for 10^⁻18");
-    case VFormat::Femto: return QCoreApplication::translate("VFormat", "f", "SI prefix for 10^⁻15");
-    case VFormat::Pico: return QCoreApplication::translate("VFormat", "p", "SI prefix for 10^⁻12");
-    case VFormat::Nano: return QCoreApplication::translate("VFormat", "n", "SI prefix for 10^⁻9");
-    case VFormat::Micro: return QCoreApplication::translate("VFormat", "µ", "SI prefix for 10^⁻6");
-    case VFormat::Milli: return QCoreApplication::translate("VFormat", "m", "SI prefix for 10^⁻3");
-    case VFormat::Centi: return QCoreApplication::translate("VFormat", "c", "SI prefix for 10^⁻2");
-    case VFormat::Deci: return QCoreApplication::translate("VFormat", "d", "SI prefix for 10^⁻1");
-    case VFormat::NoPrefix: return QString();
-    case VFormat::Deca: return QCoreApplication::translate("VFormat", "da", "SI prefix for 10^1");
-    case VFormat::Hecto: return QCoreApplication::translate("VFormat", "h", "SI prefix for 10^2");
-    case VFormat::Kilo: return QCoreApplication::translate("VFormat", "k", "SI prefix for 10^3");
-    case VFormat::Mega: return QCoreApplication::translate("VFormat", "M", "SI prefix for 10^6");
-    case VFormat::Giga: return QCoreApplication::translate("VFormat", "G", "SI prefix for 10^9");
-    case VFormat::Tera: return QCoreApplication::translate("VFormat", "T", "SI prefix for 10^12");
-    case VFormat::Peta: return QCoreApplication::translate("VFormat", "P", "SI prefix for 10^15");
-    case VFormat::Exa: return QCoreApplication::translate("VFormat", "E", "SI prefix for 10^18");
-    case VFormat::Zetta: return QCoreApplication::translate("VFormat", "Z", "SI prefix for 10^21");
-    case VFormat::Yotta: return QCoreApplication::translate("VFormat", "Y", "SI prefix for 10^24");
-    default: return QString();
+    case VFormat::Yocto:
+        return QCoreApplication::translate("VFormat", "y", "SI prefix for 10^⁻24");
+    case VFormat::Zepto:
+        return QCoreApplication::translate("VFormat", "z", "SI prefix for 10^⁻21");
+    case VFormat::Atto:
+        return QCoreApplication::translate("VFormat", "a", "SI prefix for 10^⁻18");
+    case VFormat::Femto:
+        return QCoreApplication::translate("VFormat", "f", "SI prefix for 10^⁻15");
+    case VFormat::Pico:
+        return QCoreApplication::translate("VFormat", "p", "SI prefix for 10^⁻12");
+    case VFormat::Nano:
+        return QCoreApplication::translate("VFormat", "n", "SI prefix for 10^⁻9");
+    case VFormat::Micro:
+        return QCoreApplication::translate("VFormat", "µ", "SI prefix for 10^⁻6");
+    case VFormat::Milli:
+        return QCoreApplication::translate("VFormat", "m", "SI prefix for 10^⁻3");
+    case VFormat::Centi:
+        return QCoreApplication::translate("VFormat", "c", "SI prefix for 10^⁻2");
+    case VFormat::Deci:
+        return QCoreApplication::translate("VFormat", "d", "SI prefix for 10^⁻1");
+    case VFormat::NoPrefix:
+        return QString();
+    case VFormat::Deca:
+        return QCoreApplication::translate("VFormat", "da", "SI prefix for 10^1");
+    case VFormat::Hecto:
+        return QCoreApplication::translate("VFormat", "h", "SI prefix for 10^2");
+    case VFormat::Kilo:
+        return QCoreApplication::translate("VFormat", "k", "SI prefix for 10^3");
+    case VFormat::Mega:
+        return QCoreApplication::translate("VFormat", "M", "SI prefix for 10^6");
+    case VFormat::Giga:
+        return QCoreApplication::translate("VFormat", "G", "SI prefix for 10^9");
+    case VFormat::Tera:
+        return QCoreApplication::translate("VFormat", "T", "SI prefix for 10^12");
+    case VFormat::Peta:
+        return QCoreApplication::translate("VFormat", "P", "SI prefix for 10^15");
+    case VFormat::Exa:
+        return QCoreApplication::translate("VFormat", "E", "SI prefix for 10^18");
+    case VFormat::Zetta:
+        return QCoreApplication::translate("VFormat", "Z", "SI prefix for 10^21");
+    case VFormat::Yotta:
+        return QCoreApplication::translate("VFormat", "Y", "SI prefix for 10^24");
+    default:
+        return QString();
     }
 }
 
 QString iecSymbol(VFormat::UnitPrefix prefix)
 {
     switch (prefix) {
-    case VFormat::Kilo: return QCoreApplication::translate("VFormat", "Ki", "IEC binary prefix for 2^10");
-    case VFormat::Mega: return QCoreApplication::translate("VFormat", "Mi", "IEC binary prefix for 2^20");
-    case VFormat::Giga: return QCoreApplication::translate("VFormat", "Gi", "IEC binary prefix for 2^30");
-    case VFormat::Tera: return QCoreApplication::translate("VFormat", "Ti", "IEC binary prefix for 2^40");
-    case VFormat::Peta: return QCoreApplication::translate("VFormat", "Pi", "IEC binary prefix for 2^50");
-    case VFormat::Exa: return QCoreApplication::translate("VFormat", "Ei", "IEC binary prefix for 2^60");
-    case VFormat::Zetta: return QCoreApplication::translate("VFormat", "Zi", "IEC binary prefix for 2^70");
-    case VFormat::Yotta: return QCoreApplication::translate("VFormat", "Yi", "IEC binary prefix for 2^80");
-    default: return QString();
+    case VFormat::Kilo:
+        return QCoreApplication::translate("VFormat", "Ki", "IEC binary prefix for 2^10");
+    case VFormat::Mega:
+        return QCoreApplication::translate("VFormat", "Mi", "IEC binary prefix for 2^20");
+    case VFormat::Giga:
+        return QCoreApplication::translate("VFormat", "Gi", "IEC binary prefix for 2^30");
+    case VFormat::Tera:
+        return QCoreApplication::translate("VFormat", "Ti", "IEC binary prefix for 2^40");
+    case VFormat::Peta:
+        return QCoreApplication::translate("VFormat", "Pi", "IEC binary prefix for 2^50");
+    case VFormat::Exa:
+        return QCoreApplication::translate("VFormat", "Ei", "IEC binary prefix for 2^60");
+    case VFormat::Zetta:
+        return QCoreApplication::translate("VFormat", "Zi", "IEC binary prefix for 2^70");
+    case VFormat::Yotta:
+        return QCoreApplication::translate("VFormat", "Yi", "IEC binary prefix for 2^80");
+    default:
+        return QString();
     }
 }
 
 QString unitSymbol(VFormat::Unit unit, const QString &customUnit)
 {
     switch (unit) {
-    case VFormat::Bit: return QCoreApplication::translate("VFormat", "bit", "Symbol of binary digit");
-    case VFormat::Byte: return QCoreApplication::translate("VFormat", "B", "Symbol of byte");
-    case VFormat::Meter: return QCoreApplication::translate("VFormat", "m", "Symbol of meter");
-    case VFormat::Hertz: return QCoreApplication::translate("VFormat", "Hz", "Symbol of hertz");
-    default: return customUnit;
+    case VFormat::Bit:
+        return QCoreApplication::translate("VFormat", "bit", "Symbol of binary digit");
+    case VFormat::Byte:
+        return QCoreApplication::translate("VFormat", "B", "Symbol of byte");
+    case VFormat::Meter:
+        return QCoreApplication::translate("VFormat", "m", "Symbol of meter");
+    case VFormat::Hertz:
+        return QCoreApplication::translate("VFormat", "Hz", "Symbol of hertz");
+    default:
+        return customUnit;
     }
 }
 
@@ -139,9 +190,8 @@ QString unitSymbol(VFormat::Unit unit, const QString &customUnit)
 // positive power, so 0.0015 m in millimetres is 1.5 and not 1.4999...
 double scaleByPowerOfTen(double value, int exponent)
 {
-    static constexpr double powers[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
-                                         1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17,
-                                         1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24 };
+    static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+        1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24 };
     return exponent >= 0 ? value / powers[exponent] : value * powers[-exponent];
 }
 
@@ -170,9 +220,8 @@ VFormat::UnitPrefix automaticPrefix(double value, double base)
     return VFormat::UnitPrefix(VFormat::Kilo - 1 + exponent);
 }
 
-QString formatValueWith(const QLocale &locale, double value, const QString &unitText,
-                        int precision, VFormat::UnitPrefix prefix,
-                        VFormat::BinaryUnitDialect dialect, VFormat::Unit unit)
+QString formatValueWith(const QLocale &locale, double value, const QString &unitText, int precision,
+        VFormat::UnitPrefix prefix, VFormat::BinaryUnitDialect dialect, VFormat::Unit unit)
 {
     const int resolved = isDialect(dialect) ? int(dialect) : int(VFormat::IECBinaryDialect);
     if (prefix < VFormat::Yocto || prefix > VFormat::Yotta)
@@ -211,8 +260,8 @@ VFormat &VFormat::operator=(const VFormat &other) = default;
 VFormat &VFormat::operator=(VFormat &&other) noexcept = default;
 VFormat::~VFormat() = default;
 
-QString VFormat::formatByteSize(double size, int precision, BinaryUnitDialect dialect,
-                                BinarySizeUnits units) const
+QString VFormat::formatByteSize(
+        double size, int precision, BinaryUnitDialect dialect, BinarySizeUnits units) const
 {
     int resolved = isDialect(dialect) ? int(dialect) : int(VFormatConfig::configuredDialect());
     if (!isDialect(resolved))
@@ -235,28 +284,29 @@ QString VFormat::formatByteSize(double size, int precision, BinaryUnitDialect di
         }
     }
 
-    const QString number = d->locale.toString(size, 'f', VFormatPrivate::boundedPrecision(precision));
+    const QString number =
+            d->locale.toString(size, 'f', VFormatPrivate::boundedPrecision(precision));
     return byteSizeText(resolved, exponent).arg(number);
 }
 
-QString VFormat::formatValue(double value, Unit unit, int precision, UnitPrefix prefix,
-                             BinaryUnitDialect dialect) const
+QString VFormat::formatValue(
+        double value, Unit unit, int precision, UnitPrefix prefix, BinaryUnitDialect dialect) const
 {
     // Out-of-range units fall through to the caller's text, which is empty here.
     const Unit known = (unit >= Bit && unit <= Hertz) ? unit : CustomUnit;
-    return formatValueWith(d->locale, value, unitSymbol(known, QString()), precision, prefix,
-                           dialect, known);
+    return formatValueWith(
+            d->locale, value, unitSymbol(known, QString()), precision, prefix, dialect, known);
 }
 
-QString VFormat::formatValue(double value, const QString &unit, int precision,
-                             UnitPrefix prefix) const
+QString VFormat::formatValue(
+        double value, const QString &unit, int precision, UnitPrefix prefix) const
 {
-    return formatValueWith(d->locale, value, unit, precision, prefix, MetricBinaryDialect,
-                           CustomUnit);
+    return formatValueWith(
+            d->locale, value, unit, precision, prefix, MetricBinaryDialect, CustomUnit);
 }
 
 QString VFormat::formatValue(double value, const QString &unit, int precision, UnitPrefix prefix,
-                             BinaryUnitDialect dialect) const
+        BinaryUnitDialect dialect) const
 {
     return formatValueWith(d->locale, value, unit, precision, prefix, dialect, CustomUnit);
 }

@@ -31,9 +31,9 @@ class TESSEL_EXPORT VFormat
 public:
     /** Which prefixes and base byte sizes and binary values use. */
     enum BinaryUnitDialect : int {
-        DefaultDialect = -1,     ///< the dialect configured in "vornglobals"; IEC when none is
-        IECBinaryDialect = 0,    ///< powers of 1024 with "Ki", "Mi", ...: "KiB"
-        JEDECBinaryDialect = 1,  ///< powers of 1024 with the SI letters in upper case: "KB"
+        DefaultDialect = -1, ///< the dialect configured in "vornglobals"; IEC when none is
+        IECBinaryDialect = 0, ///< powers of 1024 with "Ki", "Mi", ...: "KiB"
+        JEDECBinaryDialect = 1, ///< powers of 1024 with the SI letters in upper case: "KB"
         MetricBinaryDialect = 2, ///< powers of 1000 with the SI prefixes: "kB"
     };
     Q_ENUM(BinaryUnitDialect)
@@ -41,25 +41,25 @@ public:
     /** The unit of a byte size, as the exponent of the dialect's base. */
     enum BinarySizeUnits : int {
         DefaultSizeUnit = -1, ///< the largest unit that keeps the number at 1 or more
-        SizeByte = 0,         ///< bytes
-        SizeKilo = 1,         ///< base^1
-        SizeMega = 2,         ///< base^2
-        SizeGiga = 3,         ///< base^3
-        SizeTera = 4,         ///< base^4
-        SizePeta = 5,         ///< base^5
-        SizeExa = 6,          ///< base^6
-        SizeZetta = 7,        ///< base^7
-        SizeYotta = 8,        ///< base^8
+        SizeByte = 0, ///< bytes
+        SizeKilo = 1, ///< base^1
+        SizeMega = 2, ///< base^2
+        SizeGiga = 3, ///< base^3
+        SizeTera = 4, ///< base^4
+        SizePeta = 5, ///< base^5
+        SizeExa = 6, ///< base^6
+        SizeZetta = 7, ///< base^7
+        SizeYotta = 8, ///< base^8
     };
     Q_ENUM(BinarySizeUnits)
 
     /** The unit that formatValue() appends. */
     enum Unit : int {
         CustomUnit = 0, ///< the caller's unit text
-        Bit = 1,        ///< "bit"
-        Byte = 2,       ///< "B"; never shows decimals without a prefix
-        Meter = 3,      ///< "m"
-        Hertz = 4,      ///< "Hz"
+        Bit = 1, ///< "bit"
+        Byte = 2, ///< "B"; never shows decimals without a prefix
+        Meter = 3, ///< "m"
+        Hertz = 4, ///< "Hz"
     };
     Q_ENUM(Unit)
 
@@ -72,27 +72,27 @@ public:
      */
     enum UnitPrefix : int {
         AutoPrefix = -128, ///< choose the prefix that keeps the number between 1 and the base
-        Yocto = 0,         ///< 10^-24, 2^-80
-        Zepto = 1,         ///< 10^-21, 2^-70
-        Atto = 2,          ///< 10^-18, 2^-60
-        Femto = 3,         ///< 10^-15, 2^-50
-        Pico = 4,          ///< 10^-12, 2^-40
-        Nano = 5,          ///< 10^-9, 2^-30
-        Micro = 6,         ///< 10^-6, 2^-20
-        Milli = 7,         ///< 10^-3, 2^-10
-        Centi = 8,         ///< 10^-2 in every dialect
-        Deci = 9,          ///< 10^-1 in every dialect
-        NoPrefix = 10,     ///< the value as it is
-        Deca = 11,         ///< 10^1 in every dialect
-        Hecto = 12,        ///< 10^2 in every dialect
-        Kilo = 13,         ///< 10^3, 2^10
-        Mega = 14,         ///< 10^6, 2^20
-        Giga = 15,         ///< 10^9, 2^30
-        Tera = 16,         ///< 10^12, 2^40
-        Peta = 17,         ///< 10^15, 2^50
-        Exa = 18,          ///< 10^18, 2^60
-        Zetta = 19,        ///< 10^21, 2^70
-        Yotta = 20,        ///< 10^24, 2^80
+        Yocto = 0, ///< 10^-24, 2^-80
+        Zepto = 1, ///< 10^-21, 2^-70
+        Atto = 2, ///< 10^-18, 2^-60
+        Femto = 3, ///< 10^-15, 2^-50
+        Pico = 4, ///< 10^-12, 2^-40
+        Nano = 5, ///< 10^-9, 2^-30
+        Micro = 6, ///< 10^-6, 2^-20
+        Milli = 7, ///< 10^-3, 2^-10
+        Centi = 8, ///< 10^-2 in every dialect
+        Deci = 9, ///< 10^-1 in every dialect
+        NoPrefix = 10, ///< the value as it is
+        Deca = 11, ///< 10^1 in every dialect
+        Hecto = 12, ///< 10^2 in every dialect
+        Kilo = 13, ///< 10^3, 2^10
+        Mega = 14, ///< 10^6, 2^20
+        Giga = 15, ///< 10^9, 2^30
+        Tera = 16, ///< 10^12, 2^40
+        Peta = 17, ///< 10^15, 2^50
+        Exa = 18, ///< 10^18, 2^60
+        Zetta = 19, ///< 10^21, 2^70
+        Yotta = 20, ///< 10^24, 2^80
     };
     Q_ENUM(UnitPrefix)
 
@@ -101,8 +101,8 @@ public:
         DefaultDuration = 0x0, ///< "1:02:05", rounded to whole seconds
         InitialDuration = 0x1, ///< unit letters instead of colons: "1h02m05s"
         ShowMilliseconds = 0x2, ///< adds milliseconds and does not round: "1:02:05.000"
-        HideSeconds = 0x4,     ///< rounds to whole minutes and drops the seconds: "1:02"
-        FoldHours = 0x8,       ///< no hour field; minutes can exceed 59: "62:05"
+        HideSeconds = 0x4, ///< rounds to whole minutes and drops the seconds: "1:02"
+        FoldHours = 0x8, ///< no hour field; minutes can exceed 59: "62:05"
     };
     Q_DECLARE_FLAGS(DurationFormatOptions, DurationFormatOption)
     Q_FLAG(DurationFormatOptions)
@@ -133,8 +133,8 @@ public:
      * else IEC).
      */
     QString formatByteSize(double size, int precision = 1,
-                           BinaryUnitDialect dialect = DefaultDialect,
-                           BinarySizeUnits units = DefaultSizeUnit) const;
+            BinaryUnitDialect dialect = DefaultDialect,
+            BinarySizeUnits units = DefaultSizeUnit) const;
 
     /**
      * Formats @p value with one of the predefined units, such as "1.5 kHz".
@@ -145,13 +145,13 @@ public:
      * configuration file is not read here. `CustomUnit` gives a number with no unit text.
      */
     QString formatValue(double value, Unit unit, int precision = 1, UnitPrefix prefix = AutoPrefix,
-                        BinaryUnitDialect dialect = MetricBinaryDialect) const;
+            BinaryUnitDialect dialect = MetricBinaryDialect) const;
     /** Formats @p value followed by the prefix and @p unit, with `MetricBinaryDialect`. */
     QString formatValue(double value, const QString &unit, int precision = 1,
-                        UnitPrefix prefix = AutoPrefix) const;
+            UnitPrefix prefix = AutoPrefix) const;
     /** Formats @p value followed by the prefix and @p unit, which stands literally. */
     QString formatValue(double value, const QString &unit, int precision, UnitPrefix prefix,
-                        BinaryUnitDialect dialect) const;
+            BinaryUnitDialect dialect) const;
 
     /**
      * Formats a duration of @p msecs milliseconds like a clock: "1:02:05", or "1h02m05s" with
@@ -184,8 +184,8 @@ public:
      *
      * An invalid date gives "Invalid date".
      */
-    QString formatRelativeDate(const QDate &date,
-                               QLocale::FormatType format = QLocale::ShortFormat) const;
+    QString formatRelativeDate(
+            const QDate &date, QLocale::FormatType format = QLocale::ShortFormat) const;
 
     /**
      * Describes @p dateTime relative to now: "Just now" and "%n minute(s) ago" during the last
@@ -195,8 +195,8 @@ public:
      * The time uses the short format when @p format is the long one. Moments in the future are
      * never "Just now".
      */
-    QString formatRelativeDateTime(const QDateTime &dateTime,
-                                   QLocale::FormatType format = QLocale::ShortFormat) const;
+    QString formatRelativeDateTime(
+            const QDateTime &dateTime, QLocale::FormatType format = QLocale::ShortFormat) const;
 
 private:
     QSharedDataPointer<VFormatPrivate> d;

@@ -42,7 +42,6 @@ struct FileIdentity
     }
 };
 
-
 // Same result as QStandardPaths::locate(GenericConfigLocation, "vornglobals"): the first
 // regular file in the search order. One stat() per directory both finds the file and tells
 // whether it changed.
@@ -58,7 +57,7 @@ struct SearchKey
     static SearchKey current()
     {
         return { QStandardPaths::isTestModeEnabled(), qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME"),
-                 qgetenv("XDG_CONFIG_DIRS") };
+            qgetenv("XDG_CONFIG_DIRS") };
     }
     bool operator==(const SearchKey &o) const
     {
@@ -70,7 +69,8 @@ struct SearchKey
 QList<QByteArray> candidatePaths()
 {
     QList<QByteArray> paths;
-    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    const QStringList dirs =
+            QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
     for (const QString &dir : dirs)
         paths.append(QFile::encodeName(dir + QStringLiteral("/vornglobals")));
     return paths;
@@ -105,7 +105,7 @@ struct Cache
     FileIdentity identity;
     bool trusted = false;
     VFormat::BinaryUnitDialect dialect = VFormat::IECBinaryDialect;
-    int watchFd = -1;         // valid: no event pending means nothing changed since the last call
+    int watchFd = -1; // valid: no event pending means nothing changed since the last call
     bool watchFailed = false; // cannot watch; retried when the search paths or the file change
 };
 
@@ -119,8 +119,8 @@ void closeWatch(Cache &c)
     c.watchFd = -1;
 }
 
-constexpr uint32_t DirectoryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
-        | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t DirectoryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY
+        | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // On the file too, so that a write through a hard link elsewhere is seen.
 constexpr uint32_t FileEvents =
         IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
@@ -145,7 +145,7 @@ void startWatch(Cache &c)
         // A watch follows a symbolic link once and would miss the link being pointed elsewhere.
         char resolved[PATH_MAX];
         if (!::realpath(dir.constData(), resolved) || dir != resolved
-            || inotify_add_watch(fd, dir.constData(), DirectoryEvents) < 0) {
+                || inotify_add_watch(fd, dir.constData(), DirectoryEvents) < 0) {
             ::close(fd);
             c.watchFailed = true;
             return;
@@ -159,7 +159,7 @@ void watchFile(Cache &c, const QByteArray &path)
 {
     struct stat st;
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)
-        || inotify_add_watch(c.watchFd, path.constData(), FileEvents) < 0) {
+            || inotify_add_watch(c.watchFd, path.constData(), FileEvents) < 0) {
         closeWatch(c);
         c.watchFailed = true;
     }

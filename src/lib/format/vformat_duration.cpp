@@ -66,44 +66,60 @@ QString VFormat::formatDuration(quint64 msecs, DurationFormatOptions options) co
     const bool ms = options & ShowMilliseconds;
     if (initial && fold && ms) {
         return QCoreApplication::translate("VFormat", "%1m%2.%3s")
-                .arg(folded, 1, 10, zero).arg(seconds, 2, 10, zero).arg(millis, 3, 10, zero);
+                .arg(folded, 1, 10, zero)
+                .arg(seconds, 2, 10, zero)
+                .arg(millis, 3, 10, zero);
     }
     if (initial && fold) {
         return QCoreApplication::translate("VFormat", "%1m%2s")
-                .arg(folded, 1, 10, zero).arg(seconds, 2, 10, zero);
+                .arg(folded, 1, 10, zero)
+                .arg(seconds, 2, 10, zero);
     }
     if (initial && hide) {
         return QCoreApplication::translate("VFormat", "%1h%2m")
-                .arg(hours, 1, 10, zero).arg(minutes, 2, 10, zero);
+                .arg(hours, 1, 10, zero)
+                .arg(minutes, 2, 10, zero);
     }
     if (initial && ms) {
         return QCoreApplication::translate("VFormat", "%1h%2m%3.%4s")
-                .arg(hours, 1, 10, zero).arg(minutes, 2, 10, zero).arg(seconds, 2, 10, zero)
+                .arg(hours, 1, 10, zero)
+                .arg(minutes, 2, 10, zero)
+                .arg(seconds, 2, 10, zero)
                 .arg(millis, 3, 10, zero);
     }
     if (initial) {
         return QCoreApplication::translate("VFormat", "%1h%2m%3s")
-                .arg(hours, 1, 10, zero).arg(minutes, 2, 10, zero).arg(seconds, 2, 10, zero);
+                .arg(hours, 1, 10, zero)
+                .arg(minutes, 2, 10, zero)
+                .arg(seconds, 2, 10, zero);
     }
     if (fold && ms) {
         return QCoreApplication::translate("VFormat", "%1:%2.%3")
-                .arg(folded, 1, 10, zero).arg(seconds, 2, 10, zero).arg(millis, 3, 10, zero);
+                .arg(folded, 1, 10, zero)
+                .arg(seconds, 2, 10, zero)
+                .arg(millis, 3, 10, zero);
     }
     if (fold) {
         return QCoreApplication::translate("VFormat", "%1:%2")
-                .arg(folded, 1, 10, zero).arg(seconds, 2, 10, zero);
+                .arg(folded, 1, 10, zero)
+                .arg(seconds, 2, 10, zero);
     }
     if (hide) {
         return QCoreApplication::translate("VFormat", "%1:%2")
-                .arg(hours, 1, 10, zero).arg(minutes, 2, 10, zero);
+                .arg(hours, 1, 10, zero)
+                .arg(minutes, 2, 10, zero);
     }
     if (ms) {
         return QCoreApplication::translate("VFormat", "%1:%2:%3.%4")
-                .arg(hours, 1, 10, zero).arg(minutes, 2, 10, zero).arg(seconds, 2, 10, zero)
+                .arg(hours, 1, 10, zero)
+                .arg(minutes, 2, 10, zero)
+                .arg(seconds, 2, 10, zero)
                 .arg(millis, 3, 10, zero);
     }
     return QCoreApplication::translate("VFormat", "%1:%2:%3")
-            .arg(hours, 1, 10, zero).arg(minutes, 2, 10, zero).arg(seconds, 2, 10, zero);
+            .arg(hours, 1, 10, zero)
+            .arg(minutes, 2, 10, zero)
+            .arg(seconds, 2, 10, zero);
 }
 
 QString VFormat::formatDecimalDuration(quint64 msecs, int decimalPlaces) const
@@ -163,17 +179,22 @@ QString VFormat::formatSpelloutDuration(quint64 msecs) const
 QString VFormat::formatRelativeDate(const QDate &date, QLocale::FormatType format) const
 {
     if (!date.isValid()) {
-        return QCoreApplication::translate(
-                "VFormat", "Invalid date",
+        return QCoreApplication::translate("VFormat", "Invalid date",
                 "used when a relative date string can't be generated because the date is invalid");
     }
     switch (QDate::currentDate().daysTo(date)) {
-    case -2: return QCoreApplication::translate("VFormat", "Two days ago");
-    case -1: return QCoreApplication::translate("VFormat", "Yesterday");
-    case 0: return QCoreApplication::translate("VFormat", "Today");
-    case 1: return QCoreApplication::translate("VFormat", "Tomorrow");
-    case 2: return QCoreApplication::translate("VFormat", "In two days");
-    default: return d->locale.toString(date, format);
+    case -2:
+        return QCoreApplication::translate("VFormat", "Two days ago");
+    case -1:
+        return QCoreApplication::translate("VFormat", "Yesterday");
+    case 0:
+        return QCoreApplication::translate("VFormat", "Today");
+    case 1:
+        return QCoreApplication::translate("VFormat", "Tomorrow");
+    case 2:
+        return QCoreApplication::translate("VFormat", "In two days");
+    default:
+        return d->locale.toString(date, format);
     }
 }
 

@@ -58,7 +58,8 @@ bool watching()
     if (QThread::currentThread() == app->thread())
         installCounter(app);
     else
-        QMetaObject::invokeMethod(app, [app] { installCounter(app); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                app, [app] { installCounter(app); }, Qt::QueuedConnection);
     return watcherState.load() == 2;
 }
 

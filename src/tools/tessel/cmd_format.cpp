@@ -18,8 +18,12 @@ struct Verb
 };
 
 const Verb verbs[] = {
-    { "size", "BYTES" },     { "value", "NUMBER" },    { "duration", "MSECS" },
-    { "decimal", "MSECS" },  { "spellout", "MSECS" },  { "date", "YYYY-MM-DD" },
+    { "size", "BYTES" },
+    { "value", "NUMBER" },
+    { "duration", "MSECS" },
+    { "decimal", "MSECS" },
+    { "spellout", "MSECS" },
+    { "date", "YYYY-MM-DD" },
     { "datetime", "ISO-DATE-TIME" },
 };
 
@@ -29,7 +33,7 @@ QString option(const char *name)
 }
 
 // Looks NAME up in a table of (text, value) pairs, case-insensitively.
-template<typename T, size_t N>
+template <typename T, size_t N>
 std::optional<T> lookup(const QString &name, const std::pair<const char *, T> (&table)[N])
 {
     for (const auto &entry : table) {
@@ -40,37 +44,61 @@ std::optional<T> lookup(const QString &name, const std::pair<const char *, T> (&
 }
 
 const std::pair<const char *, VFormat::BinaryUnitDialect> dialects[] = {
-    { "default", VFormat::DefaultDialect }, { "iec", VFormat::IECBinaryDialect },
-    { "jedec", VFormat::JEDECBinaryDialect }, { "metric", VFormat::MetricBinaryDialect },
+    { "default", VFormat::DefaultDialect },
+    { "iec", VFormat::IECBinaryDialect },
+    { "jedec", VFormat::JEDECBinaryDialect },
+    { "metric", VFormat::MetricBinaryDialect },
 };
 
 const std::pair<const char *, VFormat::BinarySizeUnits> sizeUnits[] = {
-    { "auto", VFormat::DefaultSizeUnit }, { "byte", VFormat::SizeByte },
-    { "kilo", VFormat::SizeKilo },        { "mega", VFormat::SizeMega },
-    { "giga", VFormat::SizeGiga },        { "tera", VFormat::SizeTera },
-    { "peta", VFormat::SizePeta },        { "exa", VFormat::SizeExa },
-    { "zetta", VFormat::SizeZetta },      { "yotta", VFormat::SizeYotta },
+    { "auto", VFormat::DefaultSizeUnit },
+    { "byte", VFormat::SizeByte },
+    { "kilo", VFormat::SizeKilo },
+    { "mega", VFormat::SizeMega },
+    { "giga", VFormat::SizeGiga },
+    { "tera", VFormat::SizeTera },
+    { "peta", VFormat::SizePeta },
+    { "exa", VFormat::SizeExa },
+    { "zetta", VFormat::SizeZetta },
+    { "yotta", VFormat::SizeYotta },
 };
 
 const std::pair<const char *, VFormat::UnitPrefix> prefixes[] = {
-    { "auto", VFormat::AutoPrefix }, { "yocto", VFormat::Yocto }, { "zepto", VFormat::Zepto },
-    { "atto", VFormat::Atto },       { "femto", VFormat::Femto }, { "pico", VFormat::Pico },
-    { "nano", VFormat::Nano },       { "micro", VFormat::Micro }, { "milli", VFormat::Milli },
-    { "centi", VFormat::Centi },     { "deci", VFormat::Deci },   { "none", VFormat::NoPrefix },
-    { "deca", VFormat::Deca },       { "hecto", VFormat::Hecto }, { "kilo", VFormat::Kilo },
-    { "mega", VFormat::Mega },       { "giga", VFormat::Giga },   { "tera", VFormat::Tera },
-    { "peta", VFormat::Peta },       { "exa", VFormat::Exa },     { "zetta", VFormat::Zetta },
+    { "auto", VFormat::AutoPrefix },
+    { "yocto", VFormat::Yocto },
+    { "zepto", VFormat::Zepto },
+    { "atto", VFormat::Atto },
+    { "femto", VFormat::Femto },
+    { "pico", VFormat::Pico },
+    { "nano", VFormat::Nano },
+    { "micro", VFormat::Micro },
+    { "milli", VFormat::Milli },
+    { "centi", VFormat::Centi },
+    { "deci", VFormat::Deci },
+    { "none", VFormat::NoPrefix },
+    { "deca", VFormat::Deca },
+    { "hecto", VFormat::Hecto },
+    { "kilo", VFormat::Kilo },
+    { "mega", VFormat::Mega },
+    { "giga", VFormat::Giga },
+    { "tera", VFormat::Tera },
+    { "peta", VFormat::Peta },
+    { "exa", VFormat::Exa },
+    { "zetta", VFormat::Zetta },
     { "yotta", VFormat::Yotta },
 };
 
 // The predefined units go through their translated symbols; any other text stands as given.
 const std::pair<const char *, VFormat::Unit> units[] = {
-    { "bit", VFormat::Bit }, { "B", VFormat::Byte }, { "m", VFormat::Meter },
+    { "bit", VFormat::Bit },
+    { "B", VFormat::Byte },
+    { "m", VFormat::Meter },
     { "Hz", VFormat::Hertz },
 };
 
 const std::pair<const char *, QLocale::FormatType> dateFormats[] = {
-    { "short", QLocale::ShortFormat }, { "long", QLocale::LongFormat },
+    { "short", QLocale::ShortFormat },
+    { "long", QLocale::LongFormat },
     { "narrow", QLocale::NarrowFormat },
 };
 
@@ -87,36 +115,35 @@ int runFormat(const QStringList &args)
 
     QCommandLineParser parser;
     const QCommandLineOption locale(option("locale"),
-                                    option("Locale for numbers and dates (default: the system's)"),
-                                    option("NAME"));
+            option("Locale for numbers and dates (default: the system's)"), option("NAME"));
     parser.addOption(locale);
     if (!found) {
         int status = ExitOk;
         if (!parseCommand(parser, "format", args, &status))
             return status;
-        return usageError("format", verb.isEmpty()
-                                  ? option("format needs a verb")
-                                  : QStringLiteral("unknown format verb \"%1\"").arg(verb));
+        return usageError("format",
+                verb.isEmpty() ? option("format needs a verb")
+                               : QStringLiteral("unknown format verb \"%1\"").arg(verb));
     }
 
-    const QCommandLineOption precision(option("precision"), option("Decimals (default 1)"),
-                                       option("N"), option("1"));
-    const QCommandLineOption places(option("places"), option("Decimals (default 2)"), option("N"),
-                                    option("2"));
-    const QCommandLineOption dialect(option("dialect"), option("iec, jedec, metric or default"),
-                                     option("DIALECT"));
-    const QCommandLineOption sizeUnit(option("unit"), option("auto, byte, kilo, ..., yotta"),
-                                      option("UNIT"), option("auto"));
-    const QCommandLineOption valueUnit(option("unit"), option("bit, B, m, Hz or any text"),
-                                       option("UNIT"));
+    const QCommandLineOption precision(
+            option("precision"), option("Decimals (default 1)"), option("N"), option("1"));
+    const QCommandLineOption places(
+            option("places"), option("Decimals (default 2)"), option("N"), option("2"));
+    const QCommandLineOption dialect(
+            option("dialect"), option("iec, jedec, metric or default"), option("DIALECT"));
+    const QCommandLineOption sizeUnit(
+            option("unit"), option("auto, byte, kilo, ..., yotta"), option("UNIT"), option("auto"));
+    const QCommandLineOption valueUnit(
+            option("unit"), option("bit, B, m, Hz or any text"), option("UNIT"));
     const QCommandLineOption prefix(option("prefix"), option("auto, none, kilo, milli, ..."),
-                                    option("PREFIX"), option("auto"));
+            option("PREFIX"), option("auto"));
     const QCommandLineOption initial(option("initial"), option("Unit letters: 1h02m05s"));
     const QCommandLineOption ms(option("ms"), option("Show milliseconds"));
     const QCommandLineOption hideSeconds(option("hide-seconds"), option("Round to minutes"));
     const QCommandLineOption foldHours(option("fold-hours"), option("Minutes beyond 59"));
-    const QCommandLineOption dateFormat(option("format"), option("short, long or narrow"),
-                                        option("FORMAT"), option("short"));
+    const QCommandLineOption dateFormat(
+            option("format"), option("short, long or narrow"), option("FORMAT"), option("short"));
 
     const QString name = QLatin1String(found->name);
     if (name == QLatin1String("size"))
@@ -136,8 +163,8 @@ int runFormat(const QStringList &args)
         return status;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
-        return usageError("format", QStringLiteral("format %1 takes one %2").arg(name,
-                                                   QLatin1String(found->argument)));
+        return usageError("format",
+                QStringLiteral("format %1 takes one %2").arg(name, QLatin1String(found->argument)));
     const QString input = positional.first();
 
     QLocale loc = QLocale::system();
@@ -160,8 +187,9 @@ int runFormat(const QStringList &args)
         return ok && !input.startsWith(QLatin1Char('-')) && !input.startsWith(QLatin1Char('+'));
     };
     const auto badValue = [&](const QCommandLineOption &o) {
-        return usageError("format", QStringLiteral("bad value \"%1\" for --%2")
-                                            .arg(parser.value(o), o.names().first()));
+        return usageError("format",
+                QStringLiteral("bad value \"%1\" for --%2")
+                        .arg(parser.value(o), o.names().first()));
     };
 
     if (name == QLatin1String("size") || name == QLatin1String("value")) {
@@ -172,11 +200,10 @@ int runFormat(const QStringList &args)
         int decimals = 1;
         if (!intOption(precision, &decimals))
             return badValue(precision);
-        const auto d = lookup(parser.isSet(dialect) ? parser.value(dialect)
-                                                    : option(name == QLatin1String("size")
-                                                                     ? "default"
-                                                                     : "metric"),
-                              dialects);
+        const auto d = lookup(parser.isSet(dialect)
+                        ? parser.value(dialect)
+                        : option(name == QLatin1String("size") ? "default" : "metric"),
+                dialects);
         if (!d)
             return badValue(dialect);
         if (name == QLatin1String("size")) {
@@ -221,7 +248,8 @@ int runFormat(const QStringList &args)
 
     quint64 msecs = 0;
     if (!msecsArgument(&msecs))
-        return usageError("format", QStringLiteral("bad duration \"%1\" (milliseconds)").arg(input));
+        return usageError(
+                "format", QStringLiteral("bad duration \"%1\" (milliseconds)").arg(input));
     if (name == QLatin1String("duration")) {
         VFormat::DurationFormatOptions options;
         options.setFlag(VFormat::InitialDuration, parser.isSet(initial));
