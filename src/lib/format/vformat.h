@@ -130,7 +130,10 @@ public:
      * decimals. The sign of @p size stays in the text. A @p dialect outside 0 to 2 reads the
      * configured dialect: the key "Locale/BinaryUnitDialect" of the file "vornglobals" in the
      * generic configuration locations, as the file is at this call (1 JEDEC, 2 metric, anything
-     * else IEC).
+     * else IEC). To notice changes cheaply, the first such call opens one inotify descriptor
+     * (close-on-exec) that stays open for the life of the process.
+     *
+     * A @p precision above 1074 counts as 1074: a double has no non-zero decimal beyond.
      */
     QString formatByteSize(double size, int precision = 1,
             BinaryUnitDialect dialect = DefaultDialect,
@@ -193,7 +196,8 @@ public:
      * yesterday, today and tomorrow.
      *
      * The time uses the short format when @p format is the long one. Moments in the future are
-     * never "Just now".
+     * never "Just now"; an invalid moment gives "Invalid date at " and the locale's (empty) text
+     * for an invalid time.
      */
     QString formatRelativeDateTime(
             const QDateTime &dateTime, QLocale::FormatType format = QLocale::ShortFormat) const;
