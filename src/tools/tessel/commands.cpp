@@ -20,6 +20,9 @@ static const Command commands[] = {
     { "libexec", "SUBPATH", "List the directories searched for a helper program", runLibexec },
     { "plugins", "DIRECTORY [--id ID] [--json] [--cache]",
       "List the plugins of a directory, or show one", runPlugins },
+    { "format",
+      "size|value|duration|decimal|spellout|date|datetime ARG [--locale NAME] [OPTIONS]",
+      "Format a byte size, value, duration (ms) or relative date", runFormat },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
@@ -33,6 +36,7 @@ static const TourSection tourSections[] = {
     { "Current user", tourUser },
     { "Plugins", tourPlugins },
     { "About data", tourAbout },
+    { "Formatting", tourFormat },
 };
 
 const Command *commandsBegin()

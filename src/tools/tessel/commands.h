@@ -52,6 +52,7 @@ int runUser(const QStringList &args);
 int runGroup(const QStringList &args);
 int runSandbox(const QStringList &args);
 int runLibexec(const QStringList &args);
+int runFormat(const QStringList &args);
 
 // The tour sections, defined beside their subcommands.
 bool tourVersion(QTextStream &out);
@@ -63,6 +64,7 @@ bool tourMacros(QTextStream &out);
 bool tourUser(QTextStream &out);
 bool tourPlugins(QTextStream &out);
 bool tourAbout(QTextStream &out);
+bool tourFormat(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();
