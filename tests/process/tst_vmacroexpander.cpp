@@ -9,8 +9,8 @@
 using CharMap = QHash<QChar, QString>;
 using WordMap = QHash<QString, QString>;
 
-static const CharMap charMap{ { QLatin1Char('f'), QStringLiteral("a b") },
-                              { QLatin1Char('g'), QStringLiteral("it's") } };
+static const CharMap charMap { { QLatin1Char('f'), QStringLiteral("a b") },
+    { QLatin1Char('g'), QStringLiteral("it's") } };
 
 // Keeps "%skip" and the three characters after it as they are.
 class SkippingExpander : public VWordMacroExpander
@@ -46,18 +46,26 @@ private Q_SLOTS:
     void skippingHook();
     void hostileValues_data();
     void hostileValues();
+    void baseHooksAreFatal_data();
+    void baseHooksAreFatal();
 };
 
 void tst_VMacroExpander::expandMacros_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("between words") << "x %f y" << "x a b y";
-    QTest::newRow("escaped escape") << "%%f" << "%f";
-    QTest::newRow("unknown") << "%z" << "%z";
-    QTest::newRow("escape at end") << "a%" << "a%";
-    QTest::newRow("value not rescanned") << "%g%f" << "it'sa b";
-    QTest::newRow("adjacent") << "%f%f" << "a ba b";
+    QTest::newRow("between words") << "x %f y"
+                                   << "x a b y";
+    QTest::newRow("escaped escape") << "%%f"
+                                    << "%f";
+    QTest::newRow("unknown") << "%z"
+                             << "%z";
+    QTest::newRow("escape at end") << "a%"
+                                   << "a%";
+    QTest::newRow("value not rescanned") << "%g%f"
+                                         << "it'sa b";
+    QTest::newRow("adjacent") << "%f%f"
+                              << "a ba b";
 }
 
 void tst_VMacroExpander::expandMacros()
@@ -69,34 +77,55 @@ void tst_VMacroExpander::expandMacros()
     QString swapped = text;
     swapped.replace(QLatin1Char('%'), QLatin1Char('#'));
     QCOMPARE(VMacroExpander::expandMacros(swapped, charMap, QLatin1Char('#')),
-             QString(expected).replace(QLatin1Char('%'), QLatin1Char('#')));
+            QString(expected).replace(QLatin1Char('%'), QLatin1Char('#')));
 }
 
 void tst_VMacroExpander::shellQuote_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // null: the expansion fails
-    QTest::newRow("bare") << "cat %f" << "cat 'a b'";
-    QTest::newRow("double quotes") << "echo \"%f\"" << "echo \"a b\"";
-    QTest::newRow("single quotes") << "echo '%g'" << "echo 'it'\\''s'";
-    QTest::newRow("dollar quotes") << "echo $'%g'" << "echo $'it\\'s'";
-    QTest::newRow("escaped macro") << "\\%f" << "\\%f";
-    QTest::newRow("backquotes") << "echo `ls %f`" << "echo $( ls 'a b')";
-    QTest::newRow("backquote escapes") << "echo `a \\$x \\\\ \\n`" << "echo $( a $x \\ \\n)";
-    QTest::newRow("nested backquotes") << "`a \\`b %f\\``" << "$( a $( b 'a b'))";
-    QTest::newRow("command substitution in double quotes") << "\"$(ls %g)\"" << "\"$(ls 'it'\\''s')\"";
-    QTest::newRow("double quotes inside command substitution") << "\"$(ls \"%f\")\"" << "\"$(ls \"a b\")\"";
-    QTest::newRow("arithmetic") << "echo $((1+%f))" << "echo $((1+'a b'))";
-    QTest::newRow("arithmetic expands nothing") << "$((%g))" << "$(('it'\\''s'))";
-    QTest::newRow("subshell, not arithmetic") << "echo $((ls) )" << "echo $((ls) )";
-    QTest::newRow("subshell after undo") << "$((ls %f) )" << "$((ls 'a b') )";
-    QTest::newRow("parameter braces") << "${x:-%f}" << "${x:-'a b'}";
-    QTest::newRow("parameter braces in double quotes") << "\"${x:-%g}\"" << "\"${x:-it\\'s}\"";
-    QTest::newRow("brace group quotes every word") << "{ echo %f; }" << "{ echo 'a b'; }";
-    QTest::newRow("after a tilde") << "~%f" << "~'a b'";
-    QTest::newRow("dollar before a macro") << "$%f" << "$%f";
-    QTest::newRow("lone dollar before a quote") << "\"$\"%f" << "\"$\"'a b'";
-    QTest::newRow("dollar backslash") << "$\\'%f" << "$\\''a b'";
+    QTest::newRow("bare") << "cat %f"
+                          << "cat 'a b'";
+    QTest::newRow("double quotes") << "echo \"%f\""
+                                   << "echo \"a b\"";
+    QTest::newRow("single quotes") << "echo '%g'"
+                                   << "echo 'it'\\''s'";
+    QTest::newRow("dollar quotes") << "echo $'%g'"
+                                   << "echo $'it\\'s'";
+    QTest::newRow("escaped macro") << "\\%f"
+                                   << "\\%f";
+    QTest::newRow("backquotes") << "echo `ls %f`"
+                                << "echo $( ls 'a b')";
+    QTest::newRow("backquote escapes") << "echo `a \\$x \\\\ \\n`"
+                                       << "echo $( a $x \\ \\n)";
+    QTest::newRow("nested backquotes") << "`a \\`b %f\\``"
+                                       << "$( a $( b 'a b'))";
+    QTest::newRow("command substitution in double quotes") << "\"$(ls %g)\""
+                                                           << "\"$(ls 'it'\\''s')\"";
+    QTest::newRow("double quotes inside command substitution") << "\"$(ls \"%f\")\""
+                                                               << "\"$(ls \"a b\")\"";
+    QTest::newRow("arithmetic") << "echo $((1+%f))"
+                                << "echo $((1+'a b'))";
+    QTest::newRow("arithmetic expands nothing") << "$((%g))"
+                                                << "$(('it'\\''s'))";
+    QTest::newRow("subshell, not arithmetic") << "echo $((ls) )"
+                                              << "echo $((ls) )";
+    QTest::newRow("subshell after undo") << "$((ls %f) )"
+                                         << "$((ls 'a b') )";
+    QTest::newRow("parameter braces") << "${x:-%f}"
+                                      << "${x:-'a b'}";
+    QTest::newRow("parameter braces in double quotes") << "\"${x:-%g}\""
+                                                       << "\"${x:-it\\'s}\"";
+    QTest::newRow("brace group quotes every word") << "{ echo %f; }"
+                                                   << "{ echo 'a b'; }";
+    QTest::newRow("after a tilde") << "~%f"
+                                   << "~'a b'";
+    QTest::newRow("dollar before a macro") << "$%f"
+                                           << "$%f";
+    QTest::newRow("lone dollar before a quote") << "\"$\"%f"
+                                                << "\"$\"'a b'";
+    QTest::newRow("dollar backslash") << "$\\'%f"
+                                      << "$\\''a b'";
     QTest::newRow("open single quote") << "echo 'abc" << QString();
     QTest::newRow("open double quote") << "echo \"%f" << QString();
     QTest::newRow("open command substitution") << "echo $(ls" << QString();
@@ -139,8 +168,8 @@ void tst_VMacroExpander::wordMacros()
     QFETCH(QString, text);
     QFETCH(QChar, escape);
     QFETCH(QString, expected);
-    const WordMap map{ { QStringLiteral("name"), QStringLiteral("N") },
-                       { QStringLiteral("long name"), QStringLiteral("L") } };
+    const WordMap map { { QStringLiteral("name"), QStringLiteral("N") },
+        { QStringLiteral("long name"), QStringLiteral("L") } };
     QCOMPARE(VMacroExpander::expandMacros(text, map, escape), expected);
     if (!expected.contains(QLatin1Char('{')) || expected.contains(QLatin1Char('}')))
         QCOMPARE(VMacroExpander::expandMacrosShellQuote(text, map, escape), expected);
@@ -148,14 +177,19 @@ void tst_VMacroExpander::wordMacros()
 
 void tst_VMacroExpander::listValues()
 {
-    const QHash<QChar, QStringList> empty{ { QLatin1Char('f'), {} } };
+    const QHash<QChar, QStringList> empty { { QLatin1Char('f'), {} } };
     QCOMPARE(VMacroExpander::expandMacrosShellQuote(QStringLiteral("x %f y"), empty),
-             QStringLiteral("x  y"));
-    const QHash<QChar, QStringList> two{ { QLatin1Char('f'), { QStringLiteral("a b"), QStringLiteral("c") } } };
-    QCOMPARE(VMacroExpander::expandMacrosShellQuote(QStringLiteral("ls %f"), two), QStringLiteral("ls 'a b' c"));
-    QCOMPARE(VMacroExpander::expandMacrosShellQuote(QStringLiteral("ls \"%f\""), two), QStringLiteral("ls \"a b c\""));
-    QCOMPARE(VMacroExpander::expandMacros(QStringLiteral("ls %f"), two), QStringLiteral("ls a b c"));
-    const QHash<QString, QStringList> words{ { QStringLiteral("w"), { QStringLiteral("1"), QStringLiteral("2") } } };
+            QStringLiteral("x  y"));
+    const QHash<QChar, QStringList> two { { QLatin1Char('f'),
+            { QStringLiteral("a b"), QStringLiteral("c") } } };
+    QCOMPARE(VMacroExpander::expandMacrosShellQuote(QStringLiteral("ls %f"), two),
+            QStringLiteral("ls 'a b' c"));
+    QCOMPARE(VMacroExpander::expandMacrosShellQuote(QStringLiteral("ls \"%f\""), two),
+            QStringLiteral("ls \"a b c\""));
+    QCOMPARE(
+            VMacroExpander::expandMacros(QStringLiteral("ls %f"), two), QStringLiteral("ls a b c"));
+    const QHash<QString, QStringList> words { { QStringLiteral("w"),
+            { QStringLiteral("1"), QStringLiteral("2") } } };
     QCOMPARE(VMacroExpander::expandMacros(QStringLiteral("%w"), words), QStringLiteral("1 2"));
 }
 
@@ -196,16 +230,52 @@ void tst_VMacroExpander::hostileValues_data()
     QTest::addColumn<QString>("shell");
     QTest::addColumn<QString>("value");
     const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
-    const QStringList shells = bash.isEmpty() ? QStringList{ "/bin/sh" } : QStringList{ "/bin/sh", bash };
-    const QStringList values{
-        "a b", "it's", "'", "\"", "\\", "\\'", "$HOME", "${HOME}", "$((1))", "$(touch M)",
-        "`touch M`", "\\$(touch M)", "'; touch M; '", "\"; touch M; \"", "' \"`$(touch M)`\" '",
-        "}", ")", "$'\\x41'", "root", "b,c", "1..3", "*", "%", "%f", "\n", "a\nb\n", "x[$(touch M)]",
-        "-n", "FOO=bar", "if", "!", "~", "$", "#", "\u00e9\u4e2d", "a\tb", "\x01", "} ; touch M ; {",
+    const QStringList shells =
+            bash.isEmpty() ? QStringList { "/bin/sh" } : QStringList { "/bin/sh", bash };
+    const QStringList values {
+        "a b",
+        "it's",
+        "'",
+        "\"",
+        "\\",
+        "\\'",
+        "$HOME",
+        "${HOME}",
+        "$((1))",
+        "$(touch M)",
+        "`touch M`",
+        "\\$(touch M)",
+        "'; touch M; '",
+        "\"; touch M; \"",
+        "' \"`$(touch M)`\" '",
+        "}",
+        ")",
+        "$'\\x41'",
+        "root",
+        "b,c",
+        "1..3",
+        "*",
+        "%",
+        "%f",
+        "\n",
+        "a\nb\n",
+        "x[$(touch M)]",
+        "-n",
+        "FOO=bar",
+        "if",
+        "!",
+        "~",
+        "$",
+        "#",
+        "\u00e9\u4e2d",
+        "a\tb",
+        "\x01",
+        "} ; touch M ; {",
     };
     for (const QString &shell : shells) {
         for (int i = 0; i < values.size(); ++i)
-            QTest::addRow("%s %d", shell == QLatin1String("/bin/sh") ? "sh" : "bash", i) << shell << values[i];
+            QTest::addRow("%s %d", shell == QLatin1String("/bin/sh") ? "sh" : "bash", i)
+                    << shell << values[i];
     }
 }
 
@@ -250,7 +320,7 @@ void tst_VMacroExpander::hostileValues()
         { "printf '[%s]' ${UNSET_X:-%f}", nullptr, false },
         { "printf '[%s]' \"${UNSET_X:-%f}\" '%f'", nullptr, false },
     };
-    const QHash<QChar, QString> map{ { QLatin1Char('f'), value } };
+    const QHash<QChar, QString> map { { QLatin1Char('f'), value } };
     for (const Case &c : cases) {
         if (c.bashOnly && !bash)
             continue;
@@ -267,6 +337,26 @@ void tst_VMacroExpander::hostileValues()
             QVERIFY2(out == expected, qPrintable(command + QLatin1String(" gave ") + out));
         }
     }
+}
+
+void tst_VMacroExpander::baseHooksAreFatal_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("escaped") << "escaped"
+                             << QByteArray("VMacroExpanderBase::expandEscapedMacro called!");
+    QTest::newRow("plain") << "plain" << QByteArray("VMacroExpanderBase::expandPlainMacro called!");
+}
+
+void tst_VMacroExpander::baseHooksAreFatal()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, message);
+    QProcess p;
+    p.start(QStringLiteral(FATALHOOK), { mode });
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(p.readAllStandardError().contains(message), message);
 }
 
 QTEST_GUILESS_MAIN(tst_VMacroExpander)

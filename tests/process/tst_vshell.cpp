@@ -63,7 +63,7 @@ void tst_VShell::initTestCase()
     home = QDir::homePath();
     for (const VUser &u : VUser::allUsers()) {
         if (u.userId().nativeId() != getuid() && u.homeDir().size() > 1
-            && !u.loginName().contains(QLatin1Char('/'))) {
+                && !u.loginName().contains(QLatin1Char('/'))) {
             otherName = u.loginName();
             otherHome = u.homeDir();
             break;
@@ -92,10 +92,11 @@ void tst_VShell::splitArgs_data()
     const auto bad = VShell::SplitBadQuote;
     const auto hasMeta = VShell::SplitHasMeta;
 
-    QTest::newRow("two spaces") << "a  b" << none << QStringList{ "a", "b" } << ok;
-    QTest::newRow("tab is a word character") << "a\tb" << none << QStringList{ "a\tb" } << ok;
-    QTest::newRow("newline is a word character") << " a\nb " << none << QStringList{ "a\nb" } << ok;
-    QTest::newRow("empty quotes") << "''" << none << QStringList{ "" } << ok;
+    QTest::newRow("two spaces") << "a  b" << none << QStringList { "a", "b" } << ok;
+    QTest::newRow("tab is a word character") << "a\tb" << none << QStringList { "a\tb" } << ok;
+    QTest::newRow("newline is a word character")
+            << " a\nb " << none << QStringList { "a\nb" } << ok;
+    QTest::newRow("empty quotes") << "''" << none << QStringList { "" } << ok;
     QTest::newRow("empty text") << "" << none << no << ok;
     QTest::newRow("only spaces") << "   " << meta << no << ok;
     QTest::newRow("open single quote") << "'abc" << none << no << bad;
@@ -104,60 +105,82 @@ void tst_VShell::splitArgs_data()
     QTest::newRow("backslash in open double quote") << "\"abc\\" << none << no << bad;
     QTest::newRow("open dollar quote") << "$'abc" << none << no << bad;
     QTest::newRow("open quote in a later word") << "a b 'c" << none << no << bad;
-    QTest::newRow("quotes join a word") << "a'b c'\"d e\"f" << none << QStringList{ "ab cd ef" } << ok;
-    QTest::newRow("single quotes keep backslashes") << "'a\\b'" << none << QStringList{ "a\\b" } << ok;
-    QTest::newRow("escaped space") << "a\\ b c" << none << QStringList{ "a b", "c" } << ok;
-    QTest::newRow("escaped quote") << "it\\'s" << none << QStringList{ "it's" } << ok;
-    QTest::newRow("double-quote escapes") << "\"a\\\"b\\\\c\\d\"" << none << QStringList{ "a\"b\\c\\d" } << ok;
+    QTest::newRow("quotes join a word")
+            << "a'b c'\"d e\"f" << none << QStringList { "ab cd ef" } << ok;
+    QTest::newRow("single quotes keep backslashes")
+            << "'a\\b'" << none << QStringList { "a\\b" } << ok;
+    QTest::newRow("escaped space") << "a\\ b c" << none << QStringList { "a b", "c" } << ok;
+    QTest::newRow("escaped quote") << "it\\'s" << none << QStringList { "it's" } << ok;
+    QTest::newRow("double-quote escapes")
+            << "\"a\\\"b\\\\c\\d\"" << none << QStringList { "a\"b\\c\\d" } << ok;
     QTest::newRow("non-ASCII") << QStringLiteral("\u00e9t\u00e9 '\u4e2d \U0001F600'") << none
-                               << QStringList{ QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u4e2d \U0001F600") } << ok;
+                               << QStringList { QStringLiteral("\u00e9t\u00e9"),
+                                      QStringLiteral("\u4e2d \U0001F600") }
+                               << ok;
 
     QTest::newRow("assignment rejected") << "FOO=bar cmd" << meta << no << hasMeta;
-    QTest::newRow("lone name") << "FOO" << meta << QStringList{ "FOO" } << ok;
-    QTest::newRow("name then word") << "FOO bar" << meta << QStringList{ "FOO", "bar" } << ok;
-    QTest::newRow("assignment later is a word") << "cmd FOO=bar" << meta << QStringList{ "cmd", "FOO=bar" } << ok;
-    QTest::newRow("assignment allowed without meta") << "FOO=bar" << none << QStringList{ "FOO=bar" } << ok;
+    QTest::newRow("lone name") << "FOO" << meta << QStringList { "FOO" } << ok;
+    QTest::newRow("name then word") << "FOO bar" << meta << QStringList { "FOO", "bar" } << ok;
+    QTest::newRow("assignment later is a word")
+            << "cmd FOO=bar" << meta << QStringList { "cmd", "FOO=bar" } << ok;
+    QTest::newRow("assignment allowed without meta")
+            << "FOO=bar" << none << QStringList { "FOO=bar" } << ok;
     QTest::newRow("pipe rejected") << "a|b" << meta << no << hasMeta;
-    QTest::newRow("escaped pipe") << "a\\|b" << meta << QStringList{ "a|b" } << ok;
-    QTest::newRow("quoted pipe") << "'a|b' \"c;d\"" << meta << QStringList{ "a|b", "c;d" } << ok;
-    QTest::newRow("pipe without meta") << "a|b" << none << QStringList{ "a|b" } << ok;
+    QTest::newRow("escaped pipe") << "a\\|b" << meta << QStringList { "a|b" } << ok;
+    QTest::newRow("quoted pipe") << "'a|b' \"c;d\"" << meta << QStringList { "a|b", "c;d" } << ok;
+    QTest::newRow("pipe without meta") << "a|b" << none << QStringList { "a|b" } << ok;
     QTest::newRow("variable rejected") << "echo $HOME" << meta << no << hasMeta;
-    QTest::newRow("variable in double quotes rejected") << "echo \"$HOME\"" << meta << no << hasMeta;
-    QTest::newRow("backquote in double quotes rejected") << "echo \"`id`\"" << meta << no << hasMeta;
-    QTest::newRow("escaped dollar with meta") << "\"\\$x\\`\"" << meta << QStringList{ "$x`" } << ok;
-    QTest::newRow("escaped dollar without meta") << "\"\\$x\"" << none << QStringList{ "\\$x" } << ok;
+    QTest::newRow("variable in double quotes rejected")
+            << "echo \"$HOME\"" << meta << no << hasMeta;
+    QTest::newRow("backquote in double quotes rejected")
+            << "echo \"`id`\"" << meta << no << hasMeta;
+    QTest::newRow("escaped dollar with meta")
+            << "\"\\$x\\`\"" << meta << QStringList { "$x`" } << ok;
+    QTest::newRow("escaped dollar without meta")
+            << "\"\\$x\"" << none << QStringList { "\\$x" } << ok;
     QTest::newRow("glob rejected") << "ls *.txt" << meta << no << hasMeta;
     QTest::newRow("comment rejected") << "ls #x" << meta << no << hasMeta;
-    QTest::newRow("dollar quote allowed with meta") << "echo $'a\\tb'" << meta << QStringList{ "echo", "a\tb" } << ok;
+    QTest::newRow("dollar quote allowed with meta")
+            << "echo $'a\\tb'" << meta << QStringList { "echo", "a\tb" } << ok;
 
-    QTest::newRow("\\x41") << "$'\\x41'" << none << QStringList{ "A" } << ok;
-    QTest::newRow("\\x410") << "$'\\x410'" << none << QStringList{ "A0" } << ok;
-    QTest::newRow("\\x10") << "$'\\x10'" << none << QStringList{ QStringLiteral("\u0001") + "0" } << ok;
-    QTest::newRow("\\x4g") << "$'\\x4g'" << none << QStringList{ QStringLiteral("\u0004") + "g" } << ok;
+    QTest::newRow("\\x41") << "$'\\x41'" << none << QStringList { "A" } << ok;
+    QTest::newRow("\\x410") << "$'\\x410'" << none << QStringList { "A0" } << ok;
+    QTest::newRow("\\x10") << "$'\\x10'" << none << QStringList { QStringLiteral("\u0001") + "0" }
+                           << ok;
+    QTest::newRow("\\x4g") << "$'\\x4g'" << none << QStringList { QStringLiteral("\u0004") + "g" }
+                           << ok;
     QTest::newRow("\\x without digit") << "$'\\xg'" << none << no << bad;
     QTest::newRow("\\x at end") << "$'\\x" << none << no << bad;
-    QTest::newRow("octal") << "$'\\101'" << none << QStringList{ "A" } << ok;
-    QTest::newRow("octal, three digits at most") << "$'\\1011'" << none << QStringList{ "A1" } << ok;
-    QTest::newRow("short octal") << "$'\\7x'" << none << QStringList{ QStringLiteral("\u0007") + "x" } << ok;
-    QTest::newRow("unknown escape") << "$'\\q'" << none << QStringList{ "\\q" } << ok;
-    QTest::newRow("letter escapes") << "$'\\a\\b\\e\\f\\n\\r\\t'" << none << QStringList{ "\a\b\x1b\f\n\r\t" } << ok;
-    QTest::newRow("quote and backslash escapes") << "$'\\'\\\\'" << none << QStringList{ "'\\" } << ok;
-    QTest::newRow("control escape") << "$'\\cA\\c['" << none << QStringList{ "\x01\x1b" } << ok;
+    QTest::newRow("octal") << "$'\\101'" << none << QStringList { "A" } << ok;
+    QTest::newRow("octal, three digits at most")
+            << "$'\\1011'" << none << QStringList { "A1" } << ok;
+    QTest::newRow("short octal") << "$'\\7x'" << none
+                                 << QStringList { QStringLiteral("\u0007") + "x" } << ok;
+    QTest::newRow("unknown escape") << "$'\\q'" << none << QStringList { "\\q" } << ok;
+    QTest::newRow("letter escapes")
+            << "$'\\a\\b\\e\\f\\n\\r\\t'" << none << QStringList { "\a\b\x1b\f\n\r\t" } << ok;
+    QTest::newRow("quote and backslash escapes")
+            << "$'\\'\\\\'" << none << QStringList { "'\\" } << ok;
+    QTest::newRow("control escape") << "$'\\cA\\c['" << none << QStringList { "\x01\x1b" } << ok;
     QTest::newRow("control escape at end") << "$'\\c" << none << no << bad;
     QTest::newRow("escape at end") << "$'\\" << none << no << bad;
-    QTest::newRow("dollar alone") << "a$ $b" << none << QStringList{ "a$", "$b" } << ok;
+    QTest::newRow("dollar alone") << "a$ $b" << none << QStringList { "a$", "$b" } << ok;
 
-    QTest::newRow("tilde") << "~" << home << QStringList{ "<HOME>" } << ok;
-    QTest::newRow("tilde slash") << "~/x y" << home << QStringList{ "<HOME>/x", "y" } << ok;
-    QTest::newRow("tilde then word") << "~ y" << home << QStringList{ "<HOME>", "y" } << ok;
-    QTest::newRow("tilde not expanded without option") << "~/x" << none << QStringList{ "~/x" } << ok;
-    QTest::newRow("quoted tilde name") << "~'x'" << home << QStringList{ "~x" } << ok;
-    QTest::newRow("unknown user") << "~nosuchuser/x" << home << QStringList{ "~nosuchuser/x" } << ok;
-    QTest::newRow("tilde inside a word") << "a~" << home << QStringList{ "a~" } << ok;
+    QTest::newRow("tilde") << "~" << home << QStringList { "<HOME>" } << ok;
+    QTest::newRow("tilde slash") << "~/x y" << home << QStringList { "<HOME>/x", "y" } << ok;
+    QTest::newRow("tilde then word") << "~ y" << home << QStringList { "<HOME>", "y" } << ok;
+    QTest::newRow("tilde not expanded without option")
+            << "~/x" << none << QStringList { "~/x" } << ok;
+    QTest::newRow("quoted tilde name") << "~'x'" << home << QStringList { "~x" } << ok;
+    QTest::newRow("unknown user") << "~nosuchuser/x" << home << QStringList { "~nosuchuser/x" }
+                                  << ok;
+    QTest::newRow("tilde inside a word") << "a~" << home << QStringList { "a~" } << ok;
     QTest::newRow("tilde with meta") << "~a|b" << (home | meta) << no << hasMeta;
-    QTest::newRow("tilde then assignment-like word") << "~ FOO=1" << (home | meta) << QStringList{ "<HOME>", "FOO=1" } << ok;
+    QTest::newRow("tilde then assignment-like word")
+            << "~ FOO=1" << (home | meta) << QStringList { "<HOME>", "FOO=1" } << ok;
     if (!otherName.isEmpty())
-        QTest::newRow("named user") << "~<OTHER>/a ~<OTHER>" << home << QStringList{ "<OTHERHOME>/a", "<OTHERHOME>" } << ok;
+        QTest::newRow("named user") << "~<OTHER>/a ~<OTHER>" << home
+                                    << QStringList { "<OTHERHOME>/a", "<OTHERHOME>" } << ok;
 }
 
 void tst_VShell::splitArgs()
@@ -177,20 +200,36 @@ void tst_VShell::quoteArg_data()
 {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("empty") << "" << "''";
-    QTest::newRow("plain") << "abc" << "abc";
-    QTest::newRow("harmless punctuation") << "a%b=+,-./:@^\x7f" << "a%b=+,-./:@^\x7f";
-    QTest::newRow("apostrophe") << "it's" << "'it'\\''s'";
-    QTest::newRow("space") << "a b" << "'a b'";
-    QTest::newRow("tilde") << "~" << "'~'";
-    QTest::newRow("bang") << "a!" << "'a!'";
-    QTest::newRow("control") << "a\x01" << "'a\x01'";
-    QTest::newRow("non-ASCII only") << QStringLiteral("\u00e9") << QStringLiteral("\u00e9");
-    QTest::newRow("assignment") << "FOO=bar" << "'FOO=bar'";
-    QTest::newRow("append assignment") << "FOO+=bar" << "'FOO+=bar'";
-    QTest::newRow("no name before =") << "1A=b" << "1A=b";
-    QTest::newRow("reserved word") << "if" << "'if'";
-    QTest::newRow("reserved word prefix") << "iff" << "iff";
+    QTest::newRow("empty") << ""
+                           << "''";
+    QTest::newRow("plain") << "abc"
+                           << "abc";
+    QTest::newRow("harmless punctuation") << "a%b=+,-./:@^\x7f"
+                                          << "a%b=+,-./:@^\x7f";
+    QTest::newRow("apostrophe") << "it's"
+                                << "'it'\\''s'";
+    QTest::newRow("space") << "a b"
+                           << "'a b'";
+    QTest::newRow("tilde") << "~"
+                           << "'~'";
+    QTest::newRow("bang") << "a!"
+                          << "'a!'";
+    QTest::newRow("control") << "a\x01"
+                             << "'a\x01'";
+    QTest::newRow("non-ASCII only")
+            << QStringLiteral("\u00e9\U0001F600") << QStringLiteral("\u00e9\U0001F600");
+    QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xd800))
+                                    << (QStringLiteral("'a") + QChar(0xd800) + QLatin1Char('\''));
+    QTest::newRow("assignment") << "FOO=bar"
+                                << "'FOO=bar'";
+    QTest::newRow("append assignment") << "FOO+=bar"
+                                       << "'FOO+=bar'";
+    QTest::newRow("no name before =") << "1A=b"
+                                      << "1A=b";
+    QTest::newRow("reserved word") << "if"
+                                   << "'if'";
+    QTest::newRow("reserved word prefix") << "iff"
+                                          << "iff";
 }
 
 void tst_VShell::quoteArg()
@@ -198,7 +237,7 @@ void tst_VShell::quoteArg()
     QFETCH(QString, word);
     QFETCH(QString, quoted);
     QCOMPARE(VShell::quoteArg(word), quoted);
-    QCOMPARE(VShell::splitArgs(quoted), QStringList{ word });
+    QCOMPARE(VShell::splitArgs(quoted), QStringList { word });
 }
 
 void tst_VShell::joinArgs()
@@ -212,15 +251,23 @@ void tst_VShell::tildeExpand_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("tilde") << "~" << "<HOME>";
-    QTest::newRow("tilde slash") << "~/a/b" << "<HOME>/a/b";
-    QTest::newRow("unknown user") << "~nosuchuser" << "";
-    QTest::newRow("unknown user with path") << "~nosuchuser/x" << "";
-    QTest::newRow("escaped tilde") << "\\~/x" << "~/x";
-    QTest::newRow("lone backslash") << "\\" << "\\";
-    QTest::newRow("no tilde") << "/a/~" << "/a/~";
+    QTest::newRow("tilde") << "~"
+                           << "<HOME>";
+    QTest::newRow("tilde slash") << "~/a/b"
+                                 << "<HOME>/a/b";
+    QTest::newRow("unknown user") << "~nosuchuser"
+                                  << "";
+    QTest::newRow("unknown user with path") << "~nosuchuser/x"
+                                            << "";
+    QTest::newRow("escaped tilde") << "\\~/x"
+                                   << "~/x";
+    QTest::newRow("lone backslash") << "\\"
+                                    << "\\";
+    QTest::newRow("no tilde") << "/a/~"
+                              << "/a/~";
     if (!otherName.isEmpty())
-        QTest::newRow("named user") << "~<OTHER>/x" << "<OTHERHOME>/x";
+        QTest::newRow("named user") << "~<OTHER>/x"
+                                    << "<OTHERHOME>/x";
 }
 
 void tst_VShell::tildeExpand()
@@ -234,11 +281,16 @@ void tst_VShell::tildeCollapse_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("home") << "<HOME>" << "~";
-    QTest::newRow("below home") << "<HOME>/x" << "~/x";
-    QTest::newRow("plain prefix") << "<HOME>2" << "~2";
-    QTest::newRow("elsewhere") << "/elsewhere<HOME>" << "/elsewhere<HOME>";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("home") << "<HOME>"
+                          << "~";
+    QTest::newRow("below home") << "<HOME>/x"
+                                << "~/x";
+    QTest::newRow("plain prefix") << "<HOME>2"
+                                  << "~2";
+    QTest::newRow("elsewhere") << "/elsewhere<HOME>"
+                               << "/elsewhere<HOME>";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_VShell::tildeCollapse()
@@ -261,7 +313,8 @@ void tst_VShell::quotedWordsSurviveTheShell_data()
 static QStringList generatedWords(int count, quint32 seed)
 {
     QRandomGenerator rng(seed);
-    static const QString special = QStringLiteral(" \t\n\r'\"\\$`!#&()*;<>?[]{}|~=%^,:-\u00e9\u4e2d\U0001F600");
+    static const QString special =
+            QStringLiteral(" \t\n\r'\"\\$`!#&()*;<>?[]{}|~=%^,:-\u00e9\u4e2d\U0001F600");
     QStringList words;
     for (int i = 0; i < count; ++i) {
         QString w;
@@ -323,13 +376,27 @@ void tst_VShell::splitMatchesTheShell()
         const int parts = 1 + int(rng.bounded(8));
         for (int p = 0; p < parts; ++p) {
             switch (rng.bounded(7)) {
-            case 0: line += QLatin1Char(' '); break;
-            case 1: line += plain.at(rng.bounded(int(plain.size()))); break;
-            case 2: line += QStringLiteral("'a \"\\ b'"); break;
-            case 3: line += QStringLiteral("\"x \\\" \\\\ \\a '\""); break;
-            case 4: line += QStringLiteral("\\ \\'\\\"\\\\"); break;
-            case 5: line += QStringLiteral("$'\\t\\x41\\101\\'\\\\ \\cA'"); break;
-            default: line += QStringLiteral("''"); break;
+            case 0:
+                line += QLatin1Char(' ');
+                break;
+            case 1:
+                line += plain.at(rng.bounded(int(plain.size())));
+                break;
+            case 2:
+                line += QStringLiteral("'a \"\\ b'");
+                break;
+            case 3:
+                line += QStringLiteral("\"x \\\" \\\\ \\a '\"");
+                break;
+            case 4:
+                line += QStringLiteral("\\ \\'\\\"\\\\");
+                break;
+            case 5:
+                line += QStringLiteral("$'\\t\\x41\\101\\'\\\\ \\cA'");
+                break;
+            default:
+                line += QStringLiteral("''");
+                break;
             }
         }
         lines.append(line);
@@ -342,8 +409,8 @@ void tst_VShell::splitMatchesTheShell()
         const QStringList words = VShell::splitArgs(line, VShell::RejectMeta, &error);
         QCOMPARE(error, VShell::SplitOk);
         // The leading word keeps printf from printing its format once for no arguments.
-        QCOMPARE(QStringList{ QStringLiteral("-") } + words,
-                 runShell(bash, printfCommand + QStringLiteral(" - ") + line));
+        QCOMPARE(QStringList { QStringLiteral("-") } + words,
+                runShell(bash, printfCommand + QStringLiteral(" - ") + line));
     }
 }
 

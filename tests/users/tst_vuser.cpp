@@ -36,7 +36,8 @@ QList<QStringList> getent(const char *database)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     QList<QStringList> rows;
-    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines)
         rows.append(line.split(QLatin1Char(':')));
     return rows;
@@ -57,7 +58,8 @@ QList<Group> groups()
     QList<Group> result;
     for (const QStringList &r : getent("group")) {
         if (r.size() == 4)
-            result.append({ r[0], r[2].toUInt(), r[3].split(QLatin1Char(','), Qt::SkipEmptyParts) });
+            result.append(
+                    { r[0], r[2].toUInt(), r[3].split(QLatin1Char(','), Qt::SkipEmptyParts) });
     }
     return result;
 }
@@ -72,7 +74,9 @@ class EnvGuard
 {
 public:
     EnvGuard(const char *name, const QByteArray &value, bool set = true)
-        : name(name), old(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name))
+        : name(name),
+          old(qgetenv(name)),
+          wasSet(qEnvironmentVariableIsSet(name))
     {
         if (set)
             qputenv(name, value);
@@ -92,7 +96,7 @@ private:
     QByteArray old;
     bool wasSet;
 };
-}
+} // namespace
 
 class tst_VUser : public QObject
 {
@@ -194,25 +198,31 @@ void tst_VUser::longRecordsAreFound()
     // A buffer too small for any record: the lookups must grow it rather than report nothing.
     vtesselSetAccountBufferSize(8);
     const auto restore = qScopeGuard([] { vtesselSetAccountBufferSize(0); });
-    const Account &a = passwdRows.first();
-    QCOMPARE(VUser(a.name).loginName(), a.name);
-    QCOMPARE(VUser(a.uid).loginName(), VUser(a.uid).loginName());
-    QVERIFY(VUser(a.uid).isValid());
-    const Group &g = groupRows.first();
-    QCOMPARE(VUserGroup(g.name).groupId().nativeId(), g.gid);
-    QCOMPARE(VUserGroup(g.gid).name(), g.name);
-    QCOMPARE(VUserId::fromName(a.name).nativeId(), a.uid);
+    for (const Account &a : std::as_const(passwdRows)) {
+        QCOMPARE(VUser(a.name).loginName(), a.name);
+        QCOMPARE(VUser(a.uid).userId().nativeId(), a.uid);
+        QCOMPARE(VUserId::fromName(a.name).nativeId(), a.uid);
+    }
+    for (const Group &g : std::as_const(groupRows)) {
+        const VUserGroup group(g.gid);
+        QCOMPARE(group.name(), g.name);
+        QCOMPARE(VUserGroup(g.name).groupId().nativeId(), g.gid);
+        QCOMPARE(group.userNames().mid(0, g.members.size()), g.members);
+    }
 }
 
 void tst_VUser::commentFields_data()
 {
     QTest::addColumn<QByteArray>("gecos");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("empty") << QByteArray("") << QStringList{ "", "", "", "" };
-    QTest::newRow("name only") << QByteArray("Ann Smith") << QStringList{ "Ann Smith", "", "", "" };
-    QTest::newRow("gaps kept") << QByteArray("Ann,,555,") << QStringList{ "Ann", "", "555", "" };
-    QTest::newRow("extra parts ignored") << QByteArray("A,B,C,D,E,F") << QStringList{ "A", "B", "C", "D" };
-    QTest::newRow("non-ASCII") << QByteArray("J\xc3\xbcrgen,R1") << QStringList{ QStringLiteral("J\u00fcrgen"), "R1", "", "" };
+    QTest::newRow("empty") << QByteArray("") << QStringList { "", "", "", "" };
+    QTest::newRow("name only") << QByteArray("Ann Smith")
+                               << QStringList { "Ann Smith", "", "", "" };
+    QTest::newRow("gaps kept") << QByteArray("Ann,,555,") << QStringList { "Ann", "", "555", "" };
+    QTest::newRow("extra parts ignored")
+            << QByteArray("A,B,C,D,E,F") << QStringList { "A", "B", "C", "D" };
+    QTest::newRow("non-ASCII") << QByteArray("J\xc3\xbcrgen,R1")
+                               << QStringList { QStringLiteral("J\u00fcrgen"), "R1", "", "" };
 }
 
 void tst_VUser::commentFields()
@@ -222,7 +232,7 @@ void tst_VUser::commentFields()
     char name[] = "someone";
     char dir[] = "/home/someone";
     char shell[] = "/bin/sh";
-    passwd pw{};
+    passwd pw {};
     pw.pw_name = name;
     pw.pw_uid = 4242;
     pw.pw_gid = 4243;
@@ -233,7 +243,8 @@ void tst_VUser::commentFields()
     QVERIFY(u.isValid());
     QCOMPARE(u.loginName(), QStringLiteral("someone"));
     QCOMPARE(u.homeDir(), QStringLiteral("/home/someone"));
-    const VUser::UserProperty props[] = { VUser::FullName, VUser::RoomNumber, VUser::WorkPhone, VUser::HomePhone };
+    const VUser::UserProperty props[] = { VUser::FullName, VUser::RoomNumber, VUser::WorkPhone,
+        VUser::HomePhone };
     for (int i = 0; i < 4; ++i) {
         const QVariant v = u.property(props[i]);
         QCOMPARE(v.typeId(), QMetaType::QString);
@@ -260,7 +271,8 @@ void tst_VUser::processAccount_data()
     QTest::newRow("LOGNAME names the account") << own << QByteArray("nosuchuser-x") << true;
     QTest::newRow("LOGNAME of another id, USER right") << other << own << true;
     QTest::newRow("both of another id") << other << other << true;
-    QTest::newRow("unknown LOGNAME, USER unset") << QByteArray("nosuchuser-x") << QByteArray() << false;
+    QTest::newRow("unknown LOGNAME, USER unset")
+            << QByteArray("nosuchuser-x") << QByteArray() << false;
 }
 
 void tst_VUser::processAccount()
@@ -372,8 +384,8 @@ void tst_VUser::faceIcon()
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     const QString want = expected == QLatin1String("service") ? servicePath
-            : expected == QLatin1String("home")             ? homePath
-                                                             : QString();
+            : expected == QLatin1String("home")               ? homePath
+                                                              : QString();
     QCOMPARE(u.faceIconPath(), want);
 }
 
@@ -398,9 +410,10 @@ void tst_VUser::idsFromNames()
 {
     static QStringList messages;
     messages.clear();
-    const auto oldHandler = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) {
-        messages.append(msg);
-    });
+    const auto oldHandler =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) {
+                messages.append(msg);
+            });
     const VUserId emptyUser = VUserId::fromName(QString());
     const VGroupId emptyGroup = VGroupId::fromName(QString());
     const VUserId unknownUser = VUserId::fromName(QStringLiteral("nosuchuser-x"));
@@ -416,8 +429,10 @@ void tst_VUser::idsFromNames()
     QCOMPARE(known.nativeId(), passwdRows.first().uid);
     QCOMPARE(knownGroup.nativeId(), groupRows.first().gid);
     QCOMPARE(messages.size(), 2);
-    QVERIFY2(messages[0].startsWith(QLatin1String("Failed to lookup user nosuchuser-x: ")), qPrintable(messages[0]));
-    QVERIFY2(messages[1].startsWith(QLatin1String("Failed to lookup group nosuchgroup-x: ")), qPrintable(messages[1]));
+    QVERIFY2(messages[0].startsWith(QLatin1String("Failed to lookup user nosuchuser-x: ")),
+            qPrintable(messages[0]));
+    QVERIFY2(messages[1].startsWith(QLatin1String("Failed to lookup group nosuchgroup-x: ")),
+            qPrintable(messages[1]));
     QVERIFY(messages[0].size() > int(strlen("Failed to lookup user nosuchuser-x: ")));
 
     QCOMPARE(VUserId::currentUserId().nativeId(), getuid());

@@ -69,8 +69,8 @@ QString shellReplacement(const QStringList &words, const Context &ctx, bool afte
     }
     if (ctx.inDoubleQuotes) {
         // Inside "${...}" the parser still pairs single quotes and ends at "}".
-        return backslashed(joined, ctx.kind == ParameterBraces ? QLatin1String("$`\"\\'}")
-                                                               : QLatin1String("$`\"\\"));
+        return backslashed(joined,
+                ctx.kind == ParameterBraces ? QLatin1String("$`\"\\'}") : QLatin1String("$`\"\\"));
     }
     if (ctx.kind == SingleQuoted) {
         QString r = joined;
@@ -158,7 +158,7 @@ bool VMacroExpanderBase::expandMacrosShellQuote(QString &str, int &pos)
 {
     QStack<Context> stack;
     QStack<Saved> arithmetic;
-    Context ctx{ Plain, false };
+    Context ctx { Plain, false };
     QStringList words;
 
     const auto push = [&] { stack.push(ctx); };
@@ -204,7 +204,7 @@ bool VMacroExpanderBase::expandMacrosShellQuote(QString &str, int &pos)
                 if (e == u'\\' && p + 1 < str.size()) {
                     const QChar next = str.at(p + 1);
                     if (next == u'$' || next == u'`' || next == u'\\'
-                        || (next == u'"' && ctx.inDoubleQuotes))
+                            || (next == u'"' && ctx.inDoubleQuotes))
                         str.remove(p, 1);
                     else
                         ++p;
@@ -361,7 +361,7 @@ int VCharMacroExpander::expandEscapedMacro(const QString &str, int pos, QStringL
 }
 
 namespace {
-template<typename Key, typename Value>
+template <typename Key, typename Value>
 QString expandFromMap(const QString &str, const QHash<Key, Value> &map, QChar c)
 {
     VMacroMapExpander<Key, Value> expander(map, c);
@@ -370,7 +370,7 @@ QString expandFromMap(const QString &str, const QHash<Key, Value> &map, QChar c)
     return result;
 }
 
-template<typename Key, typename Value>
+template <typename Key, typename Value>
 QString expandShellFromMap(const QString &str, const QHash<Key, Value> &map, QChar c)
 {
     VMacroMapExpander<Key, Value> expander(map, c);
@@ -386,43 +386,44 @@ QString VMacroExpander::expandMacros(const QString &str, const QHash<QChar, QStr
     return expandFromMap(str, map, c);
 }
 
-QString VMacroExpander::expandMacros(const QString &str, const QHash<QString, QString> &map, QChar c)
+QString VMacroExpander::expandMacros(
+        const QString &str, const QHash<QString, QString> &map, QChar c)
 {
     return expandFromMap(str, map, c);
 }
 
-QString VMacroExpander::expandMacros(const QString &str, const QHash<QChar, QStringList> &map,
-                                     QChar c)
+QString VMacroExpander::expandMacros(
+        const QString &str, const QHash<QChar, QStringList> &map, QChar c)
 {
     return expandFromMap(str, map, c);
 }
 
-QString VMacroExpander::expandMacros(const QString &str, const QHash<QString, QStringList> &map,
-                                     QChar c)
+QString VMacroExpander::expandMacros(
+        const QString &str, const QHash<QString, QStringList> &map, QChar c)
 {
     return expandFromMap(str, map, c);
 }
 
-QString VMacroExpander::expandMacrosShellQuote(const QString &str,
-                                               const QHash<QChar, QString> &map, QChar c)
+QString VMacroExpander::expandMacrosShellQuote(
+        const QString &str, const QHash<QChar, QString> &map, QChar c)
 {
     return expandShellFromMap(str, map, c);
 }
 
-QString VMacroExpander::expandMacrosShellQuote(const QString &str,
-                                               const QHash<QString, QString> &map, QChar c)
+QString VMacroExpander::expandMacrosShellQuote(
+        const QString &str, const QHash<QString, QString> &map, QChar c)
 {
     return expandShellFromMap(str, map, c);
 }
 
-QString VMacroExpander::expandMacrosShellQuote(const QString &str,
-                                               const QHash<QChar, QStringList> &map, QChar c)
+QString VMacroExpander::expandMacrosShellQuote(
+        const QString &str, const QHash<QChar, QStringList> &map, QChar c)
 {
     return expandShellFromMap(str, map, c);
 }
 
-QString VMacroExpander::expandMacrosShellQuote(const QString &str,
-                                               const QHash<QString, QStringList> &map, QChar c)
+QString VMacroExpander::expandMacrosShellQuote(
+        const QString &str, const QHash<QString, QStringList> &map, QChar c)
 {
     return expandShellFromMap(str, map, c);
 }

@@ -110,32 +110,29 @@ protected:
  */
 namespace VMacroExpander {
 /** @p str with its one-character macros replaced from @p map. */
-TESSEL_EXPORT QString expandMacros(const QString &str, const QHash<QChar, QString> &map,
-                                   QChar c = QLatin1Char('%'));
+TESSEL_EXPORT QString expandMacros(
+        const QString &str, const QHash<QChar, QString> &map, QChar c = QLatin1Char('%'));
 /** @p str with its word macros replaced from @p map. */
-TESSEL_EXPORT QString expandMacros(const QString &str, const QHash<QString, QString> &map,
-                                   QChar c = QLatin1Char('%'));
+TESSEL_EXPORT QString expandMacros(
+        const QString &str, const QHash<QString, QString> &map, QChar c = QLatin1Char('%'));
 /** @p str with its one-character macros replaced from @p map. */
-TESSEL_EXPORT QString expandMacros(const QString &str, const QHash<QChar, QStringList> &map,
-                                   QChar c = QLatin1Char('%'));
+TESSEL_EXPORT QString expandMacros(
+        const QString &str, const QHash<QChar, QStringList> &map, QChar c = QLatin1Char('%'));
 /** @p str with its word macros replaced from @p map. */
-TESSEL_EXPORT QString expandMacros(const QString &str, const QHash<QString, QStringList> &map,
-                                   QChar c = QLatin1Char('%'));
+TESSEL_EXPORT QString expandMacros(
+        const QString &str, const QHash<QString, QStringList> &map, QChar c = QLatin1Char('%'));
 /** The shell command @p str with its macros replaced and quoted; a null string on failure. */
-TESSEL_EXPORT QString expandMacrosShellQuote(const QString &str, const QHash<QChar, QString> &map,
-                                             QChar c = QLatin1Char('%'));
+TESSEL_EXPORT QString expandMacrosShellQuote(
+        const QString &str, const QHash<QChar, QString> &map, QChar c = QLatin1Char('%'));
 /** The shell command @p str with its macros replaced and quoted; a null string on failure. */
-TESSEL_EXPORT QString expandMacrosShellQuote(const QString &str,
-                                             const QHash<QString, QString> &map,
-                                             QChar c = QLatin1Char('%'));
+TESSEL_EXPORT QString expandMacrosShellQuote(
+        const QString &str, const QHash<QString, QString> &map, QChar c = QLatin1Char('%'));
 /** The shell command @p str with its macros replaced and quoted; a null string on failure. */
-TESSEL_EXPORT QString expandMacrosShellQuote(const QString &str,
-                                             const QHash<QChar, QStringList> &map,
-                                             QChar c = QLatin1Char('%'));
+TESSEL_EXPORT QString expandMacrosShellQuote(
+        const QString &str, const QHash<QChar, QStringList> &map, QChar c = QLatin1Char('%'));
 /** The shell command @p str with its macros replaced and quoted; a null string on failure. */
-TESSEL_EXPORT QString expandMacrosShellQuote(const QString &str,
-                                             const QHash<QString, QStringList> &map,
-                                             QChar c = QLatin1Char('%'));
+TESSEL_EXPORT QString expandMacrosShellQuote(
+        const QString &str, const QHash<QString, QStringList> &map, QChar c = QLatin1Char('%'));
 } // namespace VMacroExpander
 
 #endif

@@ -22,11 +22,9 @@ inline void vAppendMacroValue(QStringList &ret, const QStringList &value)
 }
 
 // Answers lookups from a map; QChar keys give one-character macros, QString keys word macros.
-template<typename Key, typename Value>
-class VMacroMapExpander;
+template <typename Key, typename Value> class VMacroMapExpander;
 
-template<typename Value>
-class VMacroMapExpander<QChar, Value> : public VCharMacroExpander
+template <typename Value> class VMacroMapExpander<QChar, Value> : public VCharMacroExpander
 {
 public:
     VMacroMapExpander(const QHash<QChar, Value> &map, QChar c) : VCharMacroExpander(c), map(map) { }
@@ -45,8 +43,7 @@ private:
     const QHash<QChar, Value> map;
 };
 
-template<typename Value>
-class VMacroMapExpander<QString, Value> : public VWordMacroExpander
+template <typename Value> class VMacroMapExpander<QString, Value> : public VWordMacroExpander
 {
 public:
     VMacroMapExpander(const QHash<QString, Value> &map, QChar c) : VWordMacroExpander(c), map(map)

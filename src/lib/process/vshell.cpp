@@ -3,13 +3,14 @@
 #include "vuser.h"
 
 #include <QtCore/qdir.h>
+#include <QtCore/qvarlengtharray.h>
 
 namespace {
 // Bit c % 8 of byte c / 8 is set for the ASCII characters of the class.
-constexpr unsigned char metaTable[16] = { 0x00, 0x00, 0x00, 0x00, 0xdc, 0x07, 0x00, 0xd8,
-                                          0x00, 0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x38 };
-constexpr unsigned char quoteTable[16] = { 0xff, 0xff, 0xff, 0xff, 0xdf, 0x07, 0x00, 0xd8,
-                                           0x00, 0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x78 };
+constexpr unsigned char metaTable[16] = { 0x00, 0x00, 0x00, 0x00, 0xdc, 0x07, 0x00, 0xd8, 0x00,
+    0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x38 };
+constexpr unsigned char quoteTable[16] = { 0xff, 0xff, 0xff, 0xff, 0xdf, 0x07, 0x00, 0xd8, 0x00,
+    0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x78 };
 
 inline bool inTable(const unsigned char *table, char16_t c)
 {
@@ -53,10 +54,8 @@ QString homeDirOf(const QString &name)
 // reserved words, and NAME=... which in command position is an assignment.
 bool needsQuotingAsWord(const QString &word)
 {
-    static const char *const reserved[] = { "case", "coproc", "do",    "done",   "elif",
-                                            "else", "esac",   "fi",    "for",    "function",
-                                            "if",   "in",     "select", "then",  "time",
-                                            "until", "while" };
+    static const char *const reserved[] = { "case", "coproc", "do", "done", "elif", "else", "esac",
+        "fi", "for", "function", "if", "in", "select", "then", "time", "until", "while" };
     if (word.size() <= 8) {
         for (const char *r : reserved) {
             if (word == QLatin1String(r))
@@ -87,6 +86,9 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
     const bool rejectMeta = options & RejectMeta;
     bool firstWord = rejectMeta;
     qsizetype pos = 0;
+    // Words are built here and copied out once, so each costs a single exact allocation.
+    QVarLengthArray<QChar, 256> word;
+    words.reserve(qMin(length / 6 + 1, qsizetype(32))); // spares the list most regrowths
 
     const auto fail = [&](Errors code) {
         if (error)
@@ -105,7 +107,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
             c = data[pos++];
         } while (c == u' ');
 
-        QString word;
+        word.clear();
         if ((options & ExpandHome) && c == u'~') {
             const qsizetype start = pos;
             bool expand = true;
@@ -138,7 +140,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     firstWord = false;
                     continue;
                 }
-                word = home;
+                word.append(home.constData(), home.size());
             }
         }
 
@@ -165,6 +167,11 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                 pos = close + 1;
             } else if (c == u'"') {
                 for (;;) {
+                    const qsizetype start = pos;
+                    while (pos < length && data[pos] != u'"' && data[pos] != u'\\'
+                            && !(rejectMeta && (data[pos] == u'$' || data[pos] == u'`')))
+                        ++pos;
+                    word.append(text.constData() + start, pos - start);
                     if (pos >= length)
                         return fail(SplitBadQuote);
                     c = data[pos++];
@@ -176,8 +183,10 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                         const char16_t e = data[pos++];
                         if (e == u'"' || e == u'\\' || (rejectMeta && (e == u'$' || e == u'`')))
                             word.append(QChar(e));
-                        else
-                            word.append(QChar(u'\\')).append(QChar(e));
+                        else {
+                            word.append(QChar(u'\\'));
+                            word.append(QChar(e));
+                        }
                     } else if (rejectMeta && (c == u'$' || c == u'`')) {
                         return fail(SplitHasMeta);
                     } else {
@@ -200,15 +209,33 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                         return fail(SplitBadQuote);
                     const char16_t e = data[pos++];
                     switch (e) {
-                    case u'a': word.append(QChar(0x07)); break;
-                    case u'b': word.append(QChar(0x08)); break;
-                    case u'e': word.append(QChar(0x1b)); break;
-                    case u'f': word.append(QChar(0x0c)); break;
-                    case u'n': word.append(QChar(0x0a)); break;
-                    case u'r': word.append(QChar(0x0d)); break;
-                    case u't': word.append(QChar(0x09)); break;
-                    case u'\\': word.append(QChar(u'\\')); break;
-                    case u'\'': word.append(QChar(u'\'')); break;
+                    case u'a':
+                        word.append(QChar(0x07));
+                        break;
+                    case u'b':
+                        word.append(QChar(0x08));
+                        break;
+                    case u'e':
+                        word.append(QChar(0x1b));
+                        break;
+                    case u'f':
+                        word.append(QChar(0x0c));
+                        break;
+                    case u'n':
+                        word.append(QChar(0x0a));
+                        break;
+                    case u'r':
+                        word.append(QChar(0x0d));
+                        break;
+                    case u't':
+                        word.append(QChar(0x09));
+                        break;
+                    case u'\\':
+                        word.append(QChar(u'\\'));
+                        break;
+                    case u'\'':
+                        word.append(QChar(u'\''));
+                        break;
                     case u'c': {
                         if (pos >= length)
                             return fail(SplitBadQuote);
@@ -233,13 +260,16 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     default:
                         if (e >= u'0' && e <= u'7') {
                             int value = e - u'0';
-                            for (int i = 0; i < 2 && pos < length && data[pos] >= u'0'
-                                 && data[pos] <= u'7';
-                                 ++i)
+                            for (int i = 0;
+                                    i < 2 && pos < length && data[pos] >= u'0' && data[pos] <= u'7';
+                                    ++i)
                                 value = value * 8 + (data[pos++] - u'0');
                             word.append(QChar(char16_t(value)));
                         } else {
-                            word.append(QChar(u'\\')).append(QChar(e));
+                            {
+                                word.append(QChar(u'\\'));
+                                word.append(QChar(e));
+                            }
                         }
                     }
                 }
@@ -250,13 +280,21 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
             } else {
                 if (rejectMeta && inTable(metaTable, c))
                     return fail(SplitHasMeta);
-                word.append(QChar(c));
+                // Take the whole run of ordinary characters at once.
+                const qsizetype start = pos - 1;
+                while (pos < length) {
+                    const char16_t n = data[pos];
+                    if (n == u' ' || isQuoteMeta(n) || (rejectMeta && inTable(metaTable, n)))
+                        break;
+                    ++pos;
+                }
+                word.append(text.constData() + start, pos - start);
             }
             if (pos >= length || data[pos] == u' ')
                 break;
             c = data[pos++];
         }
-        words.append(word);
+        words.append(QString(word.constData(), word.size()));
         firstWord = false;
     }
 }
@@ -268,6 +306,9 @@ QString VShell::quoteArg(const QString &word)
     bool quote = needsQuotingAsWord(word);
     for (qsizetype i = 0; !quote && i < word.size(); ++i)
         quote = inTable(quoteTable, word.at(i).unicode());
+    // A lone surrogate has no encoding; some encoders write "?", which the shell would glob.
+    if (!quote && !QStringView(word).isValidUtf16())
+        quote = true;
     if (!quote)
         return word;
     QString result;

@@ -21,7 +21,7 @@ Q_NAMESPACE_EXPORT(TESSEL_EXPORT)
 
 /** Options of splitArgs(). */
 enum Option {
-    NoOptions = 0,  ///< plain splitting
+    NoOptions = 0, ///< plain splitting
     ExpandHome = 1, ///< expand a leading "~" or "~name" of a word to the home directory
     RejectMeta = 2, ///< fail with SplitHasMeta on shell syntax a plain split cannot honour
 };
@@ -30,10 +30,10 @@ Q_DECLARE_FLAGS(Options, Option)
 Q_FLAG_NS(Options)
 
 /** The outcome of splitArgs(). */
-enum Errors {
-    SplitOk = 0,       ///< success
+enum Errors : int {
+    SplitOk = 0, ///< success
     SplitBadQuote = 1, ///< a quote is not closed, or the text ends inside an escape
-    SplitHasMeta = 2,  ///< with RejectMeta: a meta character or a leading variable assignment
+    SplitHasMeta = 2, ///< with RejectMeta: a meta character or a leading variable assignment
 };
 Q_ENUM_NS(Errors)
 
@@ -41,8 +41,8 @@ Q_ENUM_NS(Errors)
  * Splits @p text into words, removing quotes and escapes ('...', "...", $'...' and backslash).
  * Returns an empty list on failure; @p error, when not null, receives the outcome.
  */
-TESSEL_EXPORT QStringList splitArgs(const QString &text, Options options = NoOptions,
-                                    Errors *error = nullptr);
+TESSEL_EXPORT QStringList splitArgs(
+        const QString &text, Options options = NoOptions, Errors *error = nullptr);
 
 /** @p word in a form that the shell reads back as exactly one word equal to it. */
 TESSEL_EXPORT QString quoteArg(const QString &word);

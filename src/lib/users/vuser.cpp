@@ -174,8 +174,8 @@ static std::vector<gid_t> groupIdsOf(const VUserPrivate *d, uint maxCount)
     const QByteArray name = d->loginName.toLocal8Bit();
     std::vector<gid_t> ids(100);
     int count = int(ids.size());
-    if (getgrouplist(name.constData(), d->gid, ids.data(), &count) < 0
-        && size_t(count) > ids.size() && ids.size() < maxCount) {
+    if (getgrouplist(name.constData(), d->gid, ids.data(), &count) < 0 && size_t(count) > ids.size()
+            && ids.size() < maxCount) {
         qCDebug(lcTessel) << "Buffer was too small: " << ids.size() << ", need" << count;
         ids.resize(size_t(count));
         if (getgrouplist(name.constData(), d->gid, ids.data(), &count) < 0)

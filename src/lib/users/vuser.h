@@ -98,15 +98,15 @@ public:
     /** Which user id describes the running process. */
     enum UIDMode {
         UseEffectiveUid = 0, ///< the effective user when it differs from the real one
-        UseRealUid = 1,      ///< always the real user
+        UseRealUid = 1, ///< always the real user
     };
 
     /** The descriptive properties, taken from the account's comment field. */
-    enum UserProperty {
-        FullName = 0,   ///< the first comma-separated part
+    enum UserProperty : int {
+        FullName = 0, ///< the first comma-separated part
         RoomNumber = 1, ///< the second part
-        WorkPhone = 2,  ///< the third part
-        HomePhone = 3,  ///< the fourth part
+        WorkPhone = 2, ///< the third part
+        HomePhone = 3, ///< the fourth part
     };
 
     /** The account running the process; the session's login name wins among accounts sharing an id. */

@@ -43,7 +43,7 @@ int passwdByName(const char *name, const std::function<void(const passwd *)> &us
 int passwdById(uid_t uid, const std::function<void(const passwd *)> &use);
 int groupByName(const char *name, const std::function<void(const group *)> &use);
 int groupById(gid_t gid, const std::function<void(const group *)> &use);
-}
+} // namespace VUserLookup
 
 // Test hooks: the initial lookup buffer size (0 restores the system's value), and the directory
 // that holds the account service's pictures.

@@ -9,7 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-static std::atomic<size_t> bufferSizeOverride{ 0 };
+static std::atomic<size_t> bufferSizeOverride { 0 };
 
 void vtesselSetAccountBufferSize(size_t size)
 {

@@ -38,8 +38,21 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
 
 // The subcommands, defined in cmd_<subsystem>.cpp.
 int runPlatform(const QStringList &args);
+int runPlugins(const QStringList &args);
 int runTour(const QStringList &args);
 int runJob(const QStringList &args);
+int runBackup(const QStringList &args);
+int runSuggestName(const QStringList &args);
+int runStale(const QStringList &args);
+int runSplit(const QStringList &args);
+int runQuote(const QStringList &args);
+int runExpand(const QStringList &args);
+int runRun(const QStringList &args);
+int runUser(const QStringList &args);
+int runGroup(const QStringList &args);
+int runSandbox(const QStringList &args);
+int runLibexec(const QStringList &args);
+int runFormat(const QStringList &args);
 int runPs(const QStringList &args);
 int runLsof(const QStringList &args);
 int runOsRelease(const QStringList &args);
@@ -50,6 +63,13 @@ int runSignals(const QStringList &args);
 bool tourVersion(QTextStream &out);
 bool tourPlatform(QTextStream &out);
 bool tourJob(QTextStream &out);
+bool tourFileUtils(QTextStream &out);
+bool tourShell(QTextStream &out);
+bool tourMacros(QTextStream &out);
+bool tourUser(QTextStream &out);
+bool tourPlugins(QTextStream &out);
+bool tourAbout(QTextStream &out);
+bool tourFormat(QTextStream &out);
 bool tourSystem(QTextStream &out);
 bool tourProcesses(QTextStream &out);
 

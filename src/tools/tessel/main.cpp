@@ -2,6 +2,7 @@
 
 #include "commands.h"
 
+#include <VAboutData>
 #include <VTessel>
 
 #include <QtCore/qcoreapplication.h>
@@ -17,31 +18,45 @@ static void printHelp(QTextStream &s)
                 + QLatin1String(c->synopsis);
         s << line.leftJustified(44) << ' ' << c->summary << Qt::endl;
     }
-    s << Qt::endl << "Run `tessel COMMAND --help` for the options of one command." << Qt::endl
+    s << Qt::endl
+      << "Options:" << Qt::endl
+      << "  -h, --help                                   Show this help" << Qt::endl
+      << "  -v, --version                                Show the library's version" << Qt::endl
+      << "  --author                                     Show author information" << Qt::endl
+      << "  --license                                    Show license information" << Qt::endl
+      << "  --desktopfile FILE                           The base file name of the desktop entry"
+      << Qt::endl
+      << Qt::endl
+      << "Run `tessel COMMAND --help` for the options of one command." << Qt::endl
       << "Exit status: 0 success, 1 failure, 2 bad usage." << Qt::endl;
 }
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tessel"));
-    QCoreApplication::setApplicationVersion(VTessel::versionString());
+    VAboutData about(QStringLiteral("tessel"), QStringLiteral("Tessel"), VTessel::versionString(),
+            QStringLiteral("Try the Tessel library from the command line."),
+            VAboutLicense::LGPL_V2_1, QStringLiteral("(c) 2026 The Tessel developers"), QString(),
+            QStringLiteral("https://tessel.vorn.dev/"));
+    about.addAuthor(QStringLiteral("The Tessel developers"), QStringLiteral("Development"),
+            QStringLiteral("tessel-bugs@vorn.dev"));
+    VAboutData::setApplicationData(about);
 
+    // The about data adds help, version, --author, --license and --desktopfile; errors, help and
+    // version stay ours so that bad usage exits 2.
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    const QCommandLineOption help(QStringList{ QStringLiteral("h"), QStringLiteral("help") },
-                                  QStringLiteral("Show this help"));
-    const QCommandLineOption version(QStringList{ QStringLiteral("v"), QStringLiteral("version") },
-                                     QStringLiteral("Show the library's version"));
-    parser.addOption(help);
-    parser.addOption(version);
+    about.setupCommandLine(&parser);
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(nullptr, parser.errorText());
-    if (parser.isSet(help)) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         printHelp(out());
         return ExitOk;
     }
-    if (parser.isSet(version)) {
+    out().flush();
+    about.processCommandLine(&parser); // ends the process for --author and --license
+    VAboutData::setApplicationData(about);
+    if (parser.isSet(QStringLiteral("version"))) {
         out() << "tessel " << VTessel::versionString() << " (library " << VTessel::versionString()
               << ')' << Qt::endl;
         return ExitOk;

@@ -1,0 +1,87 @@
+// Listing a directory of 200 plugin libraries: every listing reads each library's metadata,
+// while a listing with CacheMetaData after the first only checks each file's modification time.
+#include <VPluginMetaData>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
+#include <QtCore/qelapsedtimer.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qtemporarydir.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int pluginCount = 200;
+constexpr int rounds = 7;
+const QString directory = QStringLiteral("bench/plugins");
+
+double medianMs(std::vector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return double(ns[ns.size() / 2]) / 1e6;
+}
+
+template <typename F> double timeMedian(F &&listing)
+{
+    std::vector<qint64> samples;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        listing();
+        samples.push_back(t.nsecsElapsed());
+    }
+    return medianMs(samples);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) {
+        std::fprintf(stderr, "bench_plugins: no temporary directory\n");
+        return 1;
+    }
+    const QString dir = tmp.path() + QLatin1Char('/') + directory;
+    QDir().mkpath(dir);
+    for (int i = 0; i < pluginCount; ++i) {
+        const QString target = dir + QStringLiteral("/plugin%1.so").arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFile::copy(QStringLiteral(BENCH_PLUGIN_FILE), target)) {
+            std::fprintf(stderr, "bench_plugins: cannot copy %s\n", BENCH_PLUGIN_FILE);
+            return 1;
+        }
+    }
+    QCoreApplication::setLibraryPaths({ tmp.path() });
+
+    qsizetype found = 0;
+    const double uncached =
+            timeMedian([&] { found = VPluginMetaData::findPlugins(directory).size(); });
+    if (found != pluginCount) {
+        std::fprintf(stderr, "bench_plugins: found %lld plugins, expected %d\n", qlonglong(found),
+                pluginCount);
+        return 1;
+    }
+
+    // The first cached listing fills the cache; the timed ones are the repeated listings.
+    VPluginMetaData::findPlugins(directory, {}, VPluginMetaData::CacheMetaData);
+    const double cached = timeMedian([&] {
+        found = VPluginMetaData::findPlugins(directory, {}, VPluginMetaData::CacheMetaData).size();
+    });
+    if (found != pluginCount) {
+        std::fprintf(
+                stderr, "bench_plugins: cached listing found %lld plugins\n", qlonglong(found));
+        return 1;
+    }
+
+    const double ratio = uncached / cached;
+    std::printf("bench_plugins: %d plugin libraries, median of %d listings\n", pluginCount, rounds);
+    std::printf("  without CacheMetaData:              %8.3f ms\n", uncached);
+    std::printf("  with CacheMetaData (second listing): %8.3f ms\n", cached);
+    std::printf(
+            "  speed-up: %.1fx (target: at least 20x) %s\n", ratio, ratio >= 20 ? "met" : "MISSED");
+    return 0;
+}

@@ -1,0 +1,115 @@
+// splitArgs over generated command lines with quotes and escapes, against Python's shlex.split on
+// the same lines when python3 is installed.
+
+#include <VShell>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qelapsedtimer.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qrandom.h>
+#include <QtCore/qstandardpaths.h>
+#include <QtCore/qtemporarydir.h>
+
+#include <cstdio>
+
+// Lines both splitters read alike: no tabs or newlines, no $'...', no "\$" in double quotes.
+static QStringList generateLines(int count)
+{
+    QRandomGenerator rng(2024);
+    static const char plain[] = "abcdefghijklmnopqrstuvwxyzABCDEFXYZ0123456789-._/=,:";
+    const auto word = [&](int maxLen) {
+        QString w;
+        const int len = 1 + int(rng.bounded(maxLen));
+        for (int i = 0; i < len; ++i)
+            w += QLatin1Char(plain[rng.bounded(int(sizeof(plain) - 1))]);
+        return w;
+    };
+    QStringList lines;
+    lines.reserve(count);
+    for (int n = 0; n < count; ++n) {
+        QString line = word(8);
+        const int tokens = 3 + int(rng.bounded(8));
+        for (int t = 0; t < tokens; ++t) {
+            line += QLatin1Char(' ');
+            switch (rng.bounded(5)) {
+            case 0:
+                line += word(12);
+                break;
+            case 1:
+                line += QLatin1Char('\'') + word(6) + QLatin1String(" $x \\ ") + word(6)
+                        + QLatin1Char('\'');
+                break;
+            case 2:
+                line += QLatin1Char('"') + word(5) + QLatin1String(" \\\" \\\\ '") + word(5)
+                        + QLatin1Char('"');
+                break;
+            case 3:
+                line += word(5) + QLatin1String("\\ \\'") + word(5);
+                break;
+            default:
+                line += QLatin1String("--") + word(6) + QLatin1String("='") + word(8)
+                        + QLatin1String(" x'");
+                break;
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = 100000;
+    const QStringList lines = generateLines(count);
+
+    // Best of three, so a busy machine distorts the figure less.
+    qint64 best = -1;
+    qsizetype words = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype n = 0;
+        for (const QString &line : lines)
+            n += VShell::splitArgs(line).size();
+        const qint64 ns = timer.nsecsElapsed();
+        if (best < 0 || ns < best)
+            best = ns;
+        words = n;
+    }
+    std::printf("splitArgs:   %d lines, %lld words, %.1f ms (%.0f ns/line)\n", count,
+            static_cast<long long>(words), best / 1e6, double(best) / count);
+
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        std::printf("python3 not found: comparison with shlex.split skipped\n");
+        return 0;
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("lines.txt")));
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly)) {
+        std::printf("cannot write the lines for python3: comparison skipped\n");
+        return 0;
+    }
+    for (const QString &line : lines)
+        file.write(line.toUtf8() + '\n');
+    file.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(python, { QStringLiteral(SHLEX_SCRIPT), file.fileName() });
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::printf("python3 failed: comparison skipped\n");
+        return 0;
+    }
+    const QList<QByteArray> fields = p.readAllStandardOutput().trimmed().split(' ');
+    const double pySeconds = fields.value(0).toDouble();
+    const qlonglong pyWords = fields.value(1).toLongLong();
+    std::printf("shlex.split: %d lines, %lld words, %.1f ms (%.0f ns/line)\n", count, pyWords,
+            pySeconds * 1e3, pySeconds * 1e9 / count);
+    if (pyWords != words)
+        std::printf("warning: the splitters disagree on the number of words\n");
+    const double ratio = pySeconds * 1e9 / double(best);
+    std::printf("speed-up:    %.1fx (target 50x)%s\n", ratio, ratio >= 50 ? "" : " BELOW TARGET");
+    return 0;
+}

@@ -1,0 +1,235 @@
+// Discovery: the static plugin registry, the metadata cache and the library-path layout.
+
+#include "vpluginmetadata.h"
+#include "vpluginmetadata_p.h"
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdatetime.h>
+#include <QtCore/qdebug.h>
+#include <QtCore/qdiriterator.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qglobalstatic.h>
+#include <QtCore/qhash.h>
+#include <QtCore/qlibrary.h>
+#include <QtCore/qmap.h>
+#include <QtCore/qpluginloader.h>
+#include <QtCore/qset.h>
+
+#ifndef Q_OS_ANDROID
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+using StaticPlugins = QHash<QString, QMap<QString, QStaticPlugin>>;
+Q_GLOBAL_STATIC(StaticPlugins, staticPlugins)
+
+// What a file looked like when it was read. A cached record is reused only while its file still
+// looks the same: comparing against the read time instead would miss a file replaced by one with
+// an older time stamp (a restored backup, "cp -p", a package upgrade) or one written within the
+// file system's time-stamp granularity of the read.
+struct FileSignature
+{
+    qint64 modifiedNs = 0;
+    qint64 size = -1;
+    quint64 inode = 0;
+    bool operator==(const FileSignature &o) const
+    {
+        return modifiedNs == o.modifiedNs && size == o.size && inode == o.inode;
+    }
+};
+
+// Per directory: the records in the order they were first read, what their files looked like
+// then, and where each file's record is.
+struct CacheEntry
+{
+    QList<VPluginMetaData> records;
+    QList<FileSignature> signatures;
+    QHash<QString, qsizetype> indexByFileName;
+};
+using MetaDataCache = QHash<QString, CacheEntry>;
+Q_GLOBAL_STATIC(MetaDataCache, metaDataCache)
+
+struct Candidate
+{
+    QString path;
+    FileSignature signature;
+    qsizetype cacheIndex; // of the file's record in the cache entry, or -1
+};
+
+// Candidate files of one library path for a plugin directory, in directory order: regular files
+// (or links to them), not hidden, that Qt takes for libraries; what QDirIterator with QDir::Files
+// yields. Each costs one stat relative to the open directory; a file the cache knows skips the
+// library-name check, which it passed when it was cached. Both keep cached listings cheap.
+QList<Candidate> candidateFiles(
+        const QString &libraryPath, const QString &directory, const CacheEntry *cache)
+{
+    QList<Candidate> files;
+    const auto cacheIndexOf = [cache](const QString &path) {
+        return cache ? cache->indexByFileName.value(path, -1) : qsizetype(-1);
+    };
+#ifdef Q_OS_ANDROID
+    QDirIterator it(libraryPath, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        if (vIsAndroidPluginFile(it.fileName(), directory)) {
+            const QFileInfo info = it.fileInfo();
+            const QString path = info.absoluteFilePath();
+            const qint64 ms = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+            files.append({ path, { ms * 1000000, info.size(), 0 }, cacheIndexOf(path) });
+        }
+    }
+#else
+    const QString dirPath =
+            QFileInfo(libraryPath + QLatin1Char('/') + directory).absoluteFilePath();
+    DIR *dir = ::opendir(QFile::encodeName(dirPath).constData());
+    if (!dir)
+        return files;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        const QString path = dirPath + QLatin1Char('/') + name;
+        const qsizetype cacheIndex = cacheIndexOf(path);
+        if (cacheIndex < 0 && !QLibrary::isLibrary(name))
+            continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        files.append({ path, { modifiedNs, qint64(st.st_size), quint64(st.st_ino) }, cacheIndex });
+    }
+    ::closedir(dir);
+#endif
+    return files;
+}
+
+VPluginMetaData cachedOrRead(CacheEntry &entry, const Candidate &file,
+        VPluginMetaData::VPluginMetaDataOptions options, qint64 now)
+{
+    const qsizetype found = file.cacheIndex;
+    if (found >= 0 && entry.signatures.at(found) == file.signature)
+        return entry.records.at(found);
+    VPluginMetaData md(file.path, options);
+    VPluginMetaDataPrivate::getMutable(md)->cacheTimestamp = now;
+    if (found >= 0) {
+        entry.records[found] = md;
+        entry.signatures[found] = file.signature;
+    } else {
+        entry.indexByFileName.insert(file.path, entry.records.size());
+        entry.records.append(md);
+        entry.signatures.append(file.signature);
+    }
+    return md;
+}
+
+} // namespace
+
+QString vAndroidPluginPrefix(const QString &directory)
+{
+    QString prefix = QLatin1String("libplugins_") + directory;
+    prefix.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (!prefix.endsWith(QLatin1Char('_')))
+        prefix += QLatin1Char('_');
+    return prefix;
+}
+
+bool vIsAndroidPluginFile(const QString &fileName, const QString &directory)
+{
+    return fileName.startsWith(vAndroidPluginPrefix(directory)) && QLibrary::isLibrary(fileName);
+}
+
+bool vIsSafePluginId(const QString &pluginId)
+{
+    return !pluginId.isEmpty() && !pluginId.contains(QLatin1Char('/'))
+            && !pluginId.contains(QLatin1String("..")) && !pluginId.contains(QChar(0));
+}
+
+QList<VPluginMetaData> vPluginCacheEntry(const QString &directory)
+{
+    return metaDataCache()->value(directory).records;
+}
+
+qint64 vPluginCacheTimestamp(const VPluginMetaData &md)
+{
+    return VPluginMetaDataPrivate::get(md)->cacheTimestamp;
+}
+
+void vRegisterStaticPluginFunction(
+        const QString &pluginId, const QString &directory, QStaticPlugin plugin)
+{
+    (*staticPlugins())[directory].insert(pluginId, plugin);
+}
+
+QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
+        std::function<bool(const VPluginMetaData &)> filter, VPluginMetaDataOptions options)
+{
+    QList<VPluginMetaData> result;
+    const auto registered = staticPlugins()->constFind(directory);
+    if (registered != staticPlugins()->constEnd()) {
+        for (auto it = registered->cbegin(); it != registered->cend(); ++it) {
+            const VPluginMetaData md = VPluginMetaDataPrivate::fromStaticPlugin(
+                    directory, it.key(), it.value(), options);
+            if (md.isValid() && (!filter || filter(md)))
+                result.append(md);
+        }
+    }
+
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QSet<QString> seenIds;
+    CacheEntry &cacheEntry = (*metaDataCache())[directory];
+
+    const bool caching = options.testFlag(CacheMetaData);
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    qCDebug(lcTessel) << "Checking for plugins in" << libraryPaths;
+    for (const QString &libraryPath : libraryPaths) {
+        const QList<Candidate> files =
+                candidateFiles(libraryPath, directory, caching ? &cacheEntry : nullptr);
+        for (const Candidate &file : files) {
+            const QString &path = file.path;
+            const VPluginMetaData md = caching ? cachedOrRead(cacheEntry, file, options, now)
+                                               : VPluginMetaData(path, options);
+            if (!md.isValid()) {
+                qCDebug(lcTessel) << path << "does not contain valid JSON metadata";
+                continue;
+            }
+            if (seenIds.contains(md.pluginId()))
+                continue;
+            if (!filter || filter(md)) {
+                seenIds.insert(md.pluginId());
+                result.append(md);
+            }
+        }
+    }
+    return result;
+}
+
+VPluginMetaData VPluginMetaData::findPluginById(
+        const QString &directory, const QString &pluginId, VPluginMetaDataOptions options)
+{
+    if (!vIsSafePluginId(pluginId)) {
+        qCWarning(lcTessel) << "Refusing the plugin id" << pluginId
+                            << "because it is empty or holds \"/\" or \"..\"";
+        return VPluginMetaData();
+    }
+
+    QPluginLoader loader;
+    vSetPluginLoaderFileName(loader, directory + QLatin1Char('/') + pluginId);
+    if (loader.load()) {
+        const VPluginMetaData md(loader, options);
+        if (md.isValid())
+            return md;
+    }
+
+    const auto registered = staticPlugins()->constFind(directory);
+    if (registered != staticPlugins()->constEnd()) {
+        const auto it = registered->constFind(pluginId);
+        if (it != registered->constEnd())
+            return VPluginMetaDataPrivate::fromStaticPlugin(
+                    directory, pluginId, it.value(), options);
+    }
+    return VPluginMetaData();
+}

@@ -1,0 +1,29 @@
+#include "vlibexec.h"
+
+#include "vtesselglobal_p.h"
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qlibraryinfo.h>
+
+#include <dlfcn.h>
+
+QString VLibexec::pathFromAddress(const QString &subPath, void *address)
+{
+    QString libraryPath;
+    Dl_info info {};
+    if (dladdr(address, &info) != 0 && info.dli_fname)
+        libraryPath = QString::fromLocal8Bit(info.dli_fname);
+    else
+        qCWarning(lcTessel) << "Failed to match address to shared object.";
+    const QString dir = QFileInfo(libraryPath).absolutePath();
+    return QFileInfo(dir + QLatin1Char('/') + subPath).absoluteFilePath();
+}
+
+QStringList VLibexec::pathCandidates(const QString &subPath)
+{
+    const QString libexec = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath);
+    return { QCoreApplication::applicationDirPath(), libexec, libexec + QStringLiteral("/vx6"),
+        subPath };
+}

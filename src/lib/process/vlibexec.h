@@ -1,0 +1,25 @@
+#ifndef VLIBEXEC_H
+#define VLIBEXEC_H
+
+#include "tessel_export.h"
+
+#include <QtCore/qstringlist.h>
+
+/**
+ * @namespace VLibexec
+ * Where helper executables of the library's family are installed.
+ */
+namespace VLibexec {
+/**
+ * The absolute path of @p subPath taken relative to the directory of the shared object that
+ * contains @p address (typically a function of the caller's library).
+ */
+TESSEL_EXPORT QString pathFromAddress(const QString &subPath, void *address);
+/**
+ * The directories to search for a helper executable, in order: the application's directory,
+ * Qt's library-executables directory, its "vx6" subdirectory, and @p subPath itself.
+ */
+TESSEL_EXPORT QStringList pathCandidates(const QString &subPath);
+} // namespace VLibexec
+
+#endif

@@ -1,0 +1,103 @@
+#ifndef VPROCESS_H
+#define VPROCESS_H
+
+#include "tessel_export.h"
+
+#include <QtCore/qprocess.h>
+#include <QtCore/qstringlist.h>
+
+#include <memory>
+
+class VProcessPrivate;
+
+/**
+ * @class VProcess
+ * A QProcess with argv-style program setting, a shell-command mode that avoids the shell when it
+ * can, simple environment editing and blocking or detached starts with fixed result codes.
+ *
+ * A new process forwards its output channels to the parent's (OutputForwarded).
+ */
+class TESSEL_EXPORT VProcess : public QProcess
+{
+    Q_OBJECT
+
+public:
+    /** How the child's stdout and stderr are handled. */
+    enum OutputChannelMode {
+        OutputSeparate = QProcess::SeparateChannels, ///< both read separately
+        OutputMerged = QProcess::MergedChannels, ///< stderr merged into stdout, read
+        OutputForwarded = QProcess::ForwardedChannels, ///< both forwarded; the default
+        OutputReadStderr = QProcess::ForwardedOutputChannel, ///< stdout forwarded, stderr read
+        OutputReadStdout = QProcess::ForwardedErrorChannel, ///< stderr forwarded, stdout read
+    };
+    Q_ENUM(OutputChannelMode)
+
+    /** Creates a process with no program. */
+    explicit VProcess(QObject *parent = nullptr);
+    /** Destroys the object as QProcess does (killing a running child). */
+    ~VProcess() override;
+
+    /** Sets the channel mode. */
+    void setOutputChannelMode(OutputChannelMode mode);
+    /** The channel mode. */
+    OutputChannelMode outputChannelMode() const;
+    /** The open mode of later start() and execute() calls; initially ReadWrite. */
+    void setNextOpenMode(QIODevice::OpenMode mode);
+
+    /**
+     * Sets variable @p name to @p value in the child's environment (a copy of this process's
+     * environment until one is set). An existing variable is kept unless @p replace is true.
+     */
+    void setEnv(const QString &name, const QString &value, bool replace = true);
+    /** Removes variable @p name from the child's environment. */
+    void unsetEnv(const QString &name);
+    /** Gives the child an empty environment. */
+    void clearEnvironment();
+
+    /** Sets the program @p exe and its arguments @p args. */
+    void setProgram(const QString &exe, const QStringList &args = QStringList());
+    /** Sets the program to the first element of @p argv and the arguments to the rest. */
+    void setProgram(const QStringList &argv);
+    /** Sets the program if there is none yet, else appends @p arg to the arguments. */
+    VProcess &operator<<(const QString &arg);
+    /** As setProgram(@p args) if there is no program yet, else appends @p args to the arguments. */
+    VProcess &operator<<(const QStringList &args);
+    /** Clears the program and the arguments. */
+    void clearProgram();
+
+    /**
+     * Sets a shell command line. A line that splits cleanly (no shell syntax, no leading
+     * assignment) and names a program found in PATH runs without a shell; anything else runs
+     * unchanged under "/bin/sh -c".
+     */
+    void setShellCommand(const QString &cmd);
+
+    /** The program followed by its arguments. */
+    QStringList program() const;
+
+    /** Starts the process with the remembered open mode. */
+    void start();
+    /**
+     * Starts the process and waits up to @p msecs for it. Returns the exit code, -1 if it
+     * crashed, or -2 if the time ran out (it is then killed) or it could not be started.
+     */
+    int execute(int msecs = 30000);
+    /** execute() of a temporary process running @p exe with @p args. */
+    static int execute(
+            const QString &exe, const QStringList &args = QStringList(), int msecs = 30000);
+    /** execute() of a temporary process running @p argv. */
+    static int execute(const QStringList &argv, int msecs = 30000);
+
+    /** Starts the program detached; returns its process id, or 0 on failure. */
+    int startDetached();
+    /** Starts @p exe with @p args detached; returns its process id, or 0 on failure. */
+    static int startDetached(const QString &exe, const QStringList &args = QStringList());
+    /** Starts @p argv detached; returns its process id, or 0 on failure (or for an empty list). */
+    static int startDetached(const QStringList &argv);
+
+private:
+    Q_DECLARE_PRIVATE(VProcess)
+    const std::unique_ptr<VProcessPrivate> d_ptr;
+};
+
+#endif

@@ -1,0 +1,43 @@
+#ifndef VSANDBOX_H
+#define VSANDBOX_H
+
+#include "tessel_export.h"
+
+#include <QtCore/qiodevice.h>
+#include <QtCore/qstringlist.h>
+
+class QProcess;
+
+/**
+ * @namespace VSandbox
+ * Whether the process runs inside a Flatpak or Snap sandbox, and running commands on the host
+ * from inside Flatpak. The answers are computed once per process.
+ */
+namespace VSandbox {
+/** A program and its arguments. */
+struct HostCommand
+{
+    QString program; ///< the program to start
+    QStringList arguments; ///< its arguments
+};
+
+/** Whether the process runs inside Flatpak or Snap. */
+TESSEL_EXPORT bool isInside();
+/** Whether the process runs inside Flatpak ("/.flatpak-info" exists). */
+TESSEL_EXPORT bool isFlatpak();
+/** Whether the process runs inside Snap (SNAP is set). */
+TESSEL_EXPORT bool isSnap();
+
+/**
+ * The command that runs @p process's program on the host: through "flatpak-spawn --host" inside
+ * a Flatpak sandbox that may talk to the host, else the process's own program and arguments.
+ * The working directory and the variables that differ from this process's environment are
+ * passed on.
+ */
+TESSEL_EXPORT HostCommand makeHostContext(const QProcess &process);
+/** Starts @p process with makeHostContext(@p process) and open mode @p mode. */
+TESSEL_EXPORT void startHostProcess(
+        QProcess &process, QIODevice::OpenMode mode = QIODevice::ReadWrite);
+} // namespace VSandbox
+
+#endif

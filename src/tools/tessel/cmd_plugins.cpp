@@ -1,0 +1,187 @@
+// tessel plugins, and the tour's plugin and about-data sections.
+
+#include "commands.h"
+
+#include <VAboutData>
+#include <VAboutLicense>
+#include <VPluginFactory>
+#include <VPluginMetaData>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonobject.h>
+
+namespace {
+
+// Plugins built beside the tool (<bindir>/../lib/plugins) are found without installing them; the
+// build tree's example plugins lie in its tessel/examples directory.
+void addBuildTreePluginPath()
+{
+    const QString dir = QDir::cleanPath(
+            QCoreApplication::applicationDirPath() + QLatin1String("/../lib/plugins"));
+    if (QFileInfo(dir).isDir())
+        QCoreApplication::addLibraryPath(dir);
+}
+
+const QString examplesDirectory = QStringLiteral("tessel/examples");
+
+QString persons(const QList<VAboutPerson> &list)
+{
+    QStringList names;
+    for (const VAboutPerson &p : list)
+        names << (p.emailAddress().isEmpty()
+                        ? p.name()
+                        : p.name() + QLatin1String(" <") + p.emailAddress() + QLatin1Char('>'));
+    return names.join(QLatin1String(", "));
+}
+
+QJsonObject summary(const VPluginMetaData &md)
+{
+    return QJsonObject { { QStringLiteral("id"), md.pluginId() },
+        { QStringLiteral("name"), md.name() }, { QStringLiteral("version"), md.version() },
+        { QStringLiteral("fileName"), md.fileName() },
+        { QStringLiteral("static"), md.isStaticPlugin() } };
+}
+
+void printRecord(const VPluginMetaData &md)
+{
+    const auto row = [](const char *label, const QString &value) {
+        out() << QString::fromLatin1(label).leftJustified(20) << value << Qt::endl;
+    };
+    const VAboutLicense license = VAboutLicense::byKeyword(md.license());
+    row("Id", md.pluginId());
+    row("Name", md.name());
+    row("Description", md.description());
+    row("Version", md.version());
+    row("File", md.fileName());
+    row("Static", md.isStaticPlugin() ? QStringLiteral("yes") : QStringLiteral("no"));
+    row("Category", md.category());
+    row("Icon", md.iconName());
+    row("License",
+            md.license().isEmpty() ? QString()
+                                   : md.license() + QLatin1String(" (")
+                            + license.name(VAboutLicense::FullName) + QLatin1Char(')'));
+    row("Copyright", md.copyrightText());
+    row("Authors", persons(md.authors()));
+    row("Translators", persons(md.translators()));
+    row("Other contributors", persons(md.otherContributors()));
+    row("Website", md.website());
+    row("Bug reports", md.bugReportUrl());
+    row("MIME types", md.mimeTypes().join(QLatin1String(", ")));
+    row("Form factors", md.formFactors().join(QLatin1String(", ")));
+    row("Enabled by default",
+            md.isEnabledByDefault() ? QStringLiteral("yes") : QStringLiteral("no"));
+    row("Hidden", md.isHidden() ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+} // namespace
+
+int runPlugins(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("Show the plugin ID in full"),
+            QStringLiteral("ID"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON"));
+    const QCommandLineOption cache(
+            QStringLiteral("cache"), QStringLiteral("Use the metadata cache when listing"));
+    parser.addOption(id);
+    parser.addOption(json);
+    parser.addOption(cache);
+    parser.addPositionalArgument(QStringLiteral("DIRECTORY"),
+            QStringLiteral("Plugin directory below the library paths, such "
+                           "as tessel/examples"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "plugins", args, &status))
+        return status;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usageError("plugins", QStringLiteral("plugins takes one DIRECTORY"));
+    const QString directory = positional.first();
+    addBuildTreePluginPath();
+
+    if (parser.isSet(id)) {
+        const QString pluginId = parser.value(id);
+        const VPluginMetaData md = VPluginMetaData::findPluginById(directory, pluginId);
+        if (!md.isValid())
+            return failure(QStringLiteral("no plugin \"%1\" in \"%2\"").arg(pluginId, directory));
+        if (parser.isSet(json)) {
+            QJsonObject obj = summary(md);
+            obj.insert(QStringLiteral("metaData"), md.rawData());
+            out() << QJsonDocument(obj).toJson(QJsonDocument::Indented);
+        } else {
+            printRecord(md);
+        }
+        return ExitOk;
+    }
+
+    const VPluginMetaData::VPluginMetaDataOptions options = parser.isSet(cache)
+            ? VPluginMetaData::CacheMetaData
+            : VPluginMetaData::VPluginMetaDataOptions();
+    const QList<VPluginMetaData> plugins = VPluginMetaData::findPlugins(directory, {}, options);
+    if (parser.isSet(json)) {
+        QJsonArray array;
+        for (const VPluginMetaData &md : plugins)
+            array.append(summary(md));
+        out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        return ExitOk;
+    }
+    if (plugins.isEmpty()) {
+        out() << "No plugins in \"" << directory << "\" below "
+              << QCoreApplication::libraryPaths().join(QLatin1String(", ")) << Qt::endl;
+        return ExitOk;
+    }
+    for (const VPluginMetaData &md : plugins) {
+        out() << md.pluginId().leftJustified(16) << ' ' << md.name().leftJustified(24) << ' '
+              << md.version().leftJustified(8) << ' '
+              << (md.isStaticPlugin() ? "static " : "library") << ' ' << md.fileName() << Qt::endl;
+    }
+    return ExitOk;
+}
+
+bool tourPlugins(QTextStream &out)
+{
+    addBuildTreePluginPath();
+    const QList<VPluginMetaData> plugins = VPluginMetaData::findPlugins(examplesDirectory);
+    if (plugins.isEmpty()) {
+        out << "No example plugins in \"" << examplesDirectory
+            << "\" (they are built with the tests, into <build>/lib/plugins/tessel/examples)"
+            << Qt::endl;
+        return true;
+    }
+    out << "Plugins in \"" << examplesDirectory << "\" (try `tessel plugins " << examplesDirectory
+        << " --id " << plugins.first().pluginId() << "`):" << Qt::endl;
+    for (const VPluginMetaData &md : plugins) {
+        const QString license = md.license().isEmpty()
+                ? QStringLiteral("no licence stated")
+                : VAboutLicense::byKeyword(md.license()).name(VAboutLicense::FullName);
+        out << "  " << md.pluginId().leftJustified(12) << ' '
+            << (md.name().isEmpty() ? QStringLiteral("(no name)") : md.name()).leftJustified(16)
+            << ' ' << license << Qt::endl;
+        // Loading shows what the factory check makes of each library.
+        const VPluginFactory::LoadResult loaded = VPluginFactory::loadFactory(md);
+        out << "      "
+            << (loaded.object ? QStringLiteral("loads as the factory %1")
+                                        .arg(QLatin1String(
+                                                loaded.object->metaObject()->className()))
+                              : loaded.translatedMessage)
+            << Qt::endl;
+    }
+    return true;
+}
+
+bool tourAbout(QTextStream &out)
+{
+    const VAboutData about = VAboutData::applicationData();
+    out << about.displayName() << ' ' << about.version() << ", desktop file "
+        << about.desktopFileName() << Qt::endl;
+    for (const VAboutPerson &author : about.authors())
+        out << "  author: " << author.name() << Qt::endl;
+    for (const VAboutLicense &license : about.licenses())
+        out << "  licence: " << license.name(VAboutLicense::FullName) << " (" << license.spdx()
+            << ')' << Qt::endl;
+    out << "`tessel --author` and `tessel --license` print these in full." << Qt::endl;
+    return true;
+}

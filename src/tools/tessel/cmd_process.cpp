@@ -1,0 +1,267 @@
+// tessel split, quote, expand, run, user, group, sandbox, libexec, and their tour sections.
+
+#include "commands.h"
+
+#include <VLibexec>
+#include <VMacroExpander>
+#include <VProcess>
+#include <VSandbox>
+#include <VShell>
+#include <VUser>
+
+#include <QtCore/qmetaobject.h>
+
+static const char *yesNo(bool b)
+{
+    return b ? "yes" : "no";
+}
+
+int runSplit(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption home(
+            QStringLiteral("expand-home"), QStringLiteral("Expand a leading ~ or ~user of a word"));
+    const QCommandLineOption meta(QStringLiteral("reject-meta"),
+            QStringLiteral("Fail on shell syntax a plain split cannot honour"));
+    const QCommandLineOption nul(QStringLiteral("0"), QStringLiteral("End each word with NUL"));
+    parser.addOptions({ home, meta, nul });
+    parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("The command line"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "split", args, &status))
+        return status;
+    if (parser.positionalArguments().size() != 1)
+        return usageError("split", QStringLiteral("split takes exactly one TEXT"));
+    VShell::Options options;
+    if (parser.isSet(home))
+        options |= VShell::ExpandHome;
+    if (parser.isSet(meta))
+        options |= VShell::RejectMeta;
+    VShell::Errors error;
+    const QStringList words =
+            VShell::splitArgs(parser.positionalArguments().first(), options, &error);
+    if (error != VShell::SplitOk)
+        return failure(QLatin1String(QMetaEnum::fromType<VShell::Errors>().valueToKey(error)));
+    for (const QString &w : words) {
+        out() << w;
+        if (parser.isSet(nul))
+            out() << QChar(0);
+        else
+            out() << Qt::endl;
+    }
+    out().flush();
+    return ExitOk;
+}
+
+int runQuote(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("WORD..."), QStringLiteral("The words to quote"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "quote", args, &status))
+        return status;
+    if (parser.positionalArguments().isEmpty())
+        return usageError("quote", QStringLiteral("quote needs at least one WORD"));
+    out() << VShell::joinArgs(parser.positionalArguments()) << Qt::endl;
+    return ExitOk;
+}
+
+int runExpand(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption macro(QStringList { QStringLiteral("m"), QStringLiteral("macro") },
+            QStringLiteral("Define a macro"), QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption shell(QStringLiteral("shell"),
+            QStringLiteral("Treat TEMPLATE as a shell command and quote values"));
+    const QCommandLineOption escape(QStringLiteral("escape"),
+            QStringLiteral("The escape character (default %; empty: none)"), QStringLiteral("C"),
+            QStringLiteral("%"));
+    parser.addOptions({ macro, shell, escape });
+    parser.addPositionalArgument(QStringLiteral("TEMPLATE"), QStringLiteral("The text to expand"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "expand", args, &status))
+        return status;
+    if (parser.positionalArguments().size() != 1)
+        return usageError("expand", QStringLiteral("expand takes exactly one TEMPLATE"));
+    const QString esc = parser.value(escape);
+    if (esc.size() > 1)
+        return usageError("expand", QStringLiteral("--escape takes one character"));
+    QHash<QString, QString> map;
+    for (const QString &def : parser.values(macro)) {
+        const qsizetype eq = def.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return usageError(
+                    "expand", QStringLiteral("bad macro \"%1\", expected NAME=VALUE").arg(def));
+        map.insert(def.left(eq), def.mid(eq + 1));
+    }
+    const QString templ = parser.positionalArguments().first();
+    const QChar c = esc.isEmpty() ? QChar() : esc.at(0);
+    if (!parser.isSet(shell)) {
+        out() << VMacroExpander::expandMacros(templ, map, c) << Qt::endl;
+        return ExitOk;
+    }
+    const QString result = VMacroExpander::expandMacrosShellQuote(templ, map, c);
+    if (result.isNull())
+        return failure(QStringLiteral("the command has an open quote or an unbalanced bracket"));
+    out() << result << Qt::endl;
+    return ExitOk;
+}
+
+int runRun(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+            QStringLiteral("Kill the command after MS milliseconds (default 30000)"),
+            QStringLiteral("MS"), QStringLiteral("30000"));
+    parser.addOption(timeout);
+    parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("The command line"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "run", args, &status))
+        return status;
+    if (parser.positionalArguments().size() != 1)
+        return usageError("run", QStringLiteral("run takes exactly one COMMAND (quote it)"));
+    bool ok = false;
+    const int msecs = parser.value(timeout).toInt(&ok);
+    if (!ok || msecs < -1)
+        return usageError("run", QStringLiteral("--timeout takes a number of milliseconds"));
+    VProcess p;
+    p.setShellCommand(parser.positionalArguments().first());
+    out().flush();
+    const int code = p.execute(msecs);
+    out() << "exit code " << code;
+    if (code == -1)
+        out() << " (crashed)";
+    else if (code == -2)
+        out() << " (timed out or could not start)";
+    out() << Qt::endl;
+    return code == 0 ? ExitOk : ExitFailure;
+}
+
+static bool isNumber(const QString &s)
+{
+    bool ok = false;
+    s.toUInt(&ok);
+    return ok;
+}
+
+static void printUser(QTextStream &s, const VUser &u)
+{
+    s << "login: " << u.loginName() << Qt::endl
+      << "uid: " << u.userId().nativeId() << Qt::endl
+      << "gid: " << u.groupId().nativeId() << Qt::endl
+      << "home: " << u.homeDir() << Qt::endl
+      << "shell: " << u.shell() << Qt::endl
+      << "full name: " << u.property(VUser::FullName).toString() << Qt::endl
+      << "groups: " << u.groupNames().join(QStringLiteral(", ")) << Qt::endl;
+}
+
+int runUser(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("NAME|UID"),
+            QStringLiteral("The account (default: the one running this)"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "user", args, &status))
+        return status;
+    const QStringList pos = parser.positionalArguments();
+    if (pos.size() > 1)
+        return usageError("user", QStringLiteral("user takes at most one NAME or UID"));
+    const VUser u = pos.isEmpty() ? VUser()
+            : isNumber(pos[0])    ? VUser(uid_t(pos[0].toUInt()))
+                                  : VUser(pos[0]);
+    if (!u.isValid())
+        return failure(QStringLiteral("no such user \"%1\"").arg(pos.value(0)));
+    printUser(out(), u);
+    return ExitOk;
+}
+
+int runGroup(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("NAME|GID"),
+            QStringLiteral("The group (default: this process's primary group)"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "group", args, &status))
+        return status;
+    const QStringList pos = parser.positionalArguments();
+    if (pos.size() > 1)
+        return usageError("group", QStringLiteral("group takes at most one NAME or GID"));
+    const VUserGroup g = pos.isEmpty() ? VUserGroup()
+            : isNumber(pos[0])         ? VUserGroup(gid_t(pos[0].toUInt()))
+                                       : VUserGroup(pos[0]);
+    if (!g.isValid())
+        return failure(QStringLiteral("no such group \"%1\"").arg(pos.value(0)));
+    out() << "name: " << g.name() << Qt::endl
+          << "gid: " << g.groupId().nativeId() << Qt::endl
+          << "members: " << g.userNames().join(QStringLiteral(", ")) << Qt::endl;
+    return ExitOk;
+}
+
+int runSandbox(const QStringList &args)
+{
+    QCommandLineParser parser;
+    int status = ExitOk;
+    if (!parseCommand(parser, "sandbox", args, &status))
+        return status;
+    if (!parser.positionalArguments().isEmpty())
+        return usageError("sandbox", QStringLiteral("sandbox takes no arguments"));
+    out() << "inside: " << yesNo(VSandbox::isInside()) << Qt::endl
+          << "flatpak: " << yesNo(VSandbox::isFlatpak()) << Qt::endl
+          << "snap: " << yesNo(VSandbox::isSnap()) << Qt::endl;
+    return ExitOk;
+}
+
+int runLibexec(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(
+            QStringLiteral("SUBPATH"), QStringLiteral("The helper's sub-path"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "libexec", args, &status))
+        return status;
+    if (parser.positionalArguments().size() != 1)
+        return usageError("libexec", QStringLiteral("libexec takes exactly one SUBPATH"));
+    for (const QString &dir : VLibexec::pathCandidates(parser.positionalArguments().first()))
+        out() << dir << Qt::endl;
+    return ExitOk;
+}
+
+bool tourShell(QTextStream &out)
+{
+    const QString line = QStringLiteral("cp 'my file.txt' ~/backup\\ dir $'tab\\there' --verbose");
+    VShell::Errors error;
+    const QStringList words = VShell::splitArgs(line, VShell::ExpandHome, &error);
+    out << "splitArgs of: " << line << Qt::endl;
+    for (const QString &w : words)
+        out << "  [" << QString(w).replace(QLatin1Char('\t'), QLatin1String("\\t")) << ']'
+            << Qt::endl;
+    const QString joined = VShell::joinArgs(words);
+    const bool same = VShell::splitArgs(joined) == words;
+    out << "joinArgs gives: " << QString(joined).replace(QLatin1Char('\t'), QLatin1String("\\t"))
+        << Qt::endl
+        << "split again: " << (same ? "the same words" : "DIFFERENT words") << Qt::endl;
+    return error == VShell::SplitOk && same;
+}
+
+bool tourMacros(QTextStream &out)
+{
+    const QHash<QString, QString> map { { QStringLiteral("out"), QStringLiteral("my archive.tgz") },
+        { QStringLiteral("in"), QStringLiteral("it's here") } };
+    const QString templ = QStringLiteral("tar czf %out \"%in\" && echo \"done: %{out}\"");
+    const QString result = VMacroExpander::expandMacrosShellQuote(templ, map);
+    out << "template: " << templ << Qt::endl
+        << "with out=\"my archive.tgz\", in=\"it's here\":" << Qt::endl
+        << "  " << result << Qt::endl;
+    return !result.isNull();
+}
+
+bool tourUser(QTextStream &out)
+{
+    const VUser u;
+    if (!u.isValid()) {
+        out << "the account running this process is not in the account database" << Qt::endl;
+        return false;
+    }
+    printUser(out, u);
+    return true;
+}

@@ -1,0 +1,14 @@
+#include "testeffect.h"
+
+#include <VPluginFactory>
+
+class Blur : public TestEffect
+{
+    Q_OBJECT
+public:
+    using TestEffect::TestEffect;
+};
+
+V_DECLARE_PLUGIN_FACTORY(GoodFactory, "goodplugin.json", registerPlugin<Blur>();)
+
+#include "goodplugin.moc"

@@ -1,0 +1,5 @@
+#include <VPluginFactory>
+
+V_DECLARE_PLUGIN_FACTORY(StatedIdFactory, "statedid.json")
+
+#include "statedid.moc"

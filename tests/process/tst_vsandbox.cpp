@@ -1,0 +1,129 @@
+#include <VSandbox>
+
+#include "vsandbox_p.h"
+
+#include <QtCore/qprocess.h>
+#include <QtCore/qscopeguard.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtTest/qtest.h>
+
+class tst_VSandbox : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void snap();
+    void notInFlatpak();
+    void hostContext_data();
+    void hostContext();
+    void startHostProcess();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_VSandbox::init()
+{
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    qunsetenv("SNAP");
+    vtesselResetSandbox(dir.filePath(QStringLiteral("missing")));
+}
+
+void tst_VSandbox::cleanup()
+{
+    qunsetenv("SNAP");
+    vtesselResetSandbox(QString());
+}
+
+void tst_VSandbox::snap()
+{
+    QVERIFY(!VSandbox::isSnap());
+    QVERIFY(!VSandbox::isInside());
+    qputenv("SNAP", "/snap/x/1");
+    QVERIFY(!VSandbox::isSnap()); // computed once
+    vtesselResetSandbox(dir.filePath(QStringLiteral("missing")));
+    QVERIFY(VSandbox::isSnap());
+    QVERIFY(VSandbox::isInside());
+    QVERIFY(!VSandbox::isFlatpak());
+}
+
+void tst_VSandbox::notInFlatpak()
+{
+    QProcess p;
+    p.setProgram(QStringLiteral("ls"));
+    p.setArguments({ QStringLiteral("-l") });
+    p.setWorkingDirectory(QStringLiteral("/tmp"));
+    const VSandbox::HostCommand c = VSandbox::makeHostContext(p);
+    QCOMPARE(c.program, QStringLiteral("ls"));
+    QCOMPARE(c.arguments, QStringList { QStringLiteral("-l") });
+    QVERIFY(!VSandbox::isFlatpak());
+}
+
+void tst_VSandbox::hostContext_data()
+{
+    QTest::addColumn<QByteArray>("info");
+    QTest::addColumn<bool>("talk");
+    QTest::newRow("talk permission") << QByteArray(
+            "[Application]\nname=x\n\n[Session Bus Policy]\norg.freedesktop.Flatpak=talk\n")
+                                     << true;
+    QTest::newRow("no permission") << QByteArray("[Application]\nname=x\n") << false;
+    QTest::newRow("other permission")
+            << QByteArray("[Session Bus Policy]\norg.freedesktop.Flatpak=see\n") << false;
+    QTest::newRow("not on a line of its own")
+            << QByteArray("[Session Bus Policy]\nxorg.freedesktop.Flatpak=talk\n") << false;
+}
+
+void tst_VSandbox::hostContext()
+{
+    QFETCH(QByteArray, info);
+    QFETCH(bool, talk);
+    const QString path = dir.filePath(QStringLiteral("flatpak-info"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(info);
+    f.close();
+    vtesselResetSandbox(path);
+    QVERIFY(VSandbox::isFlatpak());
+    QVERIFY(VSandbox::isInside());
+
+    QProcess p;
+    p.setProgram(QStringLiteral("ls"));
+    p.setArguments({ QStringLiteral("-l"), QStringLiteral("a b") });
+    p.setWorkingDirectory(QStringLiteral("/tmp"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("X"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    if (!talk)
+        QTest::ignoreMessage(
+                QtWarningMsg, "Process execution expects 'org.freedesktop.Flatpak=talk' \"ls\"");
+    const VSandbox::HostCommand c = VSandbox::makeHostContext(p);
+    if (!talk) {
+        QCOMPARE(c.program, QStringLiteral("ls"));
+        QCOMPARE(c.arguments, (QStringList { "-l", "a b" }));
+        return;
+    }
+    QCOMPARE(c.program, QStringLiteral("/usr/bin/flatpak-spawn"));
+    QCOMPARE(c.arguments,
+            (QStringList { "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2",
+                    "--directory=/tmp", "--env=X=1", "ls", "-l", "a b" }));
+
+    // Without a working directory, program or environment of its own, only the fixed options.
+    QProcess bare;
+    QCOMPARE(VSandbox::makeHostContext(bare).arguments,
+            (QStringList { "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2" }));
+}
+
+void tst_VSandbox::startHostProcess()
+{
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments({ QStringLiteral("-c"), QStringLiteral("printf hi") });
+    VSandbox::startHostProcess(p);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("hi"));
+}
+
+QTEST_GUILESS_MAIN(tst_VSandbox)
+#include "tst_vsandbox.moc"
