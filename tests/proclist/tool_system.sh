@@ -41,7 +41,7 @@ expect 0 '^FOO=bar$' os-release "$tmp/os-release"
 expect 0 '^PRETTY_NAME=.+' os-release
 expect 1 '^tessel: cannot read' os-release "$tmp/missing"
 
-expect 0 '^Total physical: +[1-9][0-9]* bytes$' meminfo
+expect 0 '^Total physical: +[1-9][0-9]* bytes \([0-9.]+ [KMGT]iB\)$' meminfo
 
 "$tessel" signals usr1 SIGUSR2 --count 2 > "$tmp/signals" 2>&1 & sigpid=$!; pids+=($sigpid)
 for _ in $(seq 100); do grep -q '^Waiting' "$tmp/signals" && break; sleep 0.1; done

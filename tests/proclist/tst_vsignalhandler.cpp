@@ -72,14 +72,25 @@ void tst_VSignalHandler::raisedInOrder()
 
 void tst_VSignalHandler::sentFromChild()
 {
+    // The kernel may hand signals sent to a process to any of its threads (QtTest runs a
+    // watchdog thread), so two signals sent back to back may be written in either order. The
+    // child waits for a line between them; raisedInOrder() covers back-to-back order.
     QSignalSpy spy(VSignalHandler::self(), &VSignalHandler::signalReceived);
     const QString pid = QString::number(QCoreApplication::applicationPid());
     QProcess child;
     child.start(QStringLiteral("/bin/sh"),
-            { QStringLiteral("-c"), QStringLiteral("kill -USR1 %1 && kill -USR2 %1").arg(pid) });
+            { QStringLiteral("-c"),
+                    QStringLiteral("kill -USR1 %1 && read x && kill -USR2 %1 && kill -USR1 %1")
+                            .arg(pid) });
+    QVERIFY(child.waitForStarted());
+    QTRY_COMPARE(received(spy), QList<int> { SIGUSR1 });
+    child.write("go\n");
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitCode(), 0);
-    QTRY_COMPARE(received(spy), (QList<int> { SIGUSR1, SIGUSR2 }));
+    QTRY_COMPARE(received(spy).size(), 3);
+    QList<int> got = received(spy);
+    std::sort(got.begin() + 1, got.end());
+    QCOMPARE(got, (QList<int> { SIGUSR1, SIGUSR1, SIGUSR2 }));
 }
 
 void tst_VSignalHandler::burstLosesSignalsWithoutHanging()

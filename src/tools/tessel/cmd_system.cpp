@@ -2,6 +2,7 @@
 
 #include "commands.h"
 
+#include <VFormat>
 #include <VListOpenFilesJob>
 #include <VMemoryInfo>
 #include <VOSRelease>
@@ -202,9 +203,11 @@ int runMemInfo(const QStringList &args)
         { "Total swap", info.totalSwapFile() },
         { "Free swap", info.freeSwapFile() },
     };
+    const VFormat format;
     for (const auto &row : rows)
         out() << QString::fromLatin1(row.first).append(QLatin1Char(':')).leftJustified(20)
-              << row.second << " bytes" << Qt::endl;
+              << row.second << " bytes (" << format.formatByteSize(double(row.second)) << ')'
+              << Qt::endl;
     return ExitOk;
 }
 
@@ -267,8 +270,10 @@ bool tourSystem(QTextStream &out)
         out << "Memory figures are not available" << Qt::endl;
         return false;
     }
-    out << "Memory: " << memory.totalPhysical() << " bytes in total, " << memory.availablePhysical()
-        << " available; swap " << memory.totalSwapFile() << " bytes" << Qt::endl;
+    const VFormat format;
+    out << "Memory: " << format.formatByteSize(double(memory.totalPhysical())) << " in total, "
+        << format.formatByteSize(double(memory.availablePhysical())) << " available; swap "
+        << format.formatByteSize(double(memory.totalSwapFile())) << Qt::endl;
     return true;
 }
 

@@ -26,7 +26,7 @@ static const Command commands[] = {
     { "ps", "[--pid PID] [--json]", "List the running processes", runPs },
     { "lsof", "DIR", "List the processes holding files open in DIR", runLsof },
     { "os-release", "[FILE]", "Print the operating system's release data", runOsRelease },
-    { "meminfo", "", "Print the memory figures in bytes", runMemInfo },
+    { "meminfo", "", "Print the memory figures, in bytes and formatted", runMemInfo },
     { "signals", "SIGNAL... [--count N]", "Print each Unix signal received", runSignals },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
