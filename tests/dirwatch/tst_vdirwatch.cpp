@@ -18,6 +18,7 @@
 #include <utility>
 
 #include <stdio.h>
+#include <unistd.h>
 
 static constexpr int Timeout = 10000; // generous: the machine may be loaded
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void stopAndStartScan();
     void ignoredPaths_data();
     void ignoredPaths();
+    void refusedPathIsReportedOnce();
     void eventsAfterPassInPathOrder();
     void slotMayChangePaths();
     void twoThreads();
@@ -368,6 +370,47 @@ void tst_VDirWatch::ignoredPaths()
     VDirWatch watch;
     watch.addFile(path);
     QCOMPARE(watch.contains(path), watched);
+}
+
+namespace {
+QAtomicInt dirWatchWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "vx.tessel.vdirwatch") == 0) {
+        dirWatchWarnings.ref();
+        return;
+    }
+    if (!message.startsWith(QLatin1String("inotify_add_watch"))) // Qt's own warning
+        previousHandler(type, context, message);
+}
+} // namespace
+
+void tst_VDirWatch::refusedPathIsReportedOnce()
+{
+    if (::geteuid() == 0)
+        QSKIP("The kernel refuses no watch to root");
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QStringList files{ dir.filePath("a"), dir.filePath("b") };
+    for (const QString &f : files) {
+        QVERIFY(createFile(f));
+        QVERIFY(QFile::setPermissions(f, QFileDevice::Permissions()));
+    }
+
+    VDirWatch watch;
+    if (watch.internalMethod() == VDirWatch::Stat)
+        QSKIP("Polling refuses nothing");
+    dirWatchWarnings = 0;
+    previousHandler = qInstallMessageHandler(countingHandler);
+    for (const QString &f : files)
+        watch.addFile(f);
+    qInstallMessageHandler(previousHandler);
+    // Refused paths stay registered, and the first refusal of the thread is reported.
+    for (const QString &f : files)
+        QVERIFY(watch.contains(f));
+    QCOMPARE(dirWatchWarnings.loadRelaxed(), 1);
 }
 
 void tst_VDirWatch::eventsAfterPassInPathOrder()
