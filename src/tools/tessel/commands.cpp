@@ -6,11 +6,16 @@
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
+    { "watch", "PATH... [--recursive] [--files] [--method stat|qfswatch] [--count N]",
+      "Print one line per change of the paths until interrupted", runWatch },
+    { "fstype", "PATH", "Print the file-system type and whether it counts as a network mount",
+      runFsType },
 };
 
 static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
+    { "File watching", tourDirWatch },
 };
 
 const Command *commandsBegin()
