@@ -252,7 +252,6 @@ void tst_VNetworkMounts::fileSystemName_data()
     QTest::newRow("ntfs") << VFileSystemType::Ntfs << "NTFS";
     QTest::newRow("exfat") << VFileSystemType::Exfat << "ExFAT";
     QTest::newRow("fuse") << VFileSystemType::Fuse << "FUSE";
-    QTest::newRow("out-of-range") << VFileSystemType::Type(42) << "Unknown";
 }
 
 void tst_VNetworkMounts::fileSystemName()

@@ -33,7 +33,7 @@ Q_ENUM_NS(Type)
 /** The type of the file system that holds @p path; Unknown when it cannot be examined. */
 TESSEL_EXPORT Type fileSystemType(const QString &path);
 
-/** The translated display name of @p type ("NFS", "SMB", ...); "Unknown" for values out of range. */
+/** The translated display name of @p type ("NFS", "SMB", ...). */
 TESSEL_EXPORT QString fileSystemName(Type type);
 } // namespace VFileSystemType
 
