@@ -96,6 +96,8 @@ public:
     int m_addDepth = 0;
     QStringList m_pendingWatches;
     bool m_refusalReported = false;
+    // Files fsWatcher held after our last call into it; fewer means it dropped one since.
+    qsizetype m_fswFileCount = 0;
 
 public Q_SLOTS:
     void slotRescan();
@@ -105,6 +107,7 @@ public Q_SLOTS:
 
 private:
     void fswAddPaths(const QStringList &paths);
+    void syncFswFileCount();
     void fswStatusChanged(Entry *e, int event);
     void rescanSubEntries(Entry *e);
     void setStatEntry(Entry *e, bool stat);

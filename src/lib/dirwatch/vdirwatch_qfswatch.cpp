@@ -45,6 +45,7 @@ void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
                 &VDirWatchPrivate::fswEventReceived);
     }
     const QStringList unhandled = fsWatcher->addPaths(paths);
+    syncFswFileCount();
     if (unhandled.isEmpty() || m_refusalReported)
         return;
     // Paths that are watched already come back too; only a path that exists and is not watched
@@ -72,6 +73,12 @@ void VDirWatchPrivate::removeWatch(Entry *e)
     if (m_addDepth > 0)
         m_pendingWatches.removeAll(e->path);
     fsWatcher->removePath(e->path);
+    syncFswFileCount();
+}
+
+void VDirWatchPrivate::syncFswFileCount()
+{
+    m_fswFileCount = fsWatcher ? fsWatcher->files().size() : 0;
 }
 
 void VDirWatchPrivate::fswStatusChanged(Entry *e, int event)
@@ -101,6 +108,11 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
     if (it == m_entries.end())
         return;
     Entry *e = &it->second;
+    // QFileSystemWatcher drops a file (and then signals it) when it is moved away or deleted;
+    // a drop since our last call can only concern this path, as earlier signals were handled.
+    const qsizetype files = fsWatcher ? fsWatcher->files().size() : 0;
+    const bool dropped = files < m_fswFileCount;
+    m_fswFileCount = files;
     const int result = scanEntry(e);
     if (vDirWatchVerbose())
         qCDebug(lcTesselDirWatch) << "scanEntry for" << path << "says" << result;
@@ -120,9 +132,9 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
     }
     if (e->m_isDir) {
         rescanSubEntries(e);
-    } else if (e->m_status == Normal && e->m_method == QFSWatchMethod && fsWatcher
+    } else if (dropped && e->m_status == Normal && e->m_method == QFSWatchMethod
                && !fsWatcher->files().contains(path)) {
-        // QFileSystemWatcher drops a file that was moved away, even if it came back.
+        // Moved away and back (or replaced in a way that kept the inode): watch it again.
         fswAddPaths(QStringList{ path });
     }
 }

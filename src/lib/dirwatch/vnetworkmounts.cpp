@@ -81,26 +81,6 @@ struct CanonicalPathCache
 };
 Q_GLOBAL_STATIC(CanonicalPathCache, s_canonicalPathCache)
 
-// QSettings saves itself from its own thread's event loop (UpdateRequest); that sync must take
-// the same lock as the callers in other threads.
-class SettingsSyncFilter : public QObject
-{
-public:
-    SettingsSyncFilter(QMutex *mutex, QObject *parent) : QObject(parent), mutex(mutex) { }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::UpdateRequest)
-            return false;
-        QMutexLocker locker(mutex);
-        static_cast<QSettings *>(watched)->sync();
-        return true;
-    }
-
-private:
-    QMutex *mutex;
-};
-
 } // namespace
 
 class VNetworkMountsPrivate
@@ -109,12 +89,51 @@ public:
     // Guards settings: one QSettings object is not safe to use from several threads at once.
     mutable QMutex mutex;
     QSettings *settings = nullptr;
+    // The lists as last read: the watcher asks for them for every path it adds. QSettings
+    // rereads the file only on sync(), which drops this copy as every write does.
+    mutable QStringList lists[4];
+    mutable bool listsValid = false;
 
     QStringList readList(VNetworkMounts::VNetworkMountsType type) const
     {
-        return settings->value(typeKey(type)).toStringList();
+        if (!listsValid) {
+            for (VNetworkMounts::VNetworkMountsType t : listTypes)
+                lists[t] = settings->value(typeKey(t)).toStringList();
+            listsValid = true;
+        }
+        return lists[type];
+    }
+    void writeList(VNetworkMounts::VNetworkMountsType type, const QStringList &list)
+    {
+        settings->setValue(typeKey(type), list);
+        listsValid = false;
     }
 };
+
+namespace {
+
+// QSettings saves itself from its own thread's event loop (UpdateRequest); that sync must take
+// the same lock as the callers in other threads, and it may bring in other processes' changes.
+class SettingsSyncFilter : public QObject
+{
+public:
+    SettingsSyncFilter(VNetworkMountsPrivate *d, QObject *parent) : QObject(parent), d(d) { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return false;
+        QMutexLocker locker(&d->mutex);
+        static_cast<QSettings *>(watched)->sync();
+        d->listsValid = false;
+        return true;
+    }
+
+private:
+    VNetworkMountsPrivate *d;
+};
+
+} // namespace
 
 VNetworkMounts *VNetworkMounts::self()
 {
@@ -127,13 +146,13 @@ VNetworkMounts::VNetworkMounts() : d(new VNetworkMountsPrivate)
     const QString file = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)
             + QStringLiteral("/network_mounts");
     d->settings = new QSettings(file, QSettings::IniFormat, this);
-    d->settings->installEventFilter(new SettingsSyncFilter(&d->mutex, this));
+    d->settings->installEventFilter(new SettingsSyncFilter(d.get(), this));
 
     QMutexLocker locker(&d->mutex);
     for (VNetworkMountsType type : listTypes) {
         QStringList list = d->readList(type);
         if (addTrailingSlashes(list))
-            d->settings->setValue(typeKey(type), list);
+            d->writeList(type, list);
     }
 }
 
@@ -179,7 +198,7 @@ void VNetworkMounts::setPaths(const QStringList &paths, VNetworkMountsType type)
     QStringList list = paths;
     addTrailingSlashes(list);
     QMutexLocker locker(&d->mutex);
-    d->settings->setValue(typeKey(type), list);
+    d->writeList(type, list);
 }
 
 void VNetworkMounts::addPath(const QString &path, VNetworkMountsType type)
@@ -188,7 +207,7 @@ void VNetworkMounts::addPath(const QString &path, VNetworkMountsType type)
     QMutexLocker locker(&d->mutex);
     QStringList list = d->readList(type);
     list.append(p);
-    d->settings->setValue(typeKey(type), list);
+    d->writeList(type, list);
 }
 
 bool VNetworkMounts::isSlowPath(const QString &path, VNetworkMountsType type)
@@ -261,4 +280,5 @@ void VNetworkMounts::sync()
 {
     QMutexLocker locker(&d->mutex);
     d->settings->sync();
+    d->listsValid = false;
 }
