@@ -65,7 +65,17 @@ void tst_VDirWatch::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
 }
 
-enum Action { Write, Remove, Create, CreateWithParents, RenameOver, CreateInside, MakeDir, RemoveDir };
+enum Action {
+    Write,
+    Remove,
+    Create,
+    CreateWithParents,
+    RenameOver,
+    MoveAwayAndBack,
+    CreateInside,
+    MakeDir,
+    RemoveDir
+};
 
 void tst_VDirWatch::fileEvents_data()
 {
@@ -84,6 +94,9 @@ void tst_VDirWatch::fileEvents_data()
                                             << QStringList{ "deleted f", "created f" };
     QTest::newRow("file-renamed-over") << "f" << false << true << int(RenameOver)
                                        << QStringList{ "deleted f", "created f" };
+    // The same inode comes back under the path: a change, and it must stay watched.
+    QTest::newRow("file-moved-away-and-back") << "f" << false << true << int(MoveAwayAndBack)
+                                              << QStringList{ "dirty f" };
     QTest::newRow("file-created-with-parents")
             << "a/b/c/f" << false << false << int(CreateWithParents)
             << QStringList{ "created a/b/c/f" };
@@ -141,6 +154,11 @@ void tst_VDirWatch::fileEvents()
         QVERIFY(::rename(QFile::encodeName(full + QStringLiteral(".new")).constData(),
                          QFile::encodeName(full).constData())
                 == 0);
+        break;
+    case MoveAwayAndBack:
+        QVERIFY(waitPastSecondOf(full));
+        QVERIFY(QFile::rename(full, full + QStringLiteral(".away")));
+        QVERIFY(QFile::rename(full + QStringLiteral(".away"), full));
         break;
     case CreateInside:
         QVERIFY(waitPastSecondOf(full));
