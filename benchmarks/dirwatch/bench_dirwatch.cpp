@@ -30,8 +30,10 @@ constexpr int Writes = 200;
 
 QString filePath(const QString &root, int d, int f)
 {
-    return QStringLiteral("%1/d%2/f%3").arg(root).arg(d, 3, 10, QLatin1Char('0')).arg(f, 3, 10,
-                                                                                     QLatin1Char('0'));
+    return QStringLiteral("%1/d%2/f%3")
+            .arg(root)
+            .arg(d, 3, 10, QLatin1Char('0'))
+            .arg(f, 3, 10, QLatin1Char('0'));
 }
 
 // The files written for the latency samples, spread over all directories, each written once
@@ -77,7 +79,7 @@ void crossSecond()
 }
 
 // Writes each sample file once and returns the median time until signalled() saw it, in µs.
-template<typename Sender, typename Signal>
+template <typename Sender, typename Signal>
 double medianLatency(Sender *sender, Signal signal, const QStringList &files)
 {
     std::vector<double> samples;
@@ -116,7 +118,7 @@ double medianLatency(Sender *sender, Signal signal, const QStringList &files)
 
 int runChild(const QString &mode, const QString &root)
 {
-    QStringList paths{ root };
+    QStringList paths { root };
     for (int d = 0; d < Dirs; ++d) {
         paths.append(QStringLiteral("%1/d%2").arg(root).arg(d, 3, 10, QLatin1Char('0')));
         for (int f = 0; f < FilesPerDir; ++f)
@@ -186,18 +188,18 @@ int main(int argc, char **argv)
     const int paths = 1 + Dirs + Dirs * FilesPerDir;
     QList<double> plain, ours;
     if (!runSide(QStringLiteral("--plain"), dir.path(), &plain)
-        || !runSide(QStringLiteral("--vdirwatch"), dir.path(), &ours)) {
+            || !runSide(QStringLiteral("--vdirwatch"), dir.path(), &ours)) {
         std::fprintf(stderr, "bench_dirwatch: a run failed (inotify limits?)\n");
         return 1;
     }
     std::printf("bench_dirwatch: %d paths (%d files in %d directories), %d writes\n", paths,
-                Dirs * FilesPerDir, Dirs, Writes);
+            Dirs * FilesPerDir, Dirs, Writes);
     std::printf("%-22s %12s %12s\n", "", "plain QFSW", "VDirWatch");
     std::printf("%-22s %12.0f %12.0f   ratio %.2f (target <= 1.5)\n", "set-up (ms)", plain[0],
-                ours[0], ours[0] / std::max(1.0, plain[0]));
+            ours[0], ours[0] / std::max(1.0, plain[0]));
     std::printf("%-22s %12.0f %12.0f   extra %.0f bytes/path (target < 1024)\n",
-                "resident growth (KiB)", plain[1], ours[1], (ours[1] - plain[1]) * 1024 / paths);
+            "resident growth (KiB)", plain[1], ours[1], (ours[1] - plain[1]) * 1024 / paths);
     std::printf("%-22s %12.1f %12.1f   ratio %.2f (target <= 1.5)\n", "median latency (us)",
-                plain[2], ours[2], ours[2] / plain[2]);
+            plain[2], ours[2], ours[2] / plain[2]);
     return 0;
 }

@@ -49,11 +49,14 @@ public:
     EventLog(VDirWatch *watch, const QString &base) : base(base)
     {
         // Direct connections: record in the watch's thread, whichever it is.
-        connect(watch, &VDirWatch::created, watch, [this](const QString &p) { add("created", p); },
+        connect(
+                watch, &VDirWatch::created, watch, [this](const QString &p) { add("created", p); },
                 Qt::DirectConnection);
-        connect(watch, &VDirWatch::dirty, watch, [this](const QString &p) { add("dirty", p); },
+        connect(
+                watch, &VDirWatch::dirty, watch, [this](const QString &p) { add("dirty", p); },
                 Qt::DirectConnection);
-        connect(watch, &VDirWatch::deleted, watch, [this](const QString &p) { add("deleted", p); },
+        connect(
+                watch, &VDirWatch::deleted, watch, [this](const QString &p) { add("deleted", p); },
                 Qt::DirectConnection);
     }
 

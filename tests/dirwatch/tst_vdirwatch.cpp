@@ -85,27 +85,28 @@ void tst_VDirWatch::fileEvents_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("file-written") << "f" << false << true << int(Write) << QStringList{ "dirty f" };
+    QTest::newRow("file-written") << "f" << false << true << int(Write)
+                                  << QStringList { "dirty f" };
     QTest::newRow("file-deleted") << "f" << false << true << int(Remove)
-                                  << QStringList{ "deleted f" };
+                                  << QStringList { "deleted f" };
     QTest::newRow("file-created") << "f" << false << false << int(Create)
-                                  << QStringList{ "created f" };
-    QTest::newRow("file-deleted-recreated") << "f" << false << true << int(Remove)
-                                            << QStringList{ "deleted f", "created f" };
-    QTest::newRow("file-renamed-over") << "f" << false << true << int(RenameOver)
-                                       << QStringList{ "deleted f", "created f" };
+                                  << QStringList { "created f" };
+    QTest::newRow("file-deleted-recreated")
+            << "f" << false << true << int(Remove) << QStringList { "deleted f", "created f" };
+    QTest::newRow("file-renamed-over")
+            << "f" << false << true << int(RenameOver) << QStringList { "deleted f", "created f" };
     // The same inode comes back under the path: a change, and it must stay watched.
-    QTest::newRow("file-moved-away-and-back") << "f" << false << true << int(MoveAwayAndBack)
-                                              << QStringList{ "dirty f" };
+    QTest::newRow("file-moved-away-and-back")
+            << "f" << false << true << int(MoveAwayAndBack) << QStringList { "dirty f" };
     QTest::newRow("file-created-with-parents")
             << "a/b/c/f" << false << false << int(CreateWithParents)
-            << QStringList{ "created a/b/c/f" };
-    QTest::newRow("dir-content-changed") << "d" << true << true << int(CreateInside)
-                                         << QStringList{ "dirty d" };
+            << QStringList { "created a/b/c/f" };
+    QTest::newRow("dir-content-changed")
+            << "d" << true << true << int(CreateInside) << QStringList { "dirty d" };
     QTest::newRow("dir-created") << "d" << true << false << int(MakeDir)
-                                 << QStringList{ "created d" };
+                                 << QStringList { "created d" };
     QTest::newRow("dir-deleted") << "d" << true << true << int(RemoveDir)
-                                 << QStringList{ "deleted d" };
+                                 << QStringList { "deleted d" };
 }
 
 void tst_VDirWatch::fileEvents()
@@ -152,7 +153,7 @@ void tst_VDirWatch::fileEvents()
     case RenameOver:
         QVERIFY(writeFile(full + QStringLiteral(".new"), "replacement"));
         QVERIFY(::rename(QFile::encodeName(full + QStringLiteral(".new")).constData(),
-                         QFile::encodeName(full).constData())
+                        QFile::encodeName(full).constData())
                 == 0);
         break;
     case MoveAwayAndBack:
@@ -179,7 +180,7 @@ void tst_VDirWatch::fileEvents()
         log.clear();
         QVERIFY(waitPastSecondOf(full));
         QVERIFY(writeFile(full, "again"));
-        QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList{ "dirty " + path }, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty " + path }, Timeout);
     }
 }
 
@@ -201,8 +202,7 @@ void tst_VDirWatch::relativePaths()
     watch.addFile(QStringLiteral("later"));
     QVERIFY(createFile(QStringLiteral("gone")));
     QVERIFY(createFile(QStringLiteral("later")));
-    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList{ "created later" },
-                              Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList { "created later" }, Timeout);
 }
 
 void tst_VDirWatch::recursive_data()
@@ -211,17 +211,16 @@ void tst_VDirWatch::recursive_data()
     QTest::addColumn<QStringList>("watched");
     QTest::addColumn<QStringList>("notWatched");
 
-    const QStringList all{ "top", "sub", "sub/deep", "sub/deep/leaf" };
-    QTest::newRow("directory-only") << int(VDirWatch::DirectoryOnly) << QStringList{}
-                                    << all;
-    QTest::newRow("files") << int(VDirWatch::IncludeFiles) << QStringList{ "top" }
-                           << QStringList{ "sub", "sub/deep", "sub/deep/leaf" };
-    QTest::newRow("subdirectories") << int(VDirWatch::IncludeSubdirectories)
-                                    << QStringList{ "sub", "sub/deep" }
-                                    << QStringList{ "top", "sub/deep/leaf" };
+    const QStringList all { "top", "sub", "sub/deep", "sub/deep/leaf" };
+    QTest::newRow("directory-only") << int(VDirWatch::DirectoryOnly) << QStringList {} << all;
+    QTest::newRow("files") << int(VDirWatch::IncludeFiles) << QStringList { "top" }
+                           << QStringList { "sub", "sub/deep", "sub/deep/leaf" };
+    QTest::newRow("subdirectories")
+            << int(VDirWatch::IncludeSubdirectories) << QStringList { "sub", "sub/deep" }
+            << QStringList { "top", "sub/deep/leaf" };
     QTest::newRow("files-and-subdirectories")
             << int(VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories) << all
-            << QStringList{ ".hidden" };
+            << QStringList { ".hidden" };
 }
 
 void tst_VDirWatch::recursive()
@@ -249,7 +248,7 @@ void tst_VDirWatch::recursive()
     if (watched.contains(QLatin1String("sub/deep/leaf"))) {
         QVERIFY(waitPastSecondOf(dir.filePath("sub/deep/leaf")));
         QVERIFY(writeFile(dir.filePath("sub/deep/leaf"), "changed"));
-        QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList{ "dirty sub/deep/leaf" }, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty sub/deep/leaf" }, Timeout);
     }
 
     // Removing the top directory leaves what the recursion added.
@@ -284,7 +283,8 @@ void tst_VDirWatch::referenceCounting()
     other.addFile(file);
     QVERIFY(other.contains(file));
     QVERIFY(!watch.contains(file));
-    QCOMPARE(watch.ctime(file).toSecsSinceEpoch(), QFileInfo(file).metadataChangeTime().toSecsSinceEpoch());
+    QCOMPARE(watch.ctime(file).toSecsSinceEpoch(),
+            QFileInfo(file).metadataChangeTime().toSecsSinceEpoch());
 }
 
 void tst_VDirWatch::sharedEntryOutlivesWatch()
@@ -307,7 +307,7 @@ void tst_VDirWatch::sharedEntryOutlivesWatch()
 
     QVERIFY(waitPastSecondOf(file));
     QVERIFY(writeFile(file, "changed"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList{ "dirty shared" }, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty shared" }, Timeout);
 }
 
 void tst_VDirWatch::stopAndRestartDirScan()
@@ -335,7 +335,7 @@ void tst_VDirWatch::stopAndRestartDirScan()
 
     QVERIFY(waitPastSecondOf(d));
     QVERIFY(writeFile(d + QStringLiteral("/after-restart")));
-    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList{ "dirty d" }, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty d" }, Timeout);
 }
 
 void tst_VDirWatch::stopAndStartScan()
@@ -362,7 +362,7 @@ void tst_VDirWatch::stopAndStartScan()
     QVERIFY(!first.isStopped());
     QVERIFY(waitPastSecondOf(file));
     QVERIFY(writeFile(file, "after start"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList{ "dirty f" }, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty f" }, Timeout);
 }
 
 void tst_VDirWatch::ignoredPaths_data()
@@ -384,7 +384,8 @@ void tst_VDirWatch::ignoredPaths()
     QFETCH(bool, watched);
 
     if (path.startsWith(QLatin1Char(':')))
-        QTest::ignoreMessage(QtWarningMsg, qPrintable("Cannot watch QRC-like path \"" + path + '"'));
+        QTest::ignoreMessage(
+                QtWarningMsg, qPrintable("Cannot watch QRC-like path \"" + path + '"'));
     VDirWatch watch;
     watch.addFile(path);
     QCOMPARE(watch.contains(path), watched);
@@ -411,7 +412,7 @@ void tst_VDirWatch::refusedPathIsReportedOnce()
         QSKIP("The kernel refuses no watch to root");
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QStringList files{ dir.filePath("a"), dir.filePath("b") };
+    const QStringList files { dir.filePath("a"), dir.filePath("b") };
     for (const QString &f : files) {
         QVERIFY(createFile(f));
         QVERIFY(QFile::setPermissions(f, QFileDevice::Permissions()));
@@ -435,7 +436,7 @@ void tst_VDirWatch::eventsAfterPassInPathOrder()
 {
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QStringList names{ "c", "a", "b" };
+    const QStringList names { "c", "a", "b" };
     for (const QString &n : names)
         QVERIFY(writeFile(dir.filePath(n)));
 
@@ -450,8 +451,8 @@ void tst_VDirWatch::eventsAfterPassInPathOrder()
     QVERIFY(QTest::qWaitFor([&] { return vDirWatchTimerInterval() > 0; }, Timeout));
     for (const QString &n : names)
         QVERIFY(QFile::remove(dir.filePath(n)));
-    QTRY_COMPARE_WITH_TIMEOUT(log.events(),
-                              (QStringList{ "deleted a", "deleted b", "deleted c" }), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(
+            log.events(), (QStringList { "deleted a", "deleted b", "deleted c" }), Timeout);
 }
 
 void tst_VDirWatch::slotMayChangePaths()
@@ -474,7 +475,7 @@ void tst_VDirWatch::slotMayChangePaths()
     QTRY_VERIFY_WITH_TIMEOUT(watch.contains(b), Timeout);
     QVERIFY(!watch.contains(a));
     QVERIFY(createFile(b));
-    QTRY_COMPARE_WITH_TIMEOUT(log.events(), (QStringList{ "deleted a", "created b" }), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(log.events(), (QStringList { "deleted a", "created b" }), Timeout);
 }
 
 // A watch created in a thread of its own, with its events recorded there.
@@ -497,16 +498,16 @@ struct ThreadWatch
                     watch = new VDirWatch;
                     log = std::make_unique<EventLog>(watch, base);
                     QObject::connect(watch, &VDirWatch::dirty, watch,
-                                     [this] { signalThread = QThread::currentThread(); });
+                            [this] { signalThread = QThread::currentThread(); });
                     watch->addFile(file);
                 },
                 Qt::BlockingQueuedConnection);
     }
-    template<typename F>
-    auto run(F f)
+    template <typename F> auto run(F f)
     {
         decltype(f()) result;
-        QMetaObject::invokeMethod(context, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+                context, [&] { result = f(); }, Qt::BlockingQueuedConnection);
         return result;
     }
     void finish()
@@ -538,16 +539,22 @@ void tst_VDirWatch::twoThreads()
     });
 
     // Each thread has its own registry: its own stopped state and its own entries.
-    QVERIFY(one.run([&] { one.watch->stopScan(); return one.watch->isStopped(); }));
+    QVERIFY(one.run([&] {
+        one.watch->stopScan();
+        return one.watch->isStopped();
+    }));
     QVERIFY(!two.run([&] { return two.watch->isStopped(); }));
     QVERIFY(!two.run([&] { return statistics(*two.watch).contains(QLatin1String("one")); }));
-    QVERIFY(one.run([&] { one.watch->startScan(); return !one.watch->isStopped(); }));
+    QVERIFY(one.run([&] {
+        one.watch->startScan();
+        return !one.watch->isStopped();
+    }));
 
     QVERIFY(waitPastSecondOf(dir.filePath("one")));
     QVERIFY(writeFile(dir.filePath("one"), "changed"));
     QVERIFY(writeFile(dir.filePath("two"), "changed"));
-    QTRY_COMPARE_WITH_TIMEOUT(one.log->collapsed(), QStringList{ "dirty one" }, Timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(two.log->collapsed(), QStringList{ "dirty two" }, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(one.log->collapsed(), QStringList { "dirty one" }, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(two.log->collapsed(), QStringList { "dirty two" }, Timeout);
     QCOMPARE(one.signalThread, &one.thread);
     QCOMPARE(two.signalThread, &two.thread);
 
@@ -576,8 +583,8 @@ void tst_VDirWatch::moveToThread()
 
     auto *watch = new VDirWatch;
     watch->addFile(file);
-    QTest::ignoreMessage(QtCriticalMsg,
-                         QRegularExpression(QStringLiteral("^VDirwatch is moving its thread")));
+    QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("^VDirwatch is moving its thread")));
     watch->moveToThread(&thread);
     QVERIFY(!watch->contains(file));
 
@@ -595,7 +602,8 @@ void tst_VDirWatch::moveToThread()
                 return watchedThere;
             },
             Timeout));
-    QMetaObject::invokeMethod(context, [&] { delete watch; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+            context, [&] { delete watch; }, Qt::BlockingQueuedConnection);
 }
 
 void tst_VDirWatch::processWideWatch()
@@ -607,7 +615,7 @@ void tst_VDirWatch::processWideWatch()
     QVERIFY(VDirWatch::exists());
     VDirWatch later;
     QCOMPARE(later.objectName().section(QLatin1Char('-'), 1).toInt(),
-             self->objectName().section(QLatin1Char('-'), 1).toInt() + 1);
+            self->objectName().section(QLatin1Char('-'), 1).toInt() + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_VDirWatch)

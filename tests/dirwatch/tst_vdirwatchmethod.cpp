@@ -38,7 +38,7 @@ void tst_VDirWatchMethod::initTestCase()
     qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
     for (const char *name : { "VDIRWATCH_METHOD", "VDIRWATCH_NFSMETHOD", "VDIRWATCH_POLLINTERVAL",
-                              "VDIRWATCH_NFSPOLLINTERVAL" })
+                 "VDIRWATCH_NFSPOLLINTERVAL" })
         qunsetenv(name);
 
     nfsDir = home.filePath("nfs");
@@ -90,19 +90,19 @@ void tst_VDirWatchMethod::methodChoice_data()
                                 << 500;
     QTest::newRow("stat-nfs") << QByteArray("Stat") << unset << unset << unset << true << "Stat"
                               << 5000;
-    QTest::newRow("stat-nfs-method-inotify") << QByteArray("Stat") << QByteArray("inotify")
-                                             << unset << unset << true << "QFSWatch" << -1;
-    QTest::newRow("nfs-interval") << unset << unset << unset << QByteArray("1234") << true
-                                  << "Stat" << 1234;
-    QTest::newRow("local-interval") << QByteArray("Stat") << unset << QByteArray("120") << unset
-                                    << false << "Stat" << 120;
+    QTest::newRow("stat-nfs-method-inotify") << QByteArray("Stat") << QByteArray("inotify") << unset
+                                             << unset << true << "QFSWatch" << -1;
+    QTest::newRow("nfs-interval") << unset << unset << unset << QByteArray("1234") << true << "Stat"
+                                  << 1234;
+    QTest::newRow("local-interval")
+            << QByteArray("Stat") << unset << QByteArray("120") << unset << false << "Stat" << 120;
     // Zero or garbage would make the poll timer spin; the default applies instead.
-    QTest::newRow("interval-not-a-number") << QByteArray("Stat") << unset << QByteArray("soon")
-                                           << unset << false << "Stat" << 500;
-    QTest::newRow("interval-zero") << QByteArray("Stat") << unset << QByteArray("0") << unset
-                                   << false << "Stat" << 500;
-    QTest::newRow("nfs-interval-negative") << unset << unset << unset << QByteArray("-5") << true
-                                           << "Stat" << 5000;
+    QTest::newRow("interval-not-a-number")
+            << QByteArray("Stat") << unset << QByteArray("soon") << unset << false << "Stat" << 500;
+    QTest::newRow("interval-zero")
+            << QByteArray("Stat") << unset << QByteArray("0") << unset << false << "Stat" << 500;
+    QTest::newRow("nfs-interval-negative")
+            << unset << unset << unset << QByteArray("-5") << true << "Stat" << 5000;
 }
 
 void tst_VDirWatchMethod::methodChoice()
@@ -125,7 +125,7 @@ void tst_VDirWatchMethod::methodChoice()
     VDirWatch watch;
     watch.addFile(file);
     QVERIFY2(statistics(watch).contains(QLatin1String("using ") + expectedMethod),
-             qPrintable(statistics(watch)));
+            qPrintable(statistics(watch)));
     QCOMPARE(vDirWatchEntryInterval(file), expectedInterval);
     QCOMPARE(vDirWatchTimerInterval(), expectedInterval);
 }
@@ -143,7 +143,7 @@ void tst_VDirWatchMethod::nfsPathsArePolledAtTheirInterval()
     watch.addFile(file);
     QVERIFY(waitPastSecondOf(file));
     QVERIFY(writeFile(file, "changed"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList{ "dirty polled" }, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty polled" }, 10000);
 }
 
 void tst_VDirWatchMethod::dontAddWatches_data()

@@ -52,15 +52,14 @@ void tst_VNetworkMounts::initTestCase()
     // Written by hand, without trailing slashes: the first use corrects and stores the list.
     {
         QSettings file(configFile, QSettings::IniFormat);
-        file.setValue(QStringLiteral("NfsPaths"), QStringList{ "/mnt/nfs", "/srv/data/" });
+        file.setValue(QStringLiteral("NfsPaths"), QStringList { "/mnt/nfs", "/srv/data/" });
     }
     VNetworkMounts *mounts = VNetworkMounts::self();
-    QCOMPARE(mounts->paths(VNetworkMounts::NfsPaths),
-             (QStringList{ "/mnt/nfs/", "/srv/data/" }));
+    QCOMPARE(mounts->paths(VNetworkMounts::NfsPaths), (QStringList { "/mnt/nfs/", "/srv/data/" }));
     mounts->sync();
     QSettings reread(configFile, QSettings::IniFormat);
     QCOMPARE(reread.value(QStringLiteral("NfsPaths")).toStringList(),
-             (QStringList{ "/mnt/nfs/", "/srv/data/" }));
+            (QStringList { "/mnt/nfs/", "/srv/data/" }));
 }
 
 void tst_VNetworkMounts::init()
@@ -68,10 +67,10 @@ void tst_VNetworkMounts::init()
     VNetworkMounts *mounts = VNetworkMounts::self();
     mounts->setEnabled(false);
     for (auto type : { VNetworkMounts::NfsPaths, VNetworkMounts::SmbPaths,
-                       VNetworkMounts::SymlinkDirectory, VNetworkMounts::SymlinkToNetworkMount })
+                 VNetworkMounts::SymlinkDirectory, VNetworkMounts::SymlinkToNetworkMount })
         mounts->setPaths({}, type);
     for (int o = VNetworkMounts::LowSideEffectsOptimizations;
-         o <= VNetworkMounts::SymlinkPathsUseCache; ++o)
+            o <= VNetworkMounts::SymlinkPathsUseCache; ++o)
         mounts->setOption(VNetworkMounts::VNetworkMountOption(o), true);
     mounts->clearCache();
 }
@@ -82,8 +81,8 @@ void tst_VNetworkMounts::emptyConfiguration()
     QVERIFY(!mounts->isEnabled());
     QVERIFY(mounts->paths(VNetworkMounts::Any).isEmpty());
     QVERIFY(!mounts->isSlowPath(QStringLiteral("/mnt/nfs/a"), VNetworkMounts::Any));
-    QVERIFY(!mounts->isOptionEnabledForPath(QStringLiteral("/mnt/nfs/a"),
-                                            VNetworkMounts::VDirWatchDontAddWatches));
+    QVERIFY(!mounts->isOptionEnabledForPath(
+            QStringLiteral("/mnt/nfs/a"), VNetworkMounts::VDirWatchDontAddWatches));
 }
 
 void tst_VNetworkMounts::optionsForPaths_data()
@@ -94,7 +93,7 @@ void tst_VNetworkMounts::optionsForPaths_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("expected");
 
-    const QStringList nfs{ "/mnt/nfs" };
+    const QStringList nfs { "/mnt/nfs" };
     QTest::newRow("below") << nfs << true << true << "/mnt/nfs/a" << true;
     QTest::newRow("prefix-itself") << nfs << true << true << "/mnt/nfs" << true;
     QTest::newRow("sibling-with-same-start") << nfs << true << true << "/mnt/nfsx" << false;
@@ -102,10 +101,10 @@ void tst_VNetworkMounts::optionsForPaths_data()
     QTest::newRow("option-off") << nfs << true << false << "/mnt/nfs/a" << false;
     QTest::newRow("case-sensitive") << nfs << true << true << "/mnt/NFS/a" << false;
     // A stray empty element must not hide the prefixes after it.
-    QTest::newRow("empty-element-first") << QStringList{ "", "/mnt/nfs" } << true << true
-                                         << "/mnt/nfs/a" << true;
-    QTest::newRow("only-empty-element") << QStringList{ "" } << true << true << "/mnt/nfs/a"
-                                        << false;
+    QTest::newRow("empty-element-first")
+            << QStringList { "", "/mnt/nfs" } << true << true << "/mnt/nfs/a" << true;
+    QTest::newRow("only-empty-element")
+            << QStringList { "" } << true << true << "/mnt/nfs/a" << false;
 }
 
 void tst_VNetworkMounts::optionsForPaths()
@@ -121,7 +120,7 @@ void tst_VNetworkMounts::optionsForPaths()
     mounts->setEnabled(enabled);
     mounts->setOption(VNetworkMounts::VDirWatchDontAddWatches, option);
     QCOMPARE(mounts->isOptionEnabledForPath(path, VNetworkMounts::VDirWatchDontAddWatches),
-             expected);
+            expected);
     QCOMPARE(mounts->isSlowPath(path, VNetworkMounts::NfsPaths), expected || !enabled || !option);
     QVERIFY(!mounts->isSlowPath(path, VNetworkMounts::SmbPaths));
 }
@@ -135,17 +134,17 @@ void tst_VNetworkMounts::pathLists()
     mounts->setPaths({ "/links", "" }, VNetworkMounts::SymlinkDirectory);
     mounts->addPath(QStringLiteral("/link"), VNetworkMounts::SymlinkToNetworkMount);
 
-    QCOMPARE(mounts->paths(VNetworkMounts::SmbPaths), (QStringList{ "/net/a/", "/net/a/" }));
+    QCOMPARE(mounts->paths(VNetworkMounts::SmbPaths), (QStringList { "/net/a/", "/net/a/" }));
     QCOMPARE(mounts->paths(VNetworkMounts::Any),
-             (QStringList{ "/nfs/", "/net/a/", "/net/a/", "/links/", "", "/link/" }));
+            (QStringList { "/nfs/", "/net/a/", "/net/a/", "/links/", "", "/link/" }));
 
     // What another process reads from the file.
     mounts->sync();
     QSettings file(configFile, QSettings::IniFormat);
     QCOMPARE(file.value(QStringLiteral("SmbPaths")).toStringList(),
-             (QStringList{ "/net/a/", "/net/a/" }));
+            (QStringList { "/net/a/", "/net/a/" }));
     QCOMPARE(file.value(QStringLiteral("SymlinkToNetworkMount")).toStringList(),
-             QStringList{ "/link/" });
+            QStringList { "/link/" });
 }
 
 void tst_VNetworkMounts::canonicalSymlinkPath_data()
@@ -153,13 +152,20 @@ void tst_VNetworkMounts::canonicalSymlinkPath_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("through-child-link") << "net/srv/a/b" << "mnt/srv/a/b";
-    QTest::newRow("child-link-itself") << "net/srv" << "mnt/srv";
-    QTest::newRow("directory-itself") << "net" << "net";
-    QTest::newRow("directory-with-slash") << "net/" << "net/";
-    QTest::newRow("child-not-a-link") << "net/plain/x" << "net/plain/x";
-    QTest::newRow("through-mount-link") << "link/x/y" << "mnt/srv/x/y";
-    QTest::newRow("unconfigured") << "mnt/srv/x" << "mnt/srv/x";
+    QTest::newRow("through-child-link") << "net/srv/a/b"
+                                        << "mnt/srv/a/b";
+    QTest::newRow("child-link-itself") << "net/srv"
+                                       << "mnt/srv";
+    QTest::newRow("directory-itself") << "net"
+                                      << "net";
+    QTest::newRow("directory-with-slash") << "net/"
+                                          << "net/";
+    QTest::newRow("child-not-a-link") << "net/plain/x"
+                                      << "net/plain/x";
+    QTest::newRow("through-mount-link") << "link/x/y"
+                                        << "mnt/srv/x/y";
+    QTest::newRow("unconfigured") << "mnt/srv/x"
+                                  << "mnt/srv/x";
 }
 
 void tst_VNetworkMounts::canonicalSymlinkPath()
@@ -217,12 +223,12 @@ void tst_VNetworkMounts::fileSystemType_data()
     QTest::newRow("missing") << "/nonexistent/tessel" << QStringList() << QStringList()
                              << VFileSystemType::Unknown;
     QTest::newRow("proc") << "/proc" << QStringList() << QStringList() << VFileSystemType::Other;
-    QTest::newRow("configured-nfs") << "/nonexistent/nfs/a" << QStringList{ "/nonexistent/nfs" }
+    QTest::newRow("configured-nfs") << "/nonexistent/nfs/a" << QStringList { "/nonexistent/nfs" }
                                     << QStringList() << VFileSystemType::Nfs;
     QTest::newRow("configured-smb") << "/nonexistent/smb" << QStringList()
-                                    << QStringList{ "/nonexistent/smb" } << VFileSystemType::Smb;
-    QTest::newRow("smb-before-nfs") << "/nonexistent/both/a" << QStringList{ "/nonexistent/both" }
-                                    << QStringList{ "/nonexistent/both" } << VFileSystemType::Smb;
+                                    << QStringList { "/nonexistent/smb" } << VFileSystemType::Smb;
+    QTest::newRow("smb-before-nfs") << "/nonexistent/both/a" << QStringList { "/nonexistent/both" }
+                                    << QStringList { "/nonexistent/both" } << VFileSystemType::Smb;
 }
 
 void tst_VNetworkMounts::fileSystemType()

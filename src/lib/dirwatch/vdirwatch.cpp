@@ -56,8 +56,8 @@ int intervalFromEnvironment(const char *name, int defaultValue)
 
 VDirWatch::Method methodFromEnvironment(const char *name, const char *defaultValue)
 {
-    const QByteArray value = qEnvironmentVariableIsSet(name) ? qgetenv(name)
-                                                             : QByteArray(defaultValue);
+    const QByteArray value =
+            qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray(defaultValue);
     return value == "Stat" ? VDirWatch::Stat : VDirWatch::QFSWatch;
 }
 
@@ -150,8 +150,8 @@ VDirWatchPrivate::VDirWatchPrivate()
     m_nfsPreferredMethod = methodFromEnvironment("VDIRWATCH_NFSMETHOD", "Stat");
 
     qCDebug(lcTesselDirWatch) << "Available methods: "
-                              << QList<QByteArray>{ "Stat", "QFileSystemWatcher" } << "preferred="
-                              << methodName(m_preferredMethod);
+                              << QList<QByteArray> { "Stat", "QFileSystemWatcher" }
+                              << "preferred=" << methodName(m_preferredMethod);
 }
 
 VDirWatchPrivate::~VDirWatchPrivate()
@@ -186,7 +186,7 @@ VDirWatchPrivate::Entry *VDirWatchPrivate::entry(const QString &path)
 }
 
 void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entry *subEntry,
-                                bool isDir, VDirWatch::WatchModes watchModes)
+        bool isDir, VDirWatch::WatchModes watchModes)
 {
     if (givenPath.startsWith(QLatin1String(":/"))) {
         qCWarning(lcTesselDirWatch) << "Cannot watch QRC-like path" << givenPath;
@@ -202,7 +202,7 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
         if (Client *c = e.client(watch))
             ++c->count;
         else
-            e.m_clients.append(Client{ watch, 1, m_stopped });
+            e.m_clients.append(Client { watch, 1, m_stopped });
     };
 
     const auto it = m_entries.find(path);
@@ -211,15 +211,15 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
         if (subEntry) {
             e.m_subEntries.append(subEntry);
             if (verbose())
-                qCDebug(lcTesselDirWatch) << "Added already watched Entry" << path << "(for"
-                                          << subEntry->path << ")";
+                qCDebug(lcTesselDirWatch)
+                        << "Added already watched Entry" << path << "(for" << subEntry->path << ")";
         } else {
             addClient(e);
             if (verbose())
                 qCDebug(lcTesselDirWatch)
                         << "Added already watched Entry" << path << "(now" << e.clientCount()
-                        << "clients)" << QStringLiteral("[%1]").arg(watch ? watch->objectName()
-                                                                           : QString());
+                        << "clients)"
+                        << QStringLiteral("[%1]").arg(watch ? watch->objectName() : QString());
         }
         return;
     }
@@ -284,7 +284,7 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
         for (const QFileInfo &child : children) {
             const bool childIsDir = child.isDir() && !child.isSymLink();
             addEntry(watch, child.absoluteFilePath(), nullptr, childIsDir,
-                     childIsDir ? watchModes : VDirWatch::WatchModes());
+                    childIsDir ? watchModes : VDirWatch::WatchModes());
         }
     }
     addWatch(&e);
@@ -392,8 +392,8 @@ int VDirWatchPrivate::scanEntry(Entry *e)
         e->m_ctime = std::max<qint64>(buf.st_ctime, buf.st_mtime);
         e->m_ino = buf.st_ino;
         if (verbose())
-            qCDebug(lcTesselDirWatch) << "Setting status to Normal for just created" << e
-                                      << e->path;
+            qCDebug(lcTesselDirWatch)
+                    << "Setting status to Normal for just created" << e << e->path;
         removeEntry(nullptr, e->parentDirectory(), e);
         return Created;
     }
@@ -439,11 +439,14 @@ void VDirWatchPrivate::emitEvent(Entry *e, int event)
         // Queued: slots run after the scan has returned and may change the registry freely.
         VDirWatch *w = c.watch;
         if (event & Deleted)
-            QMetaObject::invokeMethod(w, [w, path] { w->setDeleted(path); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                    w, [w, path] { w->setDeleted(path); }, Qt::QueuedConnection);
         if (event & Created)
-            QMetaObject::invokeMethod(w, [w, path] { w->setCreated(path); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                    w, [w, path] { w->setCreated(path); }, Qt::QueuedConnection);
         if (event & Changed)
-            QMetaObject::invokeMethod(w, [w, path] { w->setDirty(path); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                    w, [w, path] { w->setDirty(path); }, Qt::QueuedConnection);
     }
 }
 
@@ -614,8 +617,8 @@ void VDirWatchPrivate::statistics(QDebug &debug)
         }
         debug << "]";
         for (const Client &c : std::as_const(e.m_clients)) {
-            debug << "\n    by " << (c.watch ? c.watch->objectName() : QString()) << " ("
-                  << c.count << " times)";
+            debug << "\n    by " << (c.watch ? c.watch->objectName() : QString()) << " (" << c.count
+                  << " times)";
             if (c.stopped)
                 debug << ", stopped";
         }
@@ -674,8 +677,8 @@ bool VDirWatch::exists()
 
 void VDirWatch::addDir(const QString &path, WatchModes watchModes)
 {
-    if (VNetworkMounts::self()->isOptionEnabledForPath(path,
-                                                       VNetworkMounts::VDirWatchDontAddWatches))
+    if (VNetworkMounts::self()->isOptionEnabledForPath(
+                path, VNetworkMounts::VDirWatchDontAddWatches))
         return;
     if (d)
         d->addEntry(this, path, nullptr, true, watchModes);
@@ -683,8 +686,8 @@ void VDirWatch::addDir(const QString &path, WatchModes watchModes)
 
 void VDirWatch::addFile(const QString &file)
 {
-    if (VNetworkMounts::self()->isOptionEnabledForPath(file,
-                                                       VNetworkMounts::VDirWatchDontAddWatches))
+    if (VNetworkMounts::self()->isOptionEnabledForPath(
+                file, VNetworkMounts::VDirWatchDontAddWatches))
         return;
     if (d)
         d->addEntry(this, file, nullptr, false);

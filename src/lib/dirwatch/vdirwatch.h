@@ -36,8 +36,8 @@ class TESSEL_EXPORT VDirWatch : public QObject
 public:
     /** What addDir() watches besides the directory itself. */
     enum WatchMode {
-        DirectoryOnly = 0,        ///< the directory alone
-        IncludeFiles = 1,         ///< also the files in it
+        DirectoryOnly = 0, ///< the directory alone
+        IncludeFiles = 1, ///< also the files in it
         IncludeSubdirectories = 2 ///< also its subdirectories, to any depth, with the same modes
     };
     Q_DECLARE_FLAGS(WatchModes, WatchMode)
@@ -45,8 +45,8 @@ public:
 
     /** How changes are found. INotify is never selected. */
     enum Method {
-        INotify = 0,  ///< not used
-        Stat = 1,     ///< periodic stat() polling
+        INotify = 0, ///< not used
+        Stat = 1, ///< periodic stat() polling
         QFSWatch = 2, ///< QFileSystemWatcher
     };
     Q_ENUM(Method)

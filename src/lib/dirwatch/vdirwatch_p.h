@@ -24,8 +24,12 @@ class VDirWatchPrivate : public QObject
 public:
     enum EntryStatus { Normal = 0, NonExistent };
     // The method of an entry; NoMethod until addWatch() has run.
-    enum EntryMethod { NoMethod = -1, INotifyMethod = VDirWatch::INotify,
-                       StatMethod = VDirWatch::Stat, QFSWatchMethod = VDirWatch::QFSWatch };
+    enum EntryMethod {
+        NoMethod = -1,
+        INotifyMethod = VDirWatch::INotify,
+        StatMethod = VDirWatch::Stat,
+        QFSWatchMethod = VDirWatch::QFSWatch
+    };
     // Scan results, a bit set.
     enum { NoChange = 0, Changed = 1, Created = 2, Deleted = 4 };
 
@@ -62,7 +66,7 @@ public:
 
     Entry *entry(const QString &path);
     void addEntry(VDirWatch *watch, const QString &path, Entry *subEntry, bool isDir,
-                  VDirWatch::WatchModes watchModes = VDirWatch::DirectoryOnly);
+            VDirWatch::WatchModes watchModes = VDirWatch::DirectoryOnly);
     void removeEntry(VDirWatch *watch, const QString &path, Entry *subEntry);
     void removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry);
     void removeEntries(VDirWatch *watch);

@@ -11,7 +11,7 @@ void VDirWatchPrivate::addWatch(Entry *e)
 {
     VDirWatch::Method method = m_preferredMethod;
     if (m_preferredMethod != m_nfsPreferredMethod
-        && VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs)
+            && VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs)
         method = m_nfsPreferredMethod;
     if (method == VDirWatch::Stat) {
         setupStat(e);
@@ -32,7 +32,7 @@ void VDirWatchPrivate::setupQFSWatch(Entry *e)
     if (m_addDepth > 0)
         m_pendingWatches.append(e->path);
     else
-        fswAddPaths(QStringList{ e->path });
+        fswAddPaths(QStringList { e->path });
 }
 
 void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
@@ -133,8 +133,8 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
     if (e->m_isDir) {
         rescanSubEntries(e);
     } else if (dropped && e->m_status == Normal && e->m_method == QFSWatchMethod
-               && !fsWatcher->files().contains(path)) {
+            && !fsWatcher->files().contains(path)) {
         // Moved away and back (or replaced in a way that kept the inode): watch it again.
-        fswAddPaths(QStringList{ path });
+        fswAddPaths(QStringList { path });
     }
 }

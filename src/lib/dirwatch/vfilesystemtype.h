@@ -19,14 +19,14 @@ Q_NAMESPACE_EXPORT(TESSEL_EXPORT)
 /** The classes of file systems that callers treat differently. */
 enum Type {
     Unknown = 0, ///< the file system could not be determined (for example, a missing path)
-    Nfs = 1,     ///< NFS, including automounted NFS
-    Smb = 2,     ///< SMB, SMB2 or CIFS
-    Fat = 3,     ///< MS-DOS FAT
-    Ramfs = 4,   ///< ramfs
-    Other = 5,   ///< any other local file system (ext4, btrfs, tmpfs, ...)
-    Ntfs = 6,    ///< NTFS, with either of its drivers
-    Exfat = 7,   ///< exFAT
-    Fuse = 8,    ///< a FUSE file system
+    Nfs = 1, ///< NFS, including automounted NFS
+    Smb = 2, ///< SMB, SMB2 or CIFS
+    Fat = 3, ///< MS-DOS FAT
+    Ramfs = 4, ///< ramfs
+    Other = 5, ///< any other local file system (ext4, btrfs, tmpfs, ...)
+    Ntfs = 6, ///< NTFS, with either of its drivers
+    Exfat = 7, ///< exFAT
+    Fuse = 8, ///< a FUSE file system
 };
 Q_ENUM_NS(Type)
 

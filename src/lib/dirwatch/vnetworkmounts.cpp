@@ -10,10 +10,9 @@
 
 namespace {
 
-const VNetworkMounts::VNetworkMountsType listTypes[] = {
-    VNetworkMounts::NfsPaths, VNetworkMounts::SmbPaths, VNetworkMounts::SymlinkDirectory,
-    VNetworkMounts::SymlinkToNetworkMount
-};
+const VNetworkMounts::VNetworkMountsType listTypes[] = { VNetworkMounts::NfsPaths,
+    VNetworkMounts::SmbPaths, VNetworkMounts::SymlinkDirectory,
+    VNetworkMounts::SymlinkToNetworkMount };
 
 QString optionKey(VNetworkMounts::VNetworkMountOption option)
 {

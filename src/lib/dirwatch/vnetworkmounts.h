@@ -29,21 +29,21 @@ class TESSEL_EXPORT VNetworkMounts : public QObject
 public:
     /** Switches for callers; each is also the name of its configuration key. */
     enum VNetworkMountOption {
-        LowSideEffectsOptimizations = 0,    ///< optimisations with hardly visible effects
+        LowSideEffectsOptimizations = 0, ///< optimisations with hardly visible effects
         MediumSideEffectsOptimizations = 1, ///< optimisations with some visible effects
         StrongSideEffectsOptimizations = 2, ///< optimisations with clearly visible effects
-        VDirWatchDontAddWatches = 3,        ///< VDirWatch does not watch such paths at all
-        SymlinkPathsUseCache = 4,           ///< canonicalSymlinkPath() caches its answers
+        VDirWatchDontAddWatches = 3, ///< VDirWatch does not watch such paths at all
+        SymlinkPathsUseCache = 4, ///< canonicalSymlinkPath() caches its answers
     };
     Q_ENUM(VNetworkMountOption)
 
     /** The path lists; each is also the name of its configuration key. */
     enum VNetworkMountsType {
-        NfsPaths = 0,              ///< prefixes of NFS mounts
-        SmbPaths = 1,              ///< prefixes of SMB mounts
-        SymlinkDirectory = 2,      ///< directories whose children may link to network mounts
+        NfsPaths = 0, ///< prefixes of NFS mounts
+        SmbPaths = 1, ///< prefixes of SMB mounts
+        SymlinkDirectory = 2, ///< directories whose children may link to network mounts
         SymlinkToNetworkMount = 3, ///< paths that are symbolic links to network mounts
-        Any = 4,                   ///< in queries: all four lists, in the order above
+        Any = 4, ///< in queries: all four lists, in the order above
     };
     Q_ENUM(VNetworkMountsType)
 

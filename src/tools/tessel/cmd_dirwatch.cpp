@@ -47,19 +47,19 @@ void connectEvents(VDirWatch *watch, const std::function<void(const char *, cons
 int runWatch(const QStringList &args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption recursive(QStringLiteral("recursive"),
-                                       QStringLiteral("Also watch subdirectories, to any depth"));
-    const QCommandLineOption files(QStringLiteral("files"),
-                                   QStringLiteral("Also watch the files in watched directories"));
+    const QCommandLineOption recursive(
+            QStringLiteral("recursive"), QStringLiteral("Also watch subdirectories, to any depth"));
+    const QCommandLineOption files(
+            QStringLiteral("files"), QStringLiteral("Also watch the files in watched directories"));
     const QCommandLineOption method(QStringLiteral("method"),
-                                    QStringLiteral("Find changes by polling or with Qt's watcher"),
-                                    QStringLiteral("stat|qfswatch"));
-    const QCommandLineOption count(QStringLiteral("count"),
-                                   QStringLiteral("Stop after N events"), QStringLiteral("N"));
+            QStringLiteral("Find changes by polling or with Qt's watcher"),
+            QStringLiteral("stat|qfswatch"));
+    const QCommandLineOption count(
+            QStringLiteral("count"), QStringLiteral("Stop after N events"), QStringLiteral("N"));
     parser.addOptions({ recursive, files, method, count });
     parser.addPositionalArgument(QStringLiteral("PATH"),
-                                 QStringLiteral("Files or directories to watch (may be missing)"),
-                                 QStringLiteral("PATH..."));
+            QStringLiteral("Files or directories to watch (may be missing)"),
+            QStringLiteral("PATH..."));
     int status = ExitOk;
     if (!parseCommand(parser, "watch", args, &status))
         return status;
@@ -128,9 +128,9 @@ int runFsType(const QStringList &args)
     const VFileSystemType::Type type = VFileSystemType::fileSystemType(path);
     const bool configured = VNetworkMounts::self()->isSlowPath(path, VNetworkMounts::Any);
     if (type == VFileSystemType::Unknown && !configured && !QFileInfo::exists(path))
-        return failure(QStringLiteral("cannot examine \"%1\": no such file or directory").arg(path));
-    const bool network = configured || type == VFileSystemType::Nfs
-            || type == VFileSystemType::Smb;
+        return failure(
+                QStringLiteral("cannot examine \"%1\": no such file or directory").arg(path));
+    const bool network = configured || type == VFileSystemType::Nfs || type == VFileSystemType::Smb;
     out() << "type: " << VFileSystemType::fileSystemName(type) << Qt::endl
           << "network mount: " << (network ? "yes" : "no") << Qt::endl;
     return ExitOk;
