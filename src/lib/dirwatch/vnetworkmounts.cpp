@@ -1,5 +1,6 @@
 #include "vnetworkmounts.h"
 
+#include <QtCore/qcoreapplication.h>
 #include <QtCore/qcoreevent.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qhash.h>
@@ -146,6 +147,10 @@ VNetworkMounts::VNetworkMounts() : d(new VNetworkMountsPrivate)
             + QStringLiteral("/network_mounts");
     d->settings = new QSettings(file, QSettings::IniFormat, this);
     d->settings->installEventFilter(new SettingsSyncFilter(d.get(), this));
+    // The deferred saves of QSettings need a thread that keeps running: the first caller may
+    // be a worker thread that ends.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        moveToThread(app->thread());
 
     QMutexLocker locker(&d->mutex);
     for (VNetworkMountsType type : listTypes) {
