@@ -659,10 +659,15 @@ VDirWatch::VDirWatch(QObject *parent) : QObject(parent), d(registryForCurrentThr
 
 VDirWatch::~VDirWatch()
 {
-    if (d) {
+    if (!d)
+        return;
+    // The thread's last watch takes the whole registry with it: taking its paths out of
+    // QFileSystemWatcher one by one first would cost time quadratic in their number.
+    const bool last = d->m_watches.size() == 1 && d->m_watches.constFirst() == this
+            && currentRegistry() == d;
+    if (!last)
         d->removeEntries(this);
-        d->detach(this);
-    }
+    d->detach(this);
 }
 
 VDirWatch *VDirWatch::self()

@@ -44,7 +44,14 @@ void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
         connect(fsWatcher, &QFileSystemWatcher::fileChanged, this,
                 &VDirWatchPrivate::fswEventReceived);
     }
-    const QStringList unhandled = fsWatcher->addPaths(paths);
+    // QFileSystemWatcher compares each new path with every one it holds. Fresh copies, made one
+    // after the other, lie close together in memory, unlike the entries' paths, which keeps
+    // those scans in the cache.
+    QStringList copies;
+    copies.reserve(paths.size());
+    for (const QString &p : paths)
+        copies.append(QString(p.constData(), p.size()));
+    const QStringList unhandled = fsWatcher->addPaths(copies);
     syncFswFileCount();
     if (unhandled.isEmpty() || m_refusalReported)
         return;
