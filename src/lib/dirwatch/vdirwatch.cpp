@@ -743,9 +743,9 @@ void VDirWatch::stopScan()
     d->m_stopped = true;
 }
 
-void VDirWatch::startScan(bool notify, bool skippedToo)
+void VDirWatch::startScan(bool notify, bool includeStopped)
 {
-    Q_UNUSED(skippedToo)
+    Q_UNUSED(includeStopped)
     if (!d)
         return;
     d->m_stopped = false;

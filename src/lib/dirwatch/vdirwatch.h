@@ -86,9 +86,9 @@ public:
     /**
      * Resumes every path after stopScan(). With @p notify false the current state is taken
      * silently; with true, paths that appeared meanwhile are reported as created.
-     * @p skippedToo has no effect: no events are kept while stopped.
+     * @p includeStopped has no effect: no events are kept while stopped.
      */
-    void startScan(bool notify = false, bool skippedToo = false);
+    void startScan(bool notify = false, bool includeStopped = false);
     /** Whether stopScan() was called on any watch of this thread and not undone by startScan(). */
     bool isStopped() const;
 
