@@ -37,6 +37,7 @@ private Q_SLOTS:
     void sharedEntryOutlivesWatch();
     void stopAndRestartDirScan();
     void stopAndStartScan();
+    void deletedWhileStopped();
     void ignoredPaths_data();
     void ignoredPaths();
     void refusedPathIsReportedOnce();
@@ -363,6 +364,27 @@ void tst_VDirWatch::stopAndStartScan()
     QVERIFY(waitPastSecondOf(file));
     QVERIFY(writeFile(file, "after start"));
     QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty f" }, Timeout);
+}
+
+void tst_VDirWatch::deletedWhileStopped()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString file = dir.filePath("f");
+    QVERIFY(createFile(file));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addFile(file);
+    watch.stopScan();
+    QVERIFY(QFile::remove(file));
+    // Let the deletion be seen (and not reported) while stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(statistics(watch).contains(QLatin1String("non-existent")), Timeout);
+    watch.startScan();
+
+    // The path must still be waited for: its creation is reported.
+    QVERIFY(createFile(file));
+    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList { "created f" }, Timeout);
 }
 
 void tst_VDirWatch::ignoredPaths_data()

@@ -499,8 +499,7 @@ bool VDirWatchPrivate::restartEntryScan(VDirWatch *watch, Entry *e, bool notify)
                 if (verbose())
                     qCDebug(lcTesselDirWatch) << "Setting status to NonExistent for" << e->path;
                 // Without this a path deleted while stopped would wait nowhere.
-                if (before == Normal && e->m_method == QFSWatchMethod)
-                    addEntry(nullptr, e->parentDirectory(), e, true);
+                waitInParent(e);
             } else {
                 e->m_status = Normal;
                 e->m_ctime = std::max<qint64>(buf.st_ctime, buf.st_mtime);
@@ -576,8 +575,8 @@ void VDirWatchPrivate::slotRescan()
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
         if (result == Created && e->m_method == QFSWatchMethod)
             addWatch(e);
-        else if (result == Deleted && e->m_method == QFSWatchMethod)
-            fswStatusChanged(e, result);
+        else if (result == Deleted)
+            waitInParent(e);
         if (result != NoChange)
             emitEvent(e, result);
     }
@@ -663,8 +662,8 @@ VDirWatch::~VDirWatch()
         return;
     // The thread's last watch takes the whole registry with it: taking its paths out of
     // QFileSystemWatcher one by one first would cost time quadratic in their number.
-    const bool last = d->m_watches.size() == 1 && d->m_watches.constFirst() == this
-            && currentRegistry() == d;
+    const bool last =
+            d->m_watches.size() == 1 && d->m_watches.constFirst() == this && currentRegistry() == d;
     if (!last)
         d->removeEntries(this);
     d->detach(this);

@@ -112,7 +112,7 @@ public Q_SLOTS:
 private:
     void fswAddPaths(const QStringList &paths);
     void syncFswFileCount();
-    void fswStatusChanged(Entry *e, int event);
+    void waitInParent(Entry *e);
     void rescanSubEntries(Entry *e);
     void setStatEntry(Entry *e, bool stat);
 };

@@ -88,12 +88,15 @@ void VDirWatchPrivate::syncFswFileCount()
     m_fswFileCount = fsWatcher ? fsWatcher->files().size() : 0;
 }
 
-void VDirWatchPrivate::fswStatusChanged(Entry *e, int event)
+void VDirWatchPrivate::waitInParent(Entry *e)
 {
-    if (event == Deleted && e->m_method == QFSWatchMethod) {
-        // The same parent rule as for registering and removing a waiting entry.
-        addEntry(nullptr, e->parentDirectory(), e, true);
-    }
+    if (e->m_method != QFSWatchMethod || e->m_status != NonExistent)
+        return;
+    // The same parent rule as for removing a waiting entry; once is enough.
+    const QString parent = e->parentDirectory();
+    if (Entry *p = entry(parent); p && p->m_subEntries.contains(e))
+        return;
+    addEntry(nullptr, parent, e, true);
 }
 
 void VDirWatchPrivate::rescanSubEntries(Entry *e)
@@ -134,9 +137,11 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
         return;
     }
     if (result == Deleted) {
-        fswStatusChanged(e, result);
+        waitInParent(e);
         return;
     }
+    // Also when the deletion went unreported (while stopped): the entry must wait somewhere.
+    waitInParent(e);
     if (e->m_isDir) {
         rescanSubEntries(e);
     } else if (dropped && e->m_status == Normal && e->m_method == QFSWatchMethod
