@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("VDIRWATCH_POLLINTERVAL", "1");
     app = new QCoreApplication(*argc, *argv);
     root = new QTemporaryDir;
+    std::atexit([] { delete root; });
     return 0;
 }
 
@@ -112,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 13: {
             // A slot that changes the registry while events are delivered.
             QObject::connect(w, &VDirWatch::deleted, w,
-                             [w](const QString &p) { w->addDir(p + QStringLiteral("/x")); });
-            QObject::connect(w, &VDirWatch::created, w, [w](const QString &p) { w->removeFile(p); });
+                    [w](const QString &p) { w->addDir(p + QStringLiteral("/x")); });
+            QObject::connect(
+                    w, &VDirWatch::created, w, [w](const QString &p) { w->removeFile(p); });
             break;
         }
         case 14: {

@@ -73,6 +73,7 @@ enum Action {
     CreateWithParents,
     RenameOver,
     MoveAwayAndBack,
+    Link,
     CreateInside,
     MakeDir,
     RemoveDir
@@ -99,6 +100,8 @@ void tst_VDirWatch::fileEvents_data()
     // The same inode comes back under the path: a change, and it must stay watched.
     QTest::newRow("file-moved-away-and-back")
             << "f" << false << true << int(MoveAwayAndBack) << QStringList { "dirty f" };
+    // A new link count alone is a change, even within the second of the last one.
+    QTest::newRow("file-linked") << "f" << false << true << int(Link) << QStringList { "dirty f" };
     QTest::newRow("file-created-with-parents")
             << "a/b/c/f" << false << false << int(CreateWithParents)
             << QStringList { "created a/b/c/f" };
@@ -161,6 +164,11 @@ void tst_VDirWatch::fileEvents()
         QVERIFY(waitPastSecondOf(full));
         QVERIFY(QFile::rename(full, full + QStringLiteral(".away")));
         QVERIFY(QFile::rename(full + QStringLiteral(".away"), full));
+        break;
+    case Link:
+        QVERIFY(::link(QFile::encodeName(full).constData(),
+                        QFile::encodeName(full + QStringLiteral(".link")).constData())
+                == 0);
         break;
     case CreateInside:
         QVERIFY(waitPastSecondOf(full));
