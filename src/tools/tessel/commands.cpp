@@ -29,6 +29,10 @@ static const Command commands[] = {
     { "meminfo", "", "Print the memory figures, in bytes and formatted", runMemInfo },
     { "signals", "SIGNAL... [--count N]", "Print each Unix signal received", runSignals },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
+    { "watch", "PATH... [--recursive] [--files] [--method stat|qfswatch] [--count N]",
+      "Print one line per change of the paths until interrupted", runWatch },
+    { "fstype", "PATH", "Print the file-system type and whether it counts as a network mount",
+      runFsType },
 };
 
 static const TourSection tourSections[] = {
@@ -44,6 +48,7 @@ static const TourSection tourSections[] = {
     { "Formatting", tourFormat },
     { "System information", tourSystem },
     { "Processes", tourProcesses },
+    { "File watching", tourDirWatch },
 };
 
 const Command *commandsBegin()

@@ -58,6 +58,8 @@ int runLsof(const QStringList &args);
 int runOsRelease(const QStringList &args);
 int runMemInfo(const QStringList &args);
 int runSignals(const QStringList &args);
+int runWatch(const QStringList &args);
+int runFsType(const QStringList &args);
 
 // The tour sections, defined beside their subcommands.
 bool tourVersion(QTextStream &out);
@@ -72,6 +74,7 @@ bool tourAbout(QTextStream &out);
 bool tourFormat(QTextStream &out);
 bool tourSystem(QTextStream &out);
 bool tourProcesses(QTextStream &out);
+bool tourDirWatch(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();

@@ -1,0 +1,152 @@
+// Method choice and the QFileSystemWatcher back-end of the registry.
+
+#include "vdirwatch_p.h"
+#include "vfilesystemtype.h"
+
+#include <QtCore/qdebug.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qfilesystemwatcher.h>
+
+void VDirWatchPrivate::addWatch(Entry *e)
+{
+    VDirWatch::Method method = m_preferredMethod;
+    if (m_preferredMethod != m_nfsPreferredMethod
+            && VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs)
+        method = m_nfsPreferredMethod;
+    if (method == VDirWatch::Stat) {
+        setupStat(e);
+    } else {
+        setStatEntry(e, false);
+        setupQFSWatch(e);
+    }
+}
+
+void VDirWatchPrivate::setupQFSWatch(Entry *e)
+{
+    e->m_method = QFSWatchMethod;
+    if (e->m_status == NonExistent) {
+        // Wait in the parent directory, which is created (and watched) when it has no entry.
+        addEntry(nullptr, e->parentDirectory(), e, true);
+        return;
+    }
+    if (m_addDepth > 0)
+        m_pendingWatches.append(e->path);
+    else
+        fswAddPaths(QStringList { e->path });
+}
+
+void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
+{
+    if (!fsWatcher) {
+        fsWatcher = new QFileSystemWatcher;
+        connect(fsWatcher, &QFileSystemWatcher::directoryChanged, this,
+                &VDirWatchPrivate::fswEventReceived);
+        connect(fsWatcher, &QFileSystemWatcher::fileChanged, this,
+                &VDirWatchPrivate::fswEventReceived);
+    }
+    // QFileSystemWatcher compares each new path with every one it holds. Fresh copies, made one
+    // after the other, lie close together in memory, unlike the entries' paths, which keeps
+    // those scans in the cache.
+    QStringList copies;
+    copies.reserve(paths.size());
+    for (const QString &p : paths)
+        copies.append(QString(p.constData(), p.size()));
+    const QStringList unhandled = fsWatcher->addPaths(copies);
+    syncFswFileCount();
+    if (unhandled.isEmpty() || m_refusalReported)
+        return;
+    // Paths that are watched already come back too; only a path that exists and is not watched
+    // was refused (typically the kernel's limit on watches).
+    const QStringList files = fsWatcher->files();
+    const QStringList dirs = fsWatcher->directories();
+    QSet<QString> watched(files.cbegin(), files.cend());
+    watched.unite(QSet<QString>(dirs.cbegin(), dirs.cend()));
+    for (const QString &path : unhandled) {
+        if (!watched.contains(path) && QFileInfo::exists(path)) {
+            qCWarning(lcTesselDirWatch)
+                    << "QFileSystemWatcher refused to watch" << path
+                    << "(the limit on watches may be reached); its changes are found only while"
+                       " polling runs. Further refusals are not reported.";
+            m_refusalReported = true;
+            return;
+        }
+    }
+}
+
+void VDirWatchPrivate::removeWatch(Entry *e)
+{
+    if (e->m_method != QFSWatchMethod || !fsWatcher)
+        return;
+    if (m_addDepth > 0)
+        m_pendingWatches.removeAll(e->path);
+    fsWatcher->removePath(e->path);
+    syncFswFileCount();
+}
+
+void VDirWatchPrivate::syncFswFileCount()
+{
+    m_fswFileCount = fsWatcher ? fsWatcher->files().size() : 0;
+}
+
+void VDirWatchPrivate::waitInParent(Entry *e)
+{
+    if (e->m_method != QFSWatchMethod || e->m_status != NonExistent)
+        return;
+    // The same parent rule as for removing a waiting entry; once is enough.
+    const QString parent = e->parentDirectory();
+    if (Entry *p = entry(parent); p && p->m_subEntries.contains(e))
+        return;
+    addEntry(nullptr, parent, e, true);
+}
+
+void VDirWatchPrivate::rescanSubEntries(Entry *e)
+{
+    // Each step may remove sub-entries, this entry or add entries: walk a snapshot of paths.
+    QStringList paths;
+    paths.reserve(e->m_subEntries.size());
+    for (const Entry *s : std::as_const(e->m_subEntries))
+        paths.append(s->path);
+    for (const QString &path : std::as_const(paths))
+        fswEventReceived(path);
+}
+
+void VDirWatchPrivate::fswEventReceived(const QString &path)
+{
+    if (vDirWatchVerbose())
+        qCDebug(lcTesselDirWatch) << path;
+    const auto it = m_entries.find(path);
+    if (it == m_entries.end())
+        return;
+    Entry *e = &it->second;
+    // QFileSystemWatcher drops a file (and then signals it) when it is moved away or deleted;
+    // a drop since our last call can only concern this path, as earlier signals were handled.
+    const qsizetype files = fsWatcher ? fsWatcher->files().size() : 0;
+    const bool dropped = files < m_fswFileCount;
+    m_fswFileCount = files;
+    const int result = scanEntry(e);
+    if (vDirWatchVerbose())
+        qCDebug(lcTesselDirWatch) << "scanEntry for" << path << "says" << result;
+    if (result != NoChange)
+        emitEvent(e, result);
+
+    if (result == Created) {
+        addWatch(e);
+        // Parents created in one go (mkdir -p) send no further event for the deeper levels.
+        if (e->m_isDir)
+            rescanSubEntries(e);
+        return;
+    }
+    if (result == Deleted) {
+        waitInParent(e);
+        return;
+    }
+    // Also when the deletion went unreported (while stopped): the entry must wait somewhere.
+    waitInParent(e);
+    if (e->m_isDir) {
+        rescanSubEntries(e);
+    } else if (dropped && e->m_status == Normal && e->m_method == QFSWatchMethod
+            && !fsWatcher->files().contains(path)) {
+        // Moved away and back (or replaced in a way that kept the inode): watch it again.
+        fswAddPaths(QStringList { path });
+    }
+}

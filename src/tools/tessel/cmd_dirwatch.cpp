@@ -1,0 +1,181 @@
+// tessel watch and tessel fstype, and the tour's file-watching section.
+
+#include "commands.h"
+
+#include <VDirWatch>
+#include <VFileSystemType>
+#include <VNetworkMounts>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdatetime.h>
+#include <QtCore/qdeadlinetimer.h>
+#include <QtCore/qeventloop.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtCore/qtimer.h>
+
+#include <functional>
+
+namespace {
+
+// Runs the event loop until done() holds or ms milliseconds have passed.
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QEventLoop loop;
+    QTimer tick;
+    const QDeadlineTimer deadline(ms);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    tick.start(10);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void connectEvents(VDirWatch *watch, const std::function<void(const char *, const QString &)> &f)
+{
+    QObject::connect(watch, &VDirWatch::created, watch, [f](const QString &p) { f("created", p); });
+    QObject::connect(watch, &VDirWatch::dirty, watch, [f](const QString &p) { f("dirty", p); });
+    QObject::connect(watch, &VDirWatch::deleted, watch, [f](const QString &p) { f("deleted", p); });
+}
+
+} // namespace
+
+int runWatch(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption recursive(
+            QStringLiteral("recursive"), QStringLiteral("Also watch subdirectories, to any depth"));
+    const QCommandLineOption files(
+            QStringLiteral("files"), QStringLiteral("Also watch the files in watched directories"));
+    const QCommandLineOption method(QStringLiteral("method"),
+            QStringLiteral("Find changes by polling or with Qt's watcher"),
+            QStringLiteral("stat|qfswatch"));
+    const QCommandLineOption count(
+            QStringLiteral("count"), QStringLiteral("Stop after N events"), QStringLiteral("N"));
+    parser.addOptions({ recursive, files, method, count });
+    parser.addPositionalArgument(QStringLiteral("PATH"),
+            QStringLiteral("Files or directories to watch (may be missing)"),
+            QStringLiteral("PATH..."));
+    int status = ExitOk;
+    if (!parseCommand(parser, "watch", args, &status))
+        return status;
+    const QStringList paths = parser.positionalArguments();
+    if (paths.isEmpty())
+        return usageError("watch", QStringLiteral("no path given"));
+
+    if (parser.isSet(method)) {
+        const QString m = parser.value(method);
+        QByteArray value;
+        if (m == QLatin1String("stat"))
+            value = "Stat";
+        else if (m == QLatin1String("qfswatch"))
+            value = "QFSWatch";
+        else
+            return usageError("watch", QStringLiteral("unknown method \"%1\"").arg(m));
+        // Read when the thread's registry is created, that is by the first watch below.
+        qputenv("VDIRWATCH_METHOD", value);
+        qputenv("VDIRWATCH_NFSMETHOD", value);
+    }
+    int limit = 0;
+    if (parser.isSet(count)) {
+        bool ok = false;
+        limit = parser.value(count).toInt(&ok);
+        if (!ok || limit < 1)
+            return usageError("watch", QStringLiteral("--count needs a positive number"));
+    }
+
+    VDirWatch::WatchModes modes;
+    if (parser.isSet(recursive))
+        modes |= VDirWatch::IncludeSubdirectories;
+    if (parser.isSet(files))
+        modes |= VDirWatch::IncludeFiles;
+
+    VDirWatch watch;
+    int seen = 0;
+    connectEvents(&watch, [&](const char *what, const QString &path) {
+        if (limit && seen >= limit)
+            return;
+        out() << what << ' ' << path << Qt::endl;
+        if (limit && ++seen == limit)
+            QCoreApplication::quit();
+    });
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir() || (!info.exists() && path.endsWith(QLatin1Char('/'))))
+            watch.addDir(path, modes);
+        else
+            watch.addFile(path);
+    }
+    return QCoreApplication::exec() == 0 ? ExitOk : ExitFailure;
+}
+
+int runFsType(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The path to examine"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "fstype", args, &status))
+        return status;
+    const QStringList paths = parser.positionalArguments();
+    if (paths.size() != 1)
+        return usageError("fstype", QStringLiteral("fstype takes exactly one path"));
+    const QString path = paths.constFirst();
+
+    const VFileSystemType::Type type = VFileSystemType::fileSystemType(path);
+    const bool configured = VNetworkMounts::self()->isSlowPath(path, VNetworkMounts::Any);
+    if (type == VFileSystemType::Unknown && !configured && !QFileInfo::exists(path))
+        return failure(
+                QStringLiteral("cannot examine \"%1\": no such file or directory").arg(path));
+    const bool network = configured || type == VFileSystemType::Nfs || type == VFileSystemType::Smb;
+    out() << "type: " << VFileSystemType::fileSystemName(type) << Qt::endl
+          << "network mount: " << (network ? "yes" : "no") << Qt::endl;
+    return ExitOk;
+}
+
+bool tourDirWatch(QTextStream &out)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        out << "Cannot create a temporary directory: " << dir.errorString() << Qt::endl;
+        return false;
+    }
+    const QString file = dir.filePath(QStringLiteral("tour.txt"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) {
+        out << "Cannot create " << file << Qt::endl;
+        return false;
+    }
+    f.close();
+
+    VDirWatch watch;
+    QStringList events;
+    connectEvents(&watch, [&](const char *what, const QString &path) {
+        events.append(QLatin1String(what));
+        out << "  event: " << what << ' ' << path << Qt::endl;
+    });
+    watch.addFile(file);
+    out << "Watching " << file << " with "
+        << (watch.internalMethod() == VDirWatch::Stat ? "stat() polling" : "QFileSystemWatcher")
+        << Qt::endl;
+
+    // Changes are compared in whole seconds: let the second of the file's creation pass.
+    const qint64 next = (QDateTime::currentSecsSinceEpoch() + 1) * 1000 + 30;
+    waitUntil([next] { return QDateTime::currentMSecsSinceEpoch() >= next; }, 2000);
+
+    out << "Writing to the file" << Qt::endl;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write("hello\n") != 6)
+        return false;
+    f.close();
+    const bool dirty = waitUntil([&] { return events.contains(QLatin1String("dirty")); }, 5000);
+
+    out << "Deleting the file" << Qt::endl;
+    QFile::remove(file);
+    const bool deleted = waitUntil([&] { return events.contains(QLatin1String("deleted")); }, 5000);
+    if (!dirty || !deleted)
+        out << "Expected events did not arrive within five seconds" << Qt::endl;
+    return dirty && deleted;
+}

@@ -1,0 +1,652 @@
+// Runs twice: with the default method and with VDIRWATCH_METHOD=Stat (short poll interval).
+
+#include "dirwatchtesthelpers.h"
+#include "vdirwatch_p.h"
+
+#include <VDirWatch>
+
+#include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qstandardpaths.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtCore/qregularexpression.h>
+#include <QtCore/qscopeguard.h>
+#include <QtCore/qthread.h>
+#include <QtTest/qtest.h>
+
+#include <memory>
+#include <utility>
+
+#include <stdio.h>
+#include <unistd.h>
+
+static constexpr int Timeout = 10000; // generous: the machine may be loaded
+
+class tst_VDirWatch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void fileEvents_data();
+    void fileEvents();
+    void relativePaths();
+    void recursive_data();
+    void recursive();
+    void referenceCounting();
+    void sharedEntryOutlivesWatch();
+    void stopAndRestartDirScan();
+    void stopAndStartScan();
+    void deletedWhileStopped();
+    void ignoredPaths_data();
+    void ignoredPaths();
+    void refusedPathIsReportedOnce();
+    void eventsAfterPassInPathOrder();
+    void slotMayChangePaths();
+    void twoThreads();
+    void moveToThread();
+    void processWideWatch();
+
+private:
+    QTemporaryDir home;
+};
+
+void tst_VDirWatch::initTestCase()
+{
+    // The first watch of the process is number 1.
+    {
+        VDirWatch first;
+        QCOMPARE(first.objectName(), QStringLiteral("VDirWatch-1"));
+        VDirWatch second;
+        QCOMPARE(second.objectName(), QStringLiteral("VDirWatch-2"));
+    }
+    QVERIFY2(home.isValid(), qPrintable(home.errorString()));
+    // The network-mount settings must come from an empty, private configuration.
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+enum Action {
+    Write,
+    Remove,
+    Create,
+    CreateWithParents,
+    RenameOver,
+    MoveAwayAndBack,
+    Link,
+    CreateInside,
+    MakeDir,
+    RemoveDir
+};
+
+void tst_VDirWatch::fileEvents_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("isDir");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("file-written") << "f" << false << true << int(Write)
+                                  << QStringList { "dirty f" };
+    QTest::newRow("file-deleted") << "f" << false << true << int(Remove)
+                                  << QStringList { "deleted f" };
+    QTest::newRow("file-created") << "f" << false << false << int(Create)
+                                  << QStringList { "created f" };
+    QTest::newRow("file-deleted-recreated")
+            << "f" << false << true << int(Remove) << QStringList { "deleted f", "created f" };
+    QTest::newRow("file-renamed-over")
+            << "f" << false << true << int(RenameOver) << QStringList { "deleted f", "created f" };
+    // The same inode comes back under the path: a change, and it must stay watched.
+    QTest::newRow("file-moved-away-and-back")
+            << "f" << false << true << int(MoveAwayAndBack) << QStringList { "dirty f" };
+    // A new link count alone is a change, even within the second of the last one.
+    QTest::newRow("file-linked") << "f" << false << true << int(Link) << QStringList { "dirty f" };
+    QTest::newRow("file-created-with-parents")
+            << "a/b/c/f" << false << false << int(CreateWithParents)
+            << QStringList { "created a/b/c/f" };
+    QTest::newRow("dir-content-changed")
+            << "d" << true << true << int(CreateInside) << QStringList { "dirty d" };
+    QTest::newRow("dir-created") << "d" << true << false << int(MakeDir)
+                                 << QStringList { "created d" };
+    QTest::newRow("dir-deleted") << "d" << true << true << int(RemoveDir)
+                                 << QStringList { "deleted d" };
+}
+
+void tst_VDirWatch::fileEvents()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, isDir);
+    QFETCH(bool, exists);
+    QFETCH(int, action);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString full = dir.filePath(path);
+    if (exists)
+        QVERIFY(isDir ? QDir().mkpath(full) : writeFile(full));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    if (isDir)
+        watch.addDir(full);
+    else
+        watch.addFile(full);
+    QVERIFY(watch.contains(full));
+
+    switch (action) {
+    case Write:
+        QVERIFY(waitPastSecondOf(full));
+        QVERIFY(writeFile(full, "changed"));
+        break;
+    case Remove:
+        QVERIFY(QFile::remove(full));
+        if (expected.size() == 2) {
+            QTRY_COMPARE_WITH_TIMEOUT(log.events(), expected.mid(0, 1), Timeout);
+            QVERIFY(createFile(full));
+        }
+        break;
+    case Create:
+        QVERIFY(createFile(full));
+        break;
+    case CreateWithParents:
+        QVERIFY(QDir().mkpath(QFileInfo(full).absolutePath()));
+        QVERIFY(createFile(full));
+        break;
+    case RenameOver:
+        QVERIFY(writeFile(full + QStringLiteral(".new"), "replacement"));
+        QVERIFY(::rename(QFile::encodeName(full + QStringLiteral(".new")).constData(),
+                        QFile::encodeName(full).constData())
+                == 0);
+        break;
+    case MoveAwayAndBack:
+        QVERIFY(waitPastSecondOf(full));
+        QVERIFY(QFile::rename(full, full + QStringLiteral(".away")));
+        QVERIFY(QFile::rename(full + QStringLiteral(".away"), full));
+        break;
+    case Link:
+        QVERIFY(::link(QFile::encodeName(full).constData(),
+                        QFile::encodeName(full + QStringLiteral(".link")).constData())
+                == 0);
+        break;
+    case CreateInside:
+        QVERIFY(waitPastSecondOf(full));
+        QVERIFY(writeFile(full + QStringLiteral("/inside")));
+        break;
+    case MakeDir:
+        QVERIFY(QDir().mkdir(full));
+        break;
+    case RemoveDir:
+        QVERIFY(QDir().rmdir(full));
+        break;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), expected, Timeout);
+    QVERIFY(watch.contains(full));
+
+    // Whatever happened, the path is still watched: the next change is reported too.
+    if (!isDir && QFile::exists(full)) {
+        log.clear();
+        QVERIFY(waitPastSecondOf(full));
+        QVERIFY(writeFile(full, "again"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty " + path }, Timeout);
+    }
+}
+
+void tst_VDirWatch::relativePaths()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    auto restore = qScopeGuard([&] { QDir::setCurrent(oldCurrent); });
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    // A missing relative path waits in (and must be taken out of) the same parent entry.
+    watch.addFile(QStringLiteral("gone"));
+    watch.removeFile(QStringLiteral("gone"));
+    QVERIFY(!statistics(watch).contains(QLatin1String("gone")));
+
+    watch.addFile(QStringLiteral("later"));
+    QVERIFY(createFile(QStringLiteral("gone")));
+    QVERIFY(createFile(QStringLiteral("later")));
+    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList { "created later" }, Timeout);
+}
+
+void tst_VDirWatch::recursive_data()
+{
+    QTest::addColumn<int>("modes");
+    QTest::addColumn<QStringList>("watched");
+    QTest::addColumn<QStringList>("notWatched");
+
+    const QStringList all { "top", "sub", "sub/deep", "sub/deep/leaf" };
+    QTest::newRow("directory-only") << int(VDirWatch::DirectoryOnly) << QStringList {} << all;
+    QTest::newRow("files") << int(VDirWatch::IncludeFiles) << QStringList { "top" }
+                           << QStringList { "sub", "sub/deep", "sub/deep/leaf" };
+    QTest::newRow("subdirectories")
+            << int(VDirWatch::IncludeSubdirectories) << QStringList { "sub", "sub/deep" }
+            << QStringList { "top", "sub/deep/leaf" };
+    QTest::newRow("files-and-subdirectories")
+            << int(VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories) << all
+            << QStringList { ".hidden" };
+}
+
+void tst_VDirWatch::recursive()
+{
+    QFETCH(int, modes);
+    QFETCH(QStringList, watched);
+    QFETCH(QStringList, notWatched);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(QDir().mkpath(dir.filePath("sub/deep")));
+    QVERIFY(writeFile(dir.filePath("top")));
+    QVERIFY(writeFile(dir.filePath(".hidden")));
+    QVERIFY(writeFile(dir.filePath("sub/deep/leaf")));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addDir(dir.path(), VDirWatch::WatchModes(modes));
+    QVERIFY(watch.contains(dir.path()));
+    for (const QString &p : watched)
+        QVERIFY2(watch.contains(dir.filePath(p)), qPrintable(p));
+    for (const QString &p : notWatched)
+        QVERIFY2(!watch.contains(dir.filePath(p)), qPrintable(p));
+
+    if (watched.contains(QLatin1String("sub/deep/leaf"))) {
+        QVERIFY(waitPastSecondOf(dir.filePath("sub/deep/leaf")));
+        QVERIFY(writeFile(dir.filePath("sub/deep/leaf"), "changed"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty sub/deep/leaf" }, Timeout);
+    }
+
+    // Removing the top directory leaves what the recursion added.
+    watch.removeDir(dir.path() + QLatin1Char('/'));
+    QVERIFY(!watch.contains(dir.path()));
+    for (const QString &p : watched)
+        QVERIFY2(watch.contains(dir.filePath(p)), qPrintable(p));
+}
+
+void tst_VDirWatch::referenceCounting()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString file = dir.filePath("f");
+    QVERIFY(writeFile(file));
+
+    VDirWatch watch;
+    watch.addFile(file);
+    watch.addFile(file);
+    watch.removeFile(file);
+    QVERIFY(watch.contains(file));
+    watch.removeFile(file);
+    QVERIFY(!watch.contains(file));
+    QVERIFY(!watch.ctime(file).isValid());
+
+    // A second add with modes does not change an existing entry.
+    watch.addDir(dir.path());
+    watch.addDir(dir.path(), VDirWatch::IncludeFiles);
+    QVERIFY(!watch.contains(file));
+
+    VDirWatch other;
+    other.addFile(file);
+    QVERIFY(other.contains(file));
+    QVERIFY(!watch.contains(file));
+    QCOMPARE(watch.ctime(file).toSecsSinceEpoch(),
+            QFileInfo(file).metadataChangeTime().toSecsSinceEpoch());
+}
+
+void tst_VDirWatch::sharedEntryOutlivesWatch()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString file = dir.filePath("shared");
+    QVERIFY(writeFile(file));
+
+    VDirWatch survivor;
+    EventLog log(&survivor, dir.path());
+    {
+        VDirWatch leaving;
+        leaving.addFile(file);
+        survivor.addFile(file);
+    }
+    QVERIFY(survivor.contains(file));
+    if (survivor.internalMethod() == VDirWatch::Stat)
+        QCOMPARE(vDirWatchTimerInterval(), vDirWatchEntryInterval(file));
+
+    QVERIFY(waitPastSecondOf(file));
+    QVERIFY(writeFile(file, "changed"));
+    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty shared" }, Timeout);
+}
+
+void tst_VDirWatch::stopAndRestartDirScan()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString d = dir.filePath("d");
+    QVERIFY(QDir().mkdir(d));
+    QVERIFY(writeFile(dir.filePath("file")));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addDir(d);
+    watch.addFile(dir.filePath("file"));
+
+    QVERIFY(!watch.stopDirScan(dir.filePath("file")));
+    QVERIFY(!watch.stopDirScan(dir.filePath("unknown")));
+    QVERIFY(!watch.restartDirScan(d)); // not stopped
+
+    QVERIFY(watch.stopDirScan(d + QLatin1Char('/')));
+    QVERIFY(waitPastSecondOf(d));
+    QVERIFY(writeFile(d + QStringLiteral("/while-stopped")));
+    QVERIFY(watch.restartDirScan(d));
+    QVERIFY(!watch.restartDirScan(d));
+
+    QVERIFY(waitPastSecondOf(d));
+    QVERIFY(writeFile(d + QStringLiteral("/after-restart")));
+    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty d" }, Timeout);
+}
+
+void tst_VDirWatch::stopAndStartScan()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString file = dir.filePath("f");
+    QVERIFY(writeFile(file));
+
+    VDirWatch first;
+    VDirWatch second;
+    EventLog log(&second, dir.path());
+    first.stopScan();
+    QVERIFY(first.isStopped());
+    QVERIFY(second.isStopped());
+
+    // Paths added while the thread is stopped start stopped.
+    second.addFile(file);
+    QVERIFY(statistics(second).contains(QLatin1String(", stopped")));
+    QVERIFY(waitPastSecondOf(file));
+    QVERIFY(writeFile(file, "while stopped"));
+
+    second.startScan();
+    QVERIFY(!first.isStopped());
+    QVERIFY(waitPastSecondOf(file));
+    QVERIFY(writeFile(file, "after start"));
+    QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), QStringList { "dirty f" }, Timeout);
+}
+
+void tst_VDirWatch::deletedWhileStopped()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString file = dir.filePath("f");
+    QVERIFY(createFile(file));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addFile(file);
+    watch.stopScan();
+    QVERIFY(QFile::remove(file));
+    // Let the deletion be seen (and not reported) while stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(statistics(watch).contains(QLatin1String("non-existent")), Timeout);
+    watch.startScan();
+
+    // The path must still be waited for: its creation is reported.
+    QVERIFY(createFile(file));
+    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList { "created f" }, Timeout);
+}
+
+void tst_VDirWatch::ignoredPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("watched");
+
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("dev") << "/dev" << false;
+    QTest::newRow("dev-null") << "/dev/null" << false;
+    QTest::newRow("dev-hidden") << "/dev/.tessel-test" << true;
+    QTest::newRow("dev-shm") << "/dev/shm/tessel-test-missing" << true;
+    QTest::newRow("qrc") << ":/some/resource" << false;
+}
+
+void tst_VDirWatch::ignoredPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, watched);
+
+    if (path.startsWith(QLatin1Char(':')))
+        QTest::ignoreMessage(
+                QtWarningMsg, qPrintable("Cannot watch QRC-like path \"" + path + '"'));
+    VDirWatch watch;
+    watch.addFile(path);
+    QCOMPARE(watch.contains(path), watched);
+}
+
+namespace {
+QAtomicInt dirWatchWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "vx.tessel.vdirwatch") == 0) {
+        dirWatchWarnings.ref();
+        return;
+    }
+    if (!message.startsWith(QLatin1String("inotify_add_watch"))) // Qt's own warning
+        previousHandler(type, context, message);
+}
+} // namespace
+
+void tst_VDirWatch::refusedPathIsReportedOnce()
+{
+    if (::geteuid() == 0)
+        QSKIP("The kernel refuses no watch to root");
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QStringList files { dir.filePath("a"), dir.filePath("b") };
+    for (const QString &f : files) {
+        QVERIFY(createFile(f));
+        QVERIFY(QFile::setPermissions(f, QFileDevice::Permissions()));
+    }
+
+    VDirWatch watch;
+    if (watch.internalMethod() == VDirWatch::Stat)
+        QSKIP("Polling refuses nothing");
+    dirWatchWarnings = 0;
+    previousHandler = qInstallMessageHandler(countingHandler);
+    for (const QString &f : files)
+        watch.addFile(f);
+    qInstallMessageHandler(previousHandler);
+    // Refused paths stay registered, and the first refusal of the thread is reported.
+    for (const QString &f : files)
+        QVERIFY(watch.contains(f));
+    QCOMPARE(dirWatchWarnings.loadRelaxed(), 1);
+}
+
+void tst_VDirWatch::eventsAfterPassInPathOrder()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QStringList names { "c", "a", "b" };
+    for (const QString &n : names)
+        QVERIFY(writeFile(dir.filePath(n)));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    for (const QString &n : names)
+        watch.addFile(dir.filePath(n));
+    if (watch.internalMethod() != VDirWatch::Stat)
+        QSKIP("Only a poll pass finds several changes at once");
+
+    // Removed between two passes: one pass finds all three and reports them in path order.
+    QVERIFY(QTest::qWaitFor([&] { return vDirWatchTimerInterval() > 0; }, Timeout));
+    for (const QString &n : names)
+        QVERIFY(QFile::remove(dir.filePath(n)));
+    QTRY_COMPARE_WITH_TIMEOUT(
+            log.events(), (QStringList { "deleted a", "deleted b", "deleted c" }), Timeout);
+}
+
+void tst_VDirWatch::slotMayChangePaths()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString a = dir.filePath("a");
+    const QString b = dir.filePath("b");
+    QVERIFY(writeFile(a));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addFile(a);
+    // On a's deletion, stop watching it and watch b instead, from inside the slot.
+    connect(&watch, &VDirWatch::deleted, this, [&](const QString &path) {
+        watch.removeFile(path);
+        watch.addFile(b);
+    });
+    QVERIFY(QFile::remove(a));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.contains(b), Timeout);
+    QVERIFY(!watch.contains(a));
+    QVERIFY(createFile(b));
+    QTRY_COMPARE_WITH_TIMEOUT(log.events(), (QStringList { "deleted a", "created b" }), Timeout);
+}
+
+// A watch created in a thread of its own, with its events recorded there.
+struct ThreadWatch
+{
+    QThread thread;
+    QObject *context = nullptr;
+    VDirWatch *watch = nullptr;
+    std::unique_ptr<EventLog> log;
+    QThread *signalThread = nullptr;
+
+    void start(const QString &base, const QString &file)
+    {
+        thread.start();
+        context = new QObject;
+        context->moveToThread(&thread);
+        QMetaObject::invokeMethod(
+                context,
+                [&] {
+                    watch = new VDirWatch;
+                    log = std::make_unique<EventLog>(watch, base);
+                    QObject::connect(watch, &VDirWatch::dirty, watch,
+                            [this] { signalThread = QThread::currentThread(); });
+                    watch->addFile(file);
+                },
+                Qt::BlockingQueuedConnection);
+    }
+    template <typename F> auto run(F f)
+    {
+        decltype(f()) result;
+        QMetaObject::invokeMethod(
+                context, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+    void finish()
+    {
+        if (!context)
+            return;
+        std::exchange(context, nullptr)->deleteLater();
+        thread.quit();
+        thread.wait();
+    }
+};
+
+void tst_VDirWatch::twoThreads()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(writeFile(dir.filePath("one")));
+    QVERIFY(writeFile(dir.filePath("two")));
+
+    ThreadWatch one;
+    ThreadWatch two;
+    one.start(dir.path(), dir.filePath("one"));
+    two.start(dir.path(), dir.filePath("two"));
+    auto cleanup = qScopeGuard([&] {
+        one.finish();
+        two.finish();
+        delete one.watch;
+        delete two.watch;
+    });
+
+    // Each thread has its own registry: its own stopped state and its own entries.
+    QVERIFY(one.run([&] {
+        one.watch->stopScan();
+        return one.watch->isStopped();
+    }));
+    QVERIFY(!two.run([&] { return two.watch->isStopped(); }));
+    QVERIFY(!two.run([&] { return statistics(*two.watch).contains(QLatin1String("one")); }));
+    QVERIFY(one.run([&] {
+        one.watch->startScan();
+        return !one.watch->isStopped();
+    }));
+
+    QVERIFY(waitPastSecondOf(dir.filePath("one")));
+    QVERIFY(writeFile(dir.filePath("one"), "changed"));
+    QVERIFY(writeFile(dir.filePath("two"), "changed"));
+    QTRY_COMPARE_WITH_TIMEOUT(one.log->collapsed(), QStringList { "dirty one" }, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(two.log->collapsed(), QStringList { "dirty two" }, Timeout);
+    QCOMPARE(one.signalThread, &one.thread);
+    QCOMPARE(two.signalThread, &two.thread);
+
+    // The registry dies with its thread; the watch that outlives it is detached.
+    one.finish();
+    QVERIFY(!one.watch->contains(dir.filePath("one")));
+    QVERIFY(!one.watch->stopDirScan(dir.path()));
+}
+
+void tst_VDirWatch::moveToThread()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString file = dir.filePath("f");
+    QVERIFY(writeFile(file));
+
+    QThread thread;
+    thread.start();
+    auto *context = new QObject;
+    context->moveToThread(&thread);
+    auto stop = qScopeGuard([&] {
+        context->deleteLater();
+        thread.quit();
+        thread.wait();
+    });
+
+    auto *watch = new VDirWatch;
+    watch->addFile(file);
+    QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("^VDirwatch is moving its thread")));
+    watch->moveToThread(&thread);
+    QVERIFY(!watch->contains(file));
+
+    // Once the move is complete the watch works in the new thread's registry.
+    bool watchedThere = false;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                QMetaObject::invokeMethod(
+                        context,
+                        [&] {
+                            watch->addFile(file);
+                            watchedThere = watch->contains(file);
+                        },
+                        Qt::BlockingQueuedConnection);
+                return watchedThere;
+            },
+            Timeout));
+    QMetaObject::invokeMethod(
+            context, [&] { delete watch; }, Qt::BlockingQueuedConnection);
+}
+
+void tst_VDirWatch::processWideWatch()
+{
+    QVERIFY(!VDirWatch::exists());
+    VDirWatch *self = VDirWatch::self();
+    QVERIFY(self);
+    QCOMPARE(VDirWatch::self(), self);
+    QVERIFY(VDirWatch::exists());
+    VDirWatch later;
+    QCOMPARE(later.objectName().section(QLatin1Char('-'), 1).toInt(),
+            self->objectName().section(QLatin1Char('-'), 1).toInt() + 1);
+}
+
+QTEST_GUILESS_MAIN(tst_VDirWatch)
+#include "tst_vdirwatch.moc"
