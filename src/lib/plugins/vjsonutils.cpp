@@ -1,0 +1,28 @@
+#include "vjsonutils.h"
+
+#include <QtCore/qlocale.h>
+
+QJsonValue VJsonUtils::readTranslatedValue(
+        const QJsonObject &jo, const QString &key, const QJsonValue &defaultValue)
+{
+    const QString fullTag = QLocale().name();
+    auto it = jo.constFind(key + QLatin1Char('[') + fullTag + QLatin1Char(']'));
+    if (it != jo.constEnd())
+        return it.value();
+
+    const QString languageTag = fullTag.section(QLatin1Char('_'), 0, 0);
+    it = jo.constFind(key + QLatin1Char('[') + languageTag + QLatin1Char(']'));
+    if (it != jo.constEnd())
+        return it.value();
+
+    it = jo.constFind(key);
+    if (it != jo.constEnd())
+        return it.value();
+    return defaultValue;
+}
+
+QString VJsonUtils::readTranslatedString(
+        const QJsonObject &jo, const QString &key, const QString &defaultValue)
+{
+    return readTranslatedValue(jo, key, QJsonValue(defaultValue)).toString(defaultValue);
+}

@@ -1,0 +1,4 @@
+tessel_library_sources(
+    SOURCES vshell.cpp
+    HEADERS vshell.h
+    FORWARDERS VShell=vshell.h)

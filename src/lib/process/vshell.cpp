@@ -1,0 +1,321 @@
+#include "vshell.h"
+
+#include "vuser.h"
+
+#include <QtCore/qdir.h>
+
+namespace {
+// Bit c % 8 of byte c / 8 is set for the ASCII characters of the class.
+constexpr unsigned char metaTable[16] = { 0x00, 0x00, 0x00, 0x00, 0xdc, 0x07, 0x00, 0xd8,
+                                          0x00, 0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x38 };
+constexpr unsigned char quoteTable[16] = { 0xff, 0xff, 0xff, 0xff, 0xdf, 0x07, 0x00, 0xd8,
+                                           0x00, 0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x78 };
+
+inline bool inTable(const unsigned char *table, char16_t c)
+{
+    return c < 128 && (table[c >> 3] & (1 << (c & 7)));
+}
+
+inline bool isQuoteMeta(char16_t c)
+{
+    return c == u'\\' || c == u'\'' || c == u'"' || c == u'$';
+}
+
+inline bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+inline bool isNameChar(char16_t c)
+{
+    return c == u'_' || isAsciiLetter(c) || (c >= u'0' && c <= u'9');
+}
+
+inline int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+QString homeDirOf(const QString &name)
+{
+    if (name.isEmpty())
+        return QDir::homePath();
+    return VUser(name).homeDir();
+}
+
+// Words the shell would not take as a plain command word even without special characters:
+// reserved words, and NAME=... which in command position is an assignment.
+bool needsQuotingAsWord(const QString &word)
+{
+    static const char *const reserved[] = { "case", "coproc", "do",    "done",   "elif",
+                                            "else", "esac",   "fi",    "for",    "function",
+                                            "if",   "in",     "select", "then",  "time",
+                                            "until", "while" };
+    if (word.size() <= 8) {
+        for (const char *r : reserved) {
+            if (word == QLatin1String(r))
+                return true;
+        }
+    }
+    const char16_t first = word.at(0).unicode();
+    if (first != u'_' && !isAsciiLetter(first))
+        return false;
+    for (qsizetype i = 1; i < word.size(); ++i) {
+        const char16_t c = word.at(i).unicode();
+        if (c == u'=')
+            return true;
+        if (c == u'+') // bash's NAME+=value
+            return i + 1 < word.size() && word.at(i + 1) == u'=';
+        if (!isNameChar(c))
+            return false;
+    }
+    return false;
+}
+} // namespace
+
+QStringList VShell::splitArgs(const QString &text, Options options, Errors *error)
+{
+    QStringList words;
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.unicode());
+    const qsizetype length = text.size();
+    const bool rejectMeta = options & RejectMeta;
+    bool firstWord = rejectMeta;
+    qsizetype pos = 0;
+
+    const auto fail = [&](Errors code) {
+        if (error)
+            *error = code;
+        return QStringList();
+    };
+
+    for (;;) {
+        char16_t c;
+        do {
+            if (pos >= length) {
+                if (error)
+                    *error = SplitOk;
+                return words;
+            }
+            c = data[pos++];
+        } while (c == u' ');
+
+        QString word;
+        if ((options & ExpandHome) && c == u'~') {
+            const qsizetype start = pos;
+            bool expand = true;
+            for (; pos < length; ++pos) {
+                c = data[pos];
+                if (c == u'/' || c == u' ')
+                    break;
+                if (isQuoteMeta(c)) {
+                    expand = false;
+                    break;
+                }
+                if (rejectMeta && inTable(metaTable, c))
+                    return fail(SplitHasMeta);
+            }
+            QString home;
+            if (expand)
+                home = homeDirOf(text.mid(start, pos - start));
+            if (home.isEmpty()) {
+                pos = start;
+                c = u'~';
+            } else if (pos >= length) {
+                words.append(home);
+                if (error)
+                    *error = SplitOk;
+                return words;
+            } else {
+                ++pos; // over the space or '/'
+                if (c == u' ') {
+                    words.append(home);
+                    firstWord = false;
+                    continue;
+                }
+                word = home;
+            }
+        }
+
+        if (firstWord && (c == u'_' || isAsciiLetter(c))) {
+            qsizetype p = pos;
+            while (p < length && isNameChar(data[p]))
+                ++p;
+            if (p >= length) {
+                words.append(text.mid(pos - 1));
+                if (error)
+                    *error = SplitOk;
+                return words;
+            }
+            if (data[p] == u'=')
+                return fail(SplitHasMeta);
+        }
+
+        for (;;) {
+            if (c == u'\'') {
+                const qsizetype close = text.indexOf(QLatin1Char('\''), pos);
+                if (close < 0)
+                    return fail(SplitBadQuote);
+                word.append(text.constData() + pos, close - pos);
+                pos = close + 1;
+            } else if (c == u'"') {
+                for (;;) {
+                    if (pos >= length)
+                        return fail(SplitBadQuote);
+                    c = data[pos++];
+                    if (c == u'"')
+                        break;
+                    if (c == u'\\') {
+                        if (pos >= length)
+                            return fail(SplitBadQuote);
+                        const char16_t e = data[pos++];
+                        if (e == u'"' || e == u'\\' || (rejectMeta && (e == u'$' || e == u'`')))
+                            word.append(QChar(e));
+                        else
+                            word.append(QChar(u'\\')).append(QChar(e));
+                    } else if (rejectMeta && (c == u'$' || c == u'`')) {
+                        return fail(SplitHasMeta);
+                    } else {
+                        word.append(QChar(c));
+                    }
+                }
+            } else if (c == u'$' && pos < length && data[pos] == u'\'') {
+                ++pos;
+                for (;;) {
+                    if (pos >= length)
+                        return fail(SplitBadQuote);
+                    c = data[pos++];
+                    if (c == u'\'')
+                        break;
+                    if (c != u'\\') {
+                        word.append(QChar(c));
+                        continue;
+                    }
+                    if (pos >= length)
+                        return fail(SplitBadQuote);
+                    const char16_t e = data[pos++];
+                    switch (e) {
+                    case u'a': word.append(QChar(0x07)); break;
+                    case u'b': word.append(QChar(0x08)); break;
+                    case u'e': word.append(QChar(0x1b)); break;
+                    case u'f': word.append(QChar(0x0c)); break;
+                    case u'n': word.append(QChar(0x0a)); break;
+                    case u'r': word.append(QChar(0x0d)); break;
+                    case u't': word.append(QChar(0x09)); break;
+                    case u'\\': word.append(QChar(u'\\')); break;
+                    case u'\'': word.append(QChar(u'\'')); break;
+                    case u'c': {
+                        if (pos >= length)
+                            return fail(SplitBadQuote);
+                        const char16_t x = data[pos++];
+                        word.append(QChar(x < 256 ? char16_t(x & 31) : char16_t(0)));
+                        break;
+                    }
+                    case u'x': {
+                        const int h1 = pos < length ? hexValue(data[pos]) : -1;
+                        if (h1 < 0)
+                            return fail(SplitBadQuote);
+                        ++pos;
+                        const int h2 = pos < length ? hexValue(data[pos]) : -1;
+                        if (h2 > 0) {
+                            ++pos;
+                            word.append(QChar(char16_t(h1 * 16 + h2)));
+                        } else {
+                            word.append(QChar(char16_t(h1)));
+                        }
+                        break;
+                    }
+                    default:
+                        if (e >= u'0' && e <= u'7') {
+                            int value = e - u'0';
+                            for (int i = 0; i < 2 && pos < length && data[pos] >= u'0'
+                                 && data[pos] <= u'7';
+                                 ++i)
+                                value = value * 8 + (data[pos++] - u'0');
+                            word.append(QChar(char16_t(value)));
+                        } else {
+                            word.append(QChar(u'\\')).append(QChar(e));
+                        }
+                    }
+                }
+            } else if (c == u'\\') {
+                if (pos >= length)
+                    return fail(SplitBadQuote);
+                word.append(QChar(data[pos++]));
+            } else {
+                if (rejectMeta && inTable(metaTable, c))
+                    return fail(SplitHasMeta);
+                word.append(QChar(c));
+            }
+            if (pos >= length || data[pos] == u' ')
+                break;
+            c = data[pos++];
+        }
+        words.append(word);
+        firstWord = false;
+    }
+}
+
+QString VShell::quoteArg(const QString &word)
+{
+    if (word.isEmpty())
+        return QStringLiteral("''");
+    bool quote = needsQuotingAsWord(word);
+    for (qsizetype i = 0; !quote && i < word.size(); ++i)
+        quote = inTable(quoteTable, word.at(i).unicode());
+    if (!quote)
+        return word;
+    QString result;
+    result.reserve(word.size() + 2);
+    result.append(QLatin1Char('\''));
+    for (const QChar c : word) {
+        if (c == u'\'')
+            result.append(QLatin1String("'\\''"));
+        else
+            result.append(c);
+    }
+    result.append(QLatin1Char('\''));
+    return result;
+}
+
+QString VShell::joinArgs(const QStringList &words)
+{
+    QString result;
+    for (const QString &w : words) {
+        if (!result.isEmpty())
+            result.append(QLatin1Char(' '));
+        result.append(quoteArg(w));
+    }
+    return result;
+}
+
+QString VShell::tildeExpand(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('~'))) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return homeDirOf(path.mid(1));
+        const QString home = homeDirOf(path.mid(1, slash - 1));
+        if (home.isEmpty())
+            return QString();
+        return home + QStringView(path).mid(slash);
+    }
+    if (path.size() >= 2 && path.startsWith(QLatin1String("\\~")))
+        return path.mid(1);
+    return path;
+}
+
+QString VShell::tildeCollapse(const QString &path)
+{
+    if (!path.isEmpty()) {
+        const QString home = QDir::homePath();
+        if (path.startsWith(home))
+            return QLatin1Char('~') + QStringView(path).mid(home.size());
+    }
+    return path;
+}

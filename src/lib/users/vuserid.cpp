@@ -1,0 +1,143 @@
+#include "vuser_p.h"
+
+#include <QtCore/qvarlengtharray.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+static std::atomic<size_t> bufferSizeOverride{ 0 };
+
+void vtesselSetAccountBufferSize(size_t size)
+{
+    bufferSizeOverride = size;
+}
+
+static size_t initialBufferSize(bool forGroups)
+{
+    static const size_t passwdSize = [] {
+        const long s = sysconf(_SC_GETPW_R_SIZE_MAX);
+        return s > 0 ? size_t(s) : size_t(1024);
+    }();
+    static const size_t groupSize = [] {
+        const long s = sysconf(_SC_GETGR_R_SIZE_MAX);
+        return s > 0 ? size_t(s) : size_t(1024);
+    }();
+    if (const size_t o = bufferSizeOverride)
+        return o;
+    return forGroups ? groupSize : passwdSize;
+}
+
+int VUserLookup::withBuffer(bool forGroups, const std::function<int(char *, size_t)> &call)
+{
+    // Records past this size are not accounts anyone can use; stop growing there.
+    constexpr size_t maxSize = size_t(1) << 24;
+    QVarLengthArray<char, 1024> buf(qsizetype(initialBufferSize(forGroups)));
+    for (;;) {
+        const int rc = call(buf.data(), size_t(buf.size()));
+        if (rc != ERANGE || size_t(buf.size()) >= maxSize)
+            return rc;
+        buf.resize(buf.size() * 2);
+    }
+}
+
+int VUserLookup::passwdByName(const char *name, const std::function<void(const passwd *)> &use)
+{
+    return withBuffer(false, [&](char *buf, size_t size) {
+        passwd pw;
+        passwd *result = nullptr;
+        const int rc = getpwnam_r(name, &pw, buf, size, &result);
+        if (rc != ERANGE)
+            use(rc == 0 ? result : nullptr);
+        return rc;
+    });
+}
+
+int VUserLookup::passwdById(uid_t uid, const std::function<void(const passwd *)> &use)
+{
+    return withBuffer(false, [&](char *buf, size_t size) {
+        passwd pw;
+        passwd *result = nullptr;
+        const int rc = getpwuid_r(uid, &pw, buf, size, &result);
+        if (rc != ERANGE)
+            use(rc == 0 ? result : nullptr);
+        return rc;
+    });
+}
+
+int VUserLookup::groupByName(const char *name, const std::function<void(const group *)> &use)
+{
+    return withBuffer(true, [&](char *buf, size_t size) {
+        group gr;
+        group *result = nullptr;
+        const int rc = getgrnam_r(name, &gr, buf, size, &result);
+        if (rc != ERANGE)
+            use(rc == 0 ? result : nullptr);
+        return rc;
+    });
+}
+
+int VUserLookup::groupById(gid_t gid, const std::function<void(const group *)> &use)
+{
+    return withBuffer(true, [&](char *buf, size_t size) {
+        group gr;
+        group *result = nullptr;
+        const int rc = getgrgid_r(gid, &gr, buf, size, &result);
+        if (rc != ERANGE)
+            use(rc == 0 ? result : nullptr);
+        return rc;
+    });
+}
+
+VUserId VUserId::fromName(const QString &name)
+{
+    if (name.isEmpty())
+        return VUserId();
+    const QByteArray n = name.toLocal8Bit();
+    uid_t uid = uid_t(-1);
+    const int rc = VUserLookup::passwdByName(n.constData(), [&](const passwd *p) {
+        if (p)
+            uid = p->pw_uid;
+    });
+    if (uid == uid_t(-1))
+        qCWarning(lcTessel, "Failed to lookup user %s: %s", n.constData(), strerror(rc));
+    return VUserId(uid);
+}
+
+VUserId VUserId::currentUserId()
+{
+    return VUserId(getuid());
+}
+
+VUserId VUserId::currentEffectiveUserId()
+{
+    return VUserId(geteuid());
+}
+
+VGroupId VGroupId::fromName(const QString &name)
+{
+    if (name.isEmpty())
+        return VGroupId();
+    const QByteArray n = name.toLocal8Bit();
+    gid_t gid = gid_t(-1);
+    const int rc = VUserLookup::groupByName(n.constData(), [&](const group *g) {
+        if (g)
+            gid = g->gr_gid;
+    });
+    if (gid == gid_t(-1))
+        qCWarning(lcTessel, "Failed to lookup group %s: %s", n.constData(), strerror(rc));
+    return VGroupId(gid);
+}
+
+VGroupId VGroupId::currentGroupId()
+{
+    return VGroupId(getgid());
+}
+
+VGroupId VGroupId::currentEffectiveGroupId()
+{
+    return VGroupId(getegid());
+}
