@@ -1,0 +1,134 @@
+#ifndef VDIRWATCH_H
+#define VDIRWATCH_H
+
+#include "tessel_export.h"
+
+#include <QtCore/qdatetime.h>
+#include <QtCore/qobject.h>
+#include <QtCore/qstring.h>
+
+class QDebug;
+class VDirWatchPrivate;
+
+/**
+ * @class VDirWatch
+ * Watches files and directories and reports, through signals, when a watched path is created,
+ * changed or deleted.
+ *
+ * All watches of one thread share that thread's registry: one entry per path, one poll timer and
+ * one QFileSystemWatcher. The registry dies with its thread or with the thread's last watch.
+ * Paths are found changed either through QFileSystemWatcher (the default) or by polling with
+ * stat(); the environment variables VDIRWATCH_METHOD ("Stat" selects polling),
+ * VDIRWATCH_NFSMETHOD (default "Stat"), VDIRWATCH_POLLINTERVAL (default 500 ms) and
+ * VDIRWATCH_NFSPOLLINTERVAL (default 5000 ms) are read when a thread's registry is created.
+ *
+ * Time stamps are compared in whole seconds: a second change within the second of the change
+ * last seen is reported only when the inode or the link count changes too.
+ *
+ * Signals are emitted from the watch's event loop, never from inside a scan, so a connected slot
+ * may add or remove paths. Use a watch only in the thread it was created in: a watch moved to
+ * another thread loses every path it watched.
+ */
+class TESSEL_EXPORT VDirWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    /** What addDir() watches besides the directory itself. */
+    enum WatchMode {
+        DirectoryOnly = 0,        ///< the directory alone
+        IncludeFiles = 1,         ///< also the files in it
+        IncludeSubdirectories = 2 ///< also its subdirectories, to any depth, with the same modes
+    };
+    Q_DECLARE_FLAGS(WatchModes, WatchMode)
+    Q_FLAG(WatchModes)
+
+    /** How changes are found. INotify is never selected. */
+    enum Method {
+        INotify = 0,  ///< not used
+        Stat = 1,     ///< periodic stat() polling
+        QFSWatch = 2, ///< QFileSystemWatcher
+    };
+    Q_ENUM(Method)
+
+    /** Creates a watch in the calling thread's registry. */
+    explicit VDirWatch(QObject *parent = nullptr);
+    /** Stops watching every path this watch added. */
+    ~VDirWatch() override;
+
+    /**
+     * Watches the directory @p path (which need not exist yet). A trailing "/" is ignored. Paths
+     * that already have an entry keep the modes of their first addition.
+     */
+    void addDir(const QString &path, WatchModes watchModes = DirectoryOnly);
+    /** Watches the file @p file (which need not exist yet). */
+    void addFile(const QString &file);
+    /** Undoes one addDir() of @p path; entries added for its contents stay. */
+    void removeDir(const QString &path);
+    /** Undoes one addFile() of @p file. */
+    void removeFile(const QString &file);
+
+    /** The last change time seen for @p path; invalid when the path is not watched. */
+    QDateTime ctime(const QString &path) const;
+    /** Whether this watch added @p path (and did not remove it as often). */
+    bool contains(const QString &path) const;
+
+    /** Stops reporting @p path to this watch; false when @p path is not a watched directory. */
+    bool stopDirScan(const QString &path);
+    /**
+     * Resumes reporting @p path to this watch without reporting what changed meanwhile. True
+     * only when a stopped client of this watch was restarted.
+     */
+    bool restartDirScan(const QString &path);
+
+    /** Stops reporting for every path of this watch; the stopped state holds for the thread. */
+    void stopScan();
+    /**
+     * Resumes every path after stopScan(). With @p notify false the current state is taken
+     * silently; with true, paths that appeared meanwhile are reported as created.
+     * @p skippedToo has no effect: no events are kept while stopped.
+     */
+    void startScan(bool notify = false, bool skippedToo = false);
+    /** Whether stopScan() was called on any watch of this thread and not undone by startScan(). */
+    bool isStopped() const;
+
+    /** Stat when polling is preferred for local paths, otherwise QFSWatch. */
+    Method internalMethod() const;
+
+    /** A process-wide watch, created on first use; null once it was destroyed at exit. */
+    static VDirWatch *self();
+    /** Whether self() was created and still exists and the calling thread has a registry. */
+    static bool exists();
+
+public Q_SLOTS:
+    /** Emits created(@p path). */
+    void setCreated(const QString &path);
+    /** Emits dirty(@p path). */
+    void setDirty(const QString &path);
+    /** Emits deleted(@p path). */
+    void setDeleted(const QString &path);
+
+Q_SIGNALS:
+    /** The watched @p path changed; for a directory, something inside it changed. */
+    void dirty(const QString &path);
+    /** The watched @p path came into existence (or was replaced by another file). */
+    void created(const QString &path);
+    /** The watched @p path was deleted (or replaced; created() follows). */
+    void deleted(const QString &path);
+
+protected:
+    /** Handles a move to another thread, then passes @p event on to QObject. */
+    bool event(QEvent *event) override;
+
+private:
+    friend class VDirWatchPrivate;
+    Q_DISABLE_COPY(VDirWatch)
+    VDirWatchPrivate *d; // the thread's registry, shared with other watches; null when detached
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(VDirWatch::WatchModes)
+
+/** Writes the entries and clients of the calling thread's registry to @p debug. */
+TESSEL_EXPORT QDebug operator<<(QDebug debug, const VDirWatch &watch);
+
+#endif
