@@ -1,0 +1,45 @@
+// Shows what the vorn.tessel module offers: the current user, formatted values and about-data.
+// Run from the project's root after a build:  qml -I build/qml examples/qml/main.qml
+import QtQuick
+import QtQuick.Window
+import vorn.tessel
+
+Window {
+    id: root
+    width: 480
+    height: 300
+    visible: true
+    title: "vorn.tessel"
+
+    VUser {
+        id: user
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 6
+
+        Text {
+            text: "User: " + user.fullName + " (" + user.loginName + ") on " + user.host
+        }
+        Text {
+            text: "System: " + user.os
+        }
+        Text {
+            text: "1536 bytes: " + Format.formatByteSize(1536)
+        }
+        Text {
+            text: "3725000 ms: " + Format.formatDuration(3725000) + ", "
+                  + Format.formatDecimalDuration(5400000) + ", "
+                  + Format.formatSpelloutDuration(3725000)
+        }
+        Text {
+            text: "Initial form: " + Format.formatDuration(3725000, FormatTypes.InitialDuration)
+        }
+        Text {
+            text: "About: " + (AboutData.displayName || "(no about-data registered)")
+                  + " " + AboutData.version
+        }
+    }
+}

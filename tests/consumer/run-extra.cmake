@@ -1,0 +1,10 @@
+# Loads the installed QML module from the prefix, when the library was built with it.
+file(GLOB_RECURSE _qmldirs ${prefix}/qmldir)
+list(FILTER _qmldirs INCLUDE REGEX "/vorn/tessel/qmldir$")
+if(_qmldirs AND EXISTS ${CONSUMER_WORK_DIR}/build/qmlcheck)
+    list(GET _qmldirs 0 _qmldir)
+    get_filename_component(_import ${_qmldir} DIRECTORY)
+    get_filename_component(_import ${_import} DIRECTORY)
+    get_filename_component(_import ${_import} DIRECTORY)
+    run(${CONSUMER_WORK_DIR}/build/qmlcheck ${_import})
+endif()
