@@ -39,16 +39,16 @@ static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
     { "Jobs", tourJob },
-    { "File utilities", tourFileUtils },
-    { "Shell words", tourShell },
-    { "Macro expansion", tourMacros },
-    { "Current user", tourUser },
+    { "Formatting", tourFormat },
     { "Plugins", tourPlugins },
     { "About data", tourAbout },
-    { "Formatting", tourFormat },
-    { "System information", tourSystem },
-    { "Processes", tourProcesses },
     { "File watching", tourDirWatch },
+    { "Shell words", tourShell },
+    { "Macro expansion", tourMacros },
+    { "Processes", tourProcesses },
+    { "Current user", tourUser },
+    { "System information", tourSystem },
+    { "File utilities", tourFileUtils },
 };
 
 const Command *commandsBegin()
