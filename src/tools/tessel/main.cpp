@@ -16,7 +16,10 @@ static void printHelp(QTextStream &s)
     for (const Command *c = commandsBegin(); c != commandsEnd(); ++c) {
         const QString line = QStringLiteral("  ") + QLatin1String(c->name) + QLatin1Char(' ')
                 + QLatin1String(c->synopsis);
-        s << line.leftJustified(44) << ' ' << c->summary << Qt::endl;
+        if (line.size() < 44)
+            s << line.leftJustified(44) << ' ' << c->summary << Qt::endl;
+        else
+            s << line << Qt::endl << QString(45, QLatin1Char(' ')) << c->summary << Qt::endl;
     }
     s << Qt::endl
       << "Options:" << Qt::endl
