@@ -1,0 +1,206 @@
+#include "vtexttohtml_p.h"
+
+#include <QtCore/qlist.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace {
+
+struct EmoticonSource
+{
+    const char16_t *key; // HTML-escaped, as the key appears in finished HTML
+    char32_t emoji;
+    bool variation; // followed by U+FE0F (emoji presentation)
+};
+
+// Grouped by emoji. The double quote of :"-( is stored as &quot; since the conversion always
+// escapes it before this pass runs.
+constexpr EmoticonSource emoticonSource[] = {
+    { u":C", 0x2639, true },  { u":c", 0x2639, true },
+    { u":-&gt;", 0x263A, true }, { u":-&gt;&gt;", 0x263A, true },
+    { u"&lt;3", 0x2665, true },
+    { u":-))", 0x1F600, false }, { u":-D", 0x1F600, false }, { u":D", 0x1F600, false },
+    { u":|))", 0x1F600, false },
+    { u":'D", 0x1F606, false }, { u":))", 0x1F606, false }, { u"=^D", 0x1F606, false },
+    { u"0:)", 0x1F607, false }, { u"0:-)", 0x1F607, false }, { u"0;)", 0x1F607, false },
+    { u"0=)", 0x1F607, false }, { u"O-)", 0x1F607, false }, { u"O:)", 0x1F607, false },
+    { u"O:-)", 0x1F607, false }, { u"O;", 0x1F607, false }, { u"^j^", 0x1F607, false },
+    { u"&gt;:)", 0x1F608, false }, { u"3:)", 0x1F608, false }, { u"]:-&gt;", 0x1F608, false },
+    { u"}:-)", 0x1F608, false },
+    { u";)", 0x1F609, false }, { u";-)", 0x1F609, false },
+    { u"8)", 0x1F60E, false }, { u"8-)", 0x1F60E, false }, { u"B-)", 0x1F60E, false },
+    { u":-|", 0x1F610, false },
+    { u"(@_@)", 0x1F615, false }, { u",':(", 0x1F615, false }, { u":-/", 0x1F615, false },
+    { u":-Q", 0x1F615, false }, { u":-S", 0x1F615, false }, { u":-s", 0x1F615, false },
+    { u":S", 0x1F615, false }, { u":s", 0x1F615, false },
+    { u":*", 0x1F617, false }, { u":*)", 0x1F617, false }, { u":-)*", 0x1F617, false },
+    { u":-*", 0x1F617, false }, { u";-(!)", 0x1F617, false }, { u"= #", 0x1F617, false },
+    { u":-P", 0x1F61B, false }, { u":-p", 0x1F61B, false }, { u":-t", 0x1F61B, false },
+    { u":P", 0x1F61B, false }, { u":p", 0x1F61B, false },
+    { u"&gt;w&lt;", 0x1F61F, false }, { u"/00\\", 0x1F61F, false },
+    { u"&gt;-(", 0x1F620, false }, { u"&gt;:(", 0x1F620, false }, { u"&gt;:-(", 0x1F620, false },
+    { u"-_-+", 0x1F620, false }, { u":-@", 0x1F620, false }, { u":-||", 0x1F620, false },
+    { u":@", 0x1F620, false }, { u"X-(", 0x1F620, false },
+    { u":&quot;-(", 0x1F622, false }, { u":'(", 0x1F622, false }, { u":'-(", 0x1F622, false },
+    { u":((", 0x1F622, false }, { u":*(", 0x1F622, false }, { u":_(", 0x1F622, false },
+    { u";(", 0x1F622, false }, { u";-(", 0x1F622, false }, { u";_;", 0x1F622, false },
+    { u"='(", 0x1F622, false },
+    { u"8:::(", 0x1F62D, false }, { u"T_T", 0x1F62D, false }, { u"i_i", 0x1F62D, false },
+    { u":-O", 0x1F62E, false }, { u":-o", 0x1F62E, false }, { u":O", 0x1F62E, false },
+    { u":o", 0x1F62E, false },
+    { u":-$", 0x1F62F, false }, { u":-[", 0x1F62F, false },
+    { u"&lt;-.-&gt;", 0x1F634, false }, { u"(-_o)zzZ", 0x1F634, false },
+    { u"-_-", 0x1F634, false }, { u"Z_Z", 0x1F634, false },
+    { u":(", 0x1F641, false }, { u":-(", 0x1F641, false }, { u"=(", 0x1F641, false },
+    { u"=[", 0x1F641, false }, { u"D:", 0x1F641, false }, { u"D=", 0x1F641, false },
+    { u"T.T", 0x1F641, false }, { u"Y_Y", 0x1F641, false }, { u"t.t", 0x1F641, false },
+    { u"y_y", 0x1F641, false },
+    { u":)", 0x1F642, false }, { u":-)", 0x1F642, false },
+    { u"()-()", 0x1F913, false }, { u"-o-o-", 0x1F913, false }, { u"\\o-o/", 0x1F913, false },
+    { u"\\~/", 0x1F913, false },
+    { u"O.o", 0x1F914, false }, { u"O.o?", 0x1F914, false },
+    { u"({)", 0x1F917, false }, { u"(})", 0x1F917, false },
+    { u"&lt;]:o){", 0x1F921, false }, { u"&lt;|:^0|", 0x1F921, false },
+    { u"(c:&gt;*", 0x1F921, false }, { u"*&lt;:^)", 0x1F921, false },
+    { u"*&lt;:o)", 0x1F921, false }, { u"*:o)", 0x1F921, false }, { u"*:oB", 0x1F921, false },
+    { u"*:oP", 0x1F921, false }, { u":o)", 0x1F921, false },
+    { u"+o(", 0x1F922, false }, { u":-&amp;", 0x1F922, false },
+    { u":-X", 0x1F92B, false }, { u":-x", 0x1F92B, false }, { u":X", 0x1F92B, false },
+    { u":x", 0x1F92B, false },
+    { u"(:|", 0x1F971, false }, { u"|-O", 0x1F971, false },
+    { u":/", 0x1FAE4, false }, { u":\\", 0x1FAE4, false },
+};
+static_assert(std::size(emoticonSource) == 122);
+
+struct Emoticon
+{
+    QStringView key;
+    QString emoji;
+};
+
+// Keys grouped by their first (ASCII) code unit, longest first, so that the first key that
+// matches is the longest one.
+struct EmoticonTable
+{
+    std::array<QList<Emoticon>, 128> byFirst;
+
+    EmoticonTable()
+    {
+        for (const EmoticonSource &e : emoticonSource) {
+            QString emoji = QString::fromUcs4(&e.emoji, 1);
+            if (e.variation)
+                emoji += QChar(0xFE0F);
+            const QStringView key(e.key);
+            byFirst[key.front().unicode()].append(Emoticon{ key, emoji });
+        }
+        for (QList<Emoticon> &list : byFirst) {
+            std::stable_sort(list.begin(), list.end(), [](const Emoticon &a, const Emoticon &b) {
+                return a.key.size() > b.key.size();
+            });
+        }
+    }
+
+    const Emoticon *longestAt(QStringView text) const
+    {
+        const char16_t first = text.front().unicode();
+        if (first >= 128)
+            return nullptr;
+        for (const Emoticon &e : byFirst[first]) {
+            if (text.startsWith(e.key))
+                return &e;
+        }
+        return nullptr;
+    }
+};
+
+inline bool isSpaceChar(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v'
+            || c.isSpace();
+}
+
+} // namespace
+
+QString VTextToHTMLPrivate::replaceEmoticons(const QString &html)
+{
+    static const EmoticonTable table;
+
+    QString result;
+    const qsizetype n = html.size();
+    qsizetype pos = 0;
+    qsizetype copied = 0; // end of the last replacement
+    bool inTag = false;
+    bool inLink = false;
+    bool ampersand = false;
+    QChar previous = u' ';
+
+    while (pos < n) {
+        const QChar c = html.at(pos);
+        if (inTag) {
+            if (c == u'>') {
+                inTag = false;
+                if (previous == u'a')
+                    inLink = false;
+            }
+            previous = c;
+            ++pos;
+            continue;
+        }
+        if (c == u'<') {
+            inTag = true;
+            if (pos + 1 < n && html.at(pos + 1) == u'a')
+                inLink = true;
+            previous = c;
+            ++pos;
+            continue;
+        }
+        if (inLink) {
+            previous = c;
+            ++pos;
+            continue;
+        }
+        if (c == u'&')
+            ampersand = true;
+        if (isSpaceChar(previous) || previous == u'>') {
+            if (const Emoticon *e = table.longestAt(QStringView(html).sliced(pos))) {
+                const qsizetype end = pos + e->key.size();
+                const bool delimited = end == n || html.at(end) == u'<' || html.at(end) == u'&'
+                        || html.at(end).isNull() || isSpaceChar(html.at(end));
+                const bool hadAmpersand = ampersand;
+                ampersand = false;
+                if (delimited) {
+                    if (result.isEmpty())
+                        result.reserve(n);
+                    result += QStringView(html).sliced(copied, pos - copied);
+                    result += e->emoji;
+                    pos = end;
+                    copied = end;
+                    previous = html.at(end - 1);
+                    continue;
+                }
+                if (hadAmpersand) {
+                    // Skip the rest of the entity, but never into a tag: the tag and link
+                    // states must see every "<".
+                    qsizetype next = pos;
+                    while (next < n && html.at(next) != u';' && html.at(next) != u'<')
+                        ++next;
+                    if (next < n && html.at(next) == u';')
+                        ++next;
+                    else
+                        next = std::min(pos + 2, next);
+                    previous = html.at(next - 1);
+                    pos = next;
+                    continue;
+                }
+            }
+        }
+        previous = c;
+        ++pos;
+    }
+    if (copied == 0)
+        return html;
+    result += QStringView(html).sliced(copied);
+    return result;
+}
