@@ -5,12 +5,25 @@
 // The command table: add a subcommand here and its tour section below.
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
+    { "fuzzy", "PATTERN [FILE] [--scores] [--ranges]",
+      "Print the lines that fuzzily match PATTERN, best first", runFuzzy },
+    { "html",
+      "[--preserve-whitespace] [--emoticons] [--no-links] [--markup] [--phone] [--max-url N] "
+      "[--max-address N]",
+      "Convert plain text on standard input to HTML", runHtml },
+    { "random", "LENGTH", "Print a random alphanumeric string", runRandom },
+    { "squeeze", "left|center|right MAXLEN TEXT", "Shorten TEXT to MAXLEN with \"...\"",
+      runSqueeze },
+    { "text", "capwords|tagurls|obscure|wrap|length TEXT | split SEP TEXT [--max N]",
+      "Apply a string helper to TEXT", runText },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
 static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
+    { "Fuzzy search", tourFuzzy },
+    { "Text to HTML", tourHtml },
 };
 
 const Command *commandsBegin()

@@ -39,10 +39,17 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
 // The subcommands, defined in cmd_<subsystem>.cpp.
 int runPlatform(const QStringList &args);
 int runTour(const QStringList &args);
+int runFuzzy(const QStringList &args);
+int runHtml(const QStringList &args);
+int runRandom(const QStringList &args);
+int runSqueeze(const QStringList &args);
+int runText(const QStringList &args);
 
 // The tour sections, defined beside their subcommands.
 bool tourVersion(QTextStream &out);
 bool tourPlatform(QTextStream &out);
+bool tourFuzzy(QTextStream &out);
+bool tourHtml(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();
