@@ -133,6 +133,11 @@ void tst_VTextToHTML::convert_data()
     QTest::newRow("markup: glued after") << "a *bold*x" << hl << "a *bold*x";
     QTest::newRow("markup: glued before") << "a*bold* b" << hl << "a*bold* b";
     QTest::newRow("markup: space inside edge") << "a * bold* b" << hl << "a * bold* b";
+    QTest::newRow("markup: bar before closing") << "a *ab|* c" << hl << "a *ab|* c";
+    QTest::newRow("markup: bar inside") << "a *a|b* c" << hl << "a <b>*a|b*</b> c";
+    QTest::newRow("markup: line feed inside") << "a *ab\ncd* e" << hl << "a *ab<br />\ncd* e";
+    QTest::newRow("markup: first closing wins") << "a *ab*c d* e" << hl << "a *ab*c d* e";
+    QTest::newRow("markup: two in a row") << "*ab* *cd*" << hl << "<b>*ab*</b> <b>*cd*</b>";
     QTest::newRow("markup: escaped inside") << "*<i>x* y" << hl << "<b>*&lt;i&gt;x*</b> y";
     QTest::newRow("markup: off") << "a *bold* b" << none << "a *bold* b";
 

@@ -105,10 +105,11 @@ struct EmoticonTable
     const Emoticon *longestAt(QStringView text) const
     {
         const char16_t first = text.front().unicode();
-        if (first >= 128)
+        if (first >= 128 || byFirst[first].isEmpty())
             return nullptr;
         for (const Emoticon &e : byFirst[first]) {
-            if (text.startsWith(e.key))
+            if (e.key.size() <= text.size()
+                && std::equal(e.key.begin() + 1, e.key.end(), text.begin() + 1))
                 return &e;
         }
         return nullptr;
@@ -117,8 +118,10 @@ struct EmoticonTable
 
 inline bool isSpaceChar(QChar c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v'
-            || c.isSpace();
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return c.isSpace();
 }
 
 } // namespace
@@ -136,29 +139,36 @@ QString VTextToHTMLPrivate::replaceEmoticons(const QString &html)
     bool ampersand = false;
     QChar previous = u' ';
 
+    const QStringView view(html);
     while (pos < n) {
-        const QChar c = html.at(pos);
+        const QChar c = view[pos];
         if (inTag) {
-            if (c == u'>') {
-                inTag = false;
-                if (previous == u'a')
-                    inLink = false;
-            }
-            previous = c;
-            ++pos;
+            // Tags and link texts are skipped whole: the conversion escapes every ">" and "<"
+            // that is not markup.
+            const qsizetype gt = view.indexOf(u'>', pos);
+            if (gt < 0)
+                break;
+            if ((gt > pos ? view[gt - 1] : previous) == u'a')
+                inLink = false;
+            inTag = false;
+            previous = u'>';
+            pos = gt + 1;
             continue;
         }
         if (c == u'<') {
             inTag = true;
-            if (pos + 1 < n && html.at(pos + 1) == u'a')
+            if (pos + 1 < n && view[pos + 1] == u'a')
                 inLink = true;
             previous = c;
             ++pos;
             continue;
         }
         if (inLink) {
-            previous = c;
-            ++pos;
+            const qsizetype lt = view.indexOf(u'<', pos);
+            if (lt < 0)
+                break;
+            previous = view[lt - 1];
+            pos = lt;
             continue;
         }
         if (c == u'&')

@@ -3,11 +3,13 @@
 
 #include <QtCore/qregularexpression.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
-const QLatin1String nbsp("&nbsp;");
+constexpr QStringView nbsp(u"&nbsp;");
 
 inline bool isAsciiAlnum(char16_t u)
 {
@@ -27,6 +29,76 @@ inline bool isAddressSpecial(char16_t u)
     }
 }
 
+// The output, written through a raw pointer: QString::append costs more than the copy itself
+// for the many short pieces (entities, single characters) the scanner writes.
+class HtmlBuffer
+{
+public:
+    explicit HtmlBuffer(qsizetype capacity)
+    {
+        m_string.resize(capacity);
+        m_begin = m_string.data();
+        m_end = m_begin;
+        m_limit = m_begin + capacity;
+    }
+    qsizetype size() const { return m_end - m_begin; }
+    QStringView view() const { return QStringView(m_begin, m_end); }
+    void truncate(qsizetype n) { m_end = m_begin + n; }
+    HtmlBuffer &operator+=(QStringView v)
+    {
+        reserve(v.size());
+        memcpy(static_cast<void *>(m_end), v.data(), v.size() * sizeof(QChar));
+        m_end += v.size();
+        return *this;
+    }
+    HtmlBuffer &operator+=(QLatin1String l)
+    {
+        reserve(l.size());
+        for (char c : l)
+            *m_end++ = QLatin1Char(c);
+        return *this;
+    }
+    HtmlBuffer &operator+=(QChar c)
+    {
+        reserve(1);
+        *m_end++ = c;
+        return *this;
+    }
+    QString take()
+    {
+        m_string.resize(size());
+        return std::move(m_string);
+    }
+
+private:
+    void reserve(qsizetype n)
+    {
+        if (m_limit - m_end >= n)
+            return;
+        const qsizetype used = size();
+        m_string.resize(std::max(used + n, 2 * qsizetype(m_string.size()) + 64));
+        m_begin = m_string.data();
+        m_end = m_begin + used;
+        m_limit = m_begin + m_string.size();
+    }
+    QString m_string;
+    QChar *m_begin;
+    QChar *m_end;
+    QChar *m_limit;
+};
+
+// Every URL prefix starts with one of these.
+inline bool mayStartUrl(char16_t u)
+{
+    switch (u) {
+    case u'h': case u'v': case u'f': case u's': case u'i': case u'm': case u'w': case u'n':
+    case u't': case u'x':
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct Scanner
 {
     const QString &text;
@@ -35,19 +107,50 @@ struct Scanner
     const int maxAddressLen;
     const VTextToHTML::Options flags;
     qsizetype pos = 0;
-    QString result;
+    HtmlBuffer result;
     bool atStartOfLine = true;
     qsizetype column = 0;
     // Where the last item written as a unit (a link or emphasis) ends, in the input and in the
     // output. Before it, input characters cannot be mapped back to the output one by one.
     qsizetype itemEndInput = 0;
+    struct MarkupCache
+    {
+        qsizetype from = -1;
+        qsizetype found = -1; // first closing candidate at or after from, -1 for none
+    };
+    MarkupCache markupCache[4];
+    qsizetype newlineAfter = -1; // the first line feed at or after the last markup try
+    qsizetype phoneRunStart = -1;
+    qsizetype phoneRunEnd = -1;
 
     Scanner(const QString &t, VTextToHTML::Options f, int urlLen, int addressLen)
-        : text(t), length(t.size()), maxUrlLen(urlLen), maxAddressLen(addressLen), flags(f)
+        : text(t),
+          length(t.size()),
+          maxUrlLen(urlLen),
+          maxAddressLen(addressLen),
+          flags(f),
+          result(t.size() + t.size() / 2 + 16)
     {
     }
 
     QChar at(qsizetype i) const { return text.at(i); }
+
+    // Characters copied unchanged are appended in runs: plainStart marks the start of the run
+    // that ends at pos, or is -1. Anything else written to the result flushes it first.
+    qsizetype plainStart = -1;
+    void keepPlain()
+    {
+        if (plainStart < 0)
+            plainStart = pos;
+    }
+    void flush(qsizetype upTo)
+    {
+        if (plainStart >= 0) {
+            result += QStringView(text).sliced(plainStart, upTo - plainStart);
+            plainStart = -1;
+        }
+    }
+    void flush() { flush(pos); }
 
     bool atUrlStart(qsizetype p) const;
     QString readUrl(bool *badUrl);
@@ -63,44 +166,69 @@ struct Scanner
     }
 };
 
+static void appendEscaped(HtmlBuffer &out, QStringView in)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char16_t u = in[i].unicode();
+        QStringView entity;
+        switch (u) {
+        case u'<': entity = u"&lt;"; break;
+        case u'>': entity = u"&gt;"; break;
+        case u'&': entity = u"&amp;"; break;
+        case u'"': entity = u"&quot;"; break;
+        default: continue;
+        }
+        out += in.sliced(run, i - run);
+        out += entity;
+        run = i + 1;
+    }
+    out += in.sliced(run);
+}
+
 void Scanner::writeLink(QStringView target, QStringView linkText)
 {
-    result += QLatin1String("<a href=\"") + target.toString().toHtmlEscaped()
-            + QLatin1String("\">") + linkText.toString().toHtmlEscaped() + QLatin1String("</a>");
+    result += u"<a href=\"";
+    appendEscaped(result, target);
+    result += u"\">";
+    appendEscaped(result, linkText);
+    result += u"</a>";
 }
 
 bool Scanner::atUrlStart(qsizetype p) const
 {
     if (p >= length)
         return false;
-    // Cheap reject before the prefix comparisons: every prefix starts with one of these.
-    switch (at(p).unicode()) {
-    case u'h': case u'v': case u'f': case u's': case u'i': case u'm': case u'w': case u'n':
-    case u't': case u'x':
-        break;
-    default:
+    if (!mayStartUrl(at(p).unicode()))
         return false;
-    }
     if (p > 0) {
         const QChar before = at(p - 1);
         const char16_t u = before.unicode();
         if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u)) : before.isLetterOrNumber())
             return false;
     }
-    static const QLatin1String prefixes[] = {
-        QLatin1String("http://"), QLatin1String("https://"), QLatin1String("vnc://"),
-        QLatin1String("fish://"), QLatin1String("ftp://"),   QLatin1String("ftps://"),
-        QLatin1String("sftp://"), QLatin1String("smb://"),   QLatin1String("irc://"),
-        QLatin1String("ircs://"), QLatin1String("mailto:"),  QLatin1String("www."),
-        QLatin1String("ftp."),    QLatin1String("file://"),  QLatin1String("news:"),
-        QLatin1String("tel:"),    QLatin1String("xmpp:"),
+    const qsizetype left = length - p;
+    const QChar *const t = text.constData() + p;
+    auto is = [t, left](const char *prefix) {
+        for (qsizetype i = 0; prefix[i]; ++i) {
+            if (i >= left || t[i].unicode() != char16_t(uchar(prefix[i])))
+                return false;
+        }
+        return true;
     };
-    const QStringView rest = QStringView(text).sliced(p);
-    for (const QLatin1String &prefix : prefixes) {
-        if (rest.startsWith(prefix))
-            return true;
+    switch (t[0].unicode()) {
+    case u'h': return is("http://") || is("https://");
+    case u'v': return is("vnc://");
+    case u'f': return is("fish://") || is("ftp://") || is("ftps://") || is("ftp.") || is("file://");
+    case u's': return is("sftp://") || is("smb://");
+    case u'i': return is("irc://") || is("ircs://");
+    case u'm': return is("mailto:");
+    case u'w': return is("www.");
+    case u'n': return is("news:");
+    case u't': return is("tel:");
+    case u'x': return is("xmpp:");
+    default: return false;
     }
-    return false;
 }
 
 QString Scanner::readUrl(bool *badUrl)
@@ -121,41 +249,58 @@ QString Scanner::readUrl(bool *badUrl)
     }
     const bool enclosed = !closing.isNull();
 
+    // Without skipped whitespace the URL is a slice of the input: copy it once at the end.
+    const qsizetype start = pos;
+    bool contiguous = true;
+    qsizetype urlLength = 0;
+    QChar lastCopied;
     bool previousIsSpace = false;
     bool hasHash = false;
     while (pos < length) {
         const QChar c = at(pos);
-        if (!(c.isPrint() || c.isSpace()))
+        const char16_t u = c.unicode();
+        const bool space = u == u' ' || (u < 0x20 ? c.isSpace() : (u >= 0x7F && c.isSpace()));
+        const bool printable = (u >= 0x20 && u < 0x7F) || (!(u < 0x20) && c.isPrint());
+        if (!(printable || space))
             break;
-        if (enclosed ? c == closing : c.isSpace())
+        if (enclosed ? c == closing : space)
             break;
-        if (!previousIsSpace && (c == u'<' || (c == u' ' && pos + 1 < length))
+        if (!previousIsSpace && (u == u'<' || (u == u' ' && pos + 1 < length))
             && atUrlStart(pos + 1))
             break;
-        if (c.isSpace()) {
+        if (space) {
             // Only enclosed URLs get here; their line breaks and spaces are dropped.
+            if (contiguous) {
+                url = QStringView(text).sliced(start, pos - start).toString();
+                contiguous = false;
+            }
             previousIsSpace = true;
             ++pos;
             continue;
         }
-        if (!hasHash && (c == u'[' || c == u']'))
+        if (!hasHash && (u == u'[' || u == u']'))
             break;
-        if (c == u'<' && previousIsSpace) {
+        if (u == u'<' && previousIsSpace) {
             url += u' ';
             break;
         }
-        if (c == u'>' && url.endsWith(u'"')) {
+        if (u == u'>' && lastCopied == u'"') {
             *badUrl = true;
             return QString();
         }
-        url += c;
+        if (!contiguous)
+            url += c;
+        ++urlLength;
+        lastCopied = c;
         previousIsSpace = false;
-        if (c == u'#')
+        if (u == u'#')
             hasHash = true;
         ++pos;
-        if (url.size() > maxUrlLen)
+        if (urlLength > maxUrlLen)
             break;
     }
+    if (contiguous)
+        url = QStringView(text).sliced(start, pos - start).toString();
     return url;
 }
 
@@ -221,6 +366,7 @@ bool Scanner::tryUrl(bool *badUrl)
         target = QLatin1String("ftp://") + url;
     else
         target = url;
+    flush(start);
     writeLink(target, url);
     endItem(start);
     return true;
@@ -264,6 +410,7 @@ bool Scanner::tryAddress()
 
     // Cut the output exactly where the local part's characters began: each wrote itself,
     // except "&", which wrote "&amp;". Checked, so that a mismatch can never cut markup.
+    flush();
     qsizetype written = 0;
     for (qsizetype i = start; i < pos; ++i)
         written += at(i) == u'&' ? 5 : 1;
@@ -271,8 +418,17 @@ bool Scanner::tryAddress()
     if (cut < 0)
         return false;
     const QStringView localPart = QStringView(text).sliced(start, pos - start);
-    if (QStringView(result).sliced(cut) != localPart.toString().toHtmlEscaped())
-        return false;
+    {
+        // Compare with what the local part wrote without building the escaped copy.
+        const QStringView written = result.view().sliced(cut);
+        qsizetype w = 0;
+        for (const QChar c : localPart) {
+            const QStringView expected = c == u'&' ? QStringView(u"&amp;") : QStringView(&c, 1);
+            if (written.sliced(w, expected.size()) != expected)
+                return false;
+            w += expected.size();
+        }
+    }
     result.truncate(cut);
 
     const QStringView address = QStringView(text).sliced(start, end - start);
@@ -296,12 +452,33 @@ bool Scanner::tryPhoneNumber()
     }
     static const QRegularExpression telPattern(
             QStringLiteral(R"([+0](( |( ?[/-] ?)?)\(?\d+\)?+){6,30})"));
+    // The expression can only match within a run of these characters; matching the run alone
+    // gives the same result without rechecking the whole text at every try.
+    if (pos >= phoneRunEnd || pos < phoneRunStart) {
+        phoneRunStart = pos;
+        phoneRunEnd = pos;
+        while (phoneRunEnd < length) {
+            const char16_t u = at(phoneRunEnd).unicode();
+            if (!((u >= u'0' && u <= u'9') || u == u' ' || u == u'+' || u == u'(' || u == u')'
+                  || u == u'/' || u == u'-'))
+                break;
+            ++phoneRunEnd;
+        }
+    }
+    // A match starts with "+" or "0" and holds at least six more digits.
+    if (!(c == u'+' || c == u'0'))
+        return false;
+    int runDigits = 0;
+    for (qsizetype i = pos + 1; i < phoneRunEnd && runDigits < 6; ++i)
+        runDigits += at(i).isDigit();
+    if (runDigits < 6)
+        return false;
     const QRegularExpressionMatch m = telPattern.match(
-            QStringView(text), pos, QRegularExpression::NormalMatch,
+            QStringView(text).sliced(pos, phoneRunEnd - pos), 0, QRegularExpression::NormalMatch,
             QRegularExpression::AnchorAtOffsetMatchOption);
     if (!m.hasMatch())
         return false;
-    QStringView number = m.capturedView(0);
+    QStringView number = QStringView(text).sliced(pos, m.capturedLength(0));
 
     int digits = 0;
     int slashes = 0;
@@ -341,6 +518,7 @@ bool Scanner::tryPhoneNumber()
         if (d.isDigit() || d == u'+')
             target += d;
     }
+    flush();
     writeLink(target, number);
     const qsizetype from = pos;
     pos = after;
@@ -362,23 +540,44 @@ bool Scanner::tryMarkup()
     if (pos > 0 && !at(pos - 1).isSpace())
         return false;
 
-    // One expression per marker, built once; "|" and "^" are literal inside the classes.
-    static const std::array<QRegularExpression, 4> expressions = [] {
-        std::array<QRegularExpression, 4> list;
-        const char16_t markers[] = { u'*', u'-', u'/', u'_' };
-        for (int i = 0; i < 4; ++i) {
-            const QString pattern = QStringLiteral(R"(\%1([^\s|^\%1].*[^\s|^\%1])\%1)")
-                                            .arg(QChar(markers[i]));
-            list[i] = QRegularExpression(pattern, QRegularExpression::InvertedGreedinessOption);
+    // The expression \M([^\s|^\M].*[^\s|^\M])\M with lazy quantifiers, matched by hand: the
+    // first closing marker after a character outside the class ends it, and "." stops at a line
+    // feed. A regular expression would recheck the whole text at every try.
+    auto excluded = [marker](QChar c) {
+        switch (c.unicode()) {
+        case u' ': case u'\t': case u'\n': case u'\v': case u'\f': case u'\r': case u'|': case u'^':
+            return true;
+        default:
+            return c == marker;
         }
-        return list;
-    }();
-    const QRegularExpressionMatch m = expressions[which].match(
-            QStringView(text), pos, QRegularExpression::NormalMatch,
-            QRegularExpression::AnchorAtOffsetMatchOption);
-    if (!m.hasMatch())
+    };
+    if (pos + 1 >= length || excluded(at(pos + 1)))
         return false;
-    const qsizetype end = m.capturedEnd(0);
+    // Candidates for the closing marker do not depend on where the match starts, so the
+    // search resumes where the last one for this marker stopped.
+    MarkupCache &cache = markupCache[which];
+    const qsizetype searchFrom = pos + 3;
+    if (cache.from < 0 || searchFrom < cache.from
+        || (cache.found >= 0 && cache.found < searchFrom)) {
+        cache.from = searchFrom;
+        cache.found = -1;
+        for (qsizetype k = searchFrom; k < length; ++k) {
+            if (at(k) == marker && !excluded(at(k - 1))) {
+                cache.found = k;
+                break;
+            }
+        }
+    }
+    if (cache.found < 0)
+        return false;
+    if (newlineAfter < pos) {
+        newlineAfter = text.indexOf(u'\n', pos);
+        if (newlineAfter < 0)
+            newlineAfter = length;
+    }
+    if (cache.found > newlineAfter)
+        return false;
+    const qsizetype end = cache.found + 1;
     if (end < length && !at(end).isSpace())
         return false;
 
@@ -388,7 +587,11 @@ bool Scanner::tryMarkup()
         { QLatin1String("<i>/"), QLatin1String("/</i>") },
         { QLatin1String("<u>_"), QLatin1String("_</u>") },
     };
-    result += tags[which][0] + m.captured(1).toHtmlEscaped() + tags[which][1];
+    flush();
+    const QStringView enclosed = QStringView(text).sliced(pos + 1, end - pos - 2);
+    result += tags[which][0];
+    appendEscaped(result, enclosed);
+    result += tags[which][1];
     const qsizetype from = pos;
     pos = end;
     endItem(from);
@@ -406,23 +609,27 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
     const bool phoneNumbers = links && (flags & LinkPhoneNumbers);
     const bool markup = flags & HighlightMarkup;
     const qsizetype length = plainText.size();
-    s.result.reserve(length + length / 8 + 16);
 
     while (s.pos < length) {
         const QChar ch = plainText.at(s.pos);
         const char16_t u = ch.unicode();
 
-        // Inside a word nothing can start: neither a link nor emphasis nor an entity.
+        // Inside a word nothing can start: neither a link nor emphasis nor an entity, so the
+        // rest of the word is plain.
         if (s.pos > 0 && isAsciiAlnum(u) && isAsciiAlnum(plainText.at(s.pos - 1).unicode())) {
-            s.result += ch;
+            qsizetype end = s.pos + 1;
+            while (end < length && isAsciiAlnum(plainText.at(end).unicode()))
+                ++end;
+            s.keepPlain();
             s.atStartOfLine = false;
-            ++s.pos;
-            ++s.column;
+            s.column += end - s.pos;
+            s.pos = end;
             continue;
         }
 
         if (preserveWhitespace && u == u' ') {
             if (s.pos + 1 < length && plainText.at(s.pos + 1) == u' ') {
+                s.flush();
                 while (s.pos < length && plainText.at(s.pos) == u' ') {
                     s.result += nbsp;
                     ++s.pos;
@@ -431,10 +638,12 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
             } else {
                 const bool visible = s.atStartOfLine || s.pos + 1 == length
                         || plainText.at(s.pos + 1) == u'\n';
-                if (visible)
+                if (visible) {
+                    s.flush();
                     s.result += nbsp;
-                else
-                    s.result += ch;
+                } else {
+                    s.keepPlain();
+                }
                 ++s.pos;
                 ++s.column;
             }
@@ -442,6 +651,7 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
             continue;
         }
         if (preserveWhitespace && u == u'\t') {
+            s.flush();
             do {
                 s.result += nbsp;
                 ++s.column;
@@ -453,27 +663,32 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
 
         switch (u) {
         case u'\n':
-            s.result += QLatin1String("<br />\n");
+            s.flush();
+            s.result += QStringView(u"<br />\n");
             s.atStartOfLine = true;
             s.column = 0;
             ++s.pos;
             continue;
         case u'"':
-            s.result += QLatin1String("&quot;");
+            s.flush();
+            s.result += QStringView(u"&quot;");
             break;
         case u'&':
-            s.result += QLatin1String("&amp;");
+            s.flush();
+            s.result += QStringView(u"&amp;");
             break;
         case u'<':
-            s.result += QLatin1String("&lt;");
+            s.flush();
+            s.result += QStringView(u"&lt;");
             break;
         case u'>':
-            s.result += QLatin1String("&gt;");
+            s.flush();
+            s.result += QStringView(u"&gt;");
             break;
         default:
             if (links) {
                 bool badUrl = false;
-                if (s.tryUrl(&badUrl))
+                if (mayStartUrl(u) && s.tryUrl(&badUrl))
                     continue;
                 if (badUrl)
                     return plainText.toHtmlEscaped();
@@ -484,15 +699,16 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
             }
             if (markup && s.tryMarkup())
                 continue;
-            s.result += ch;
+            s.keepPlain();
             s.atStartOfLine = false;
             break;
         }
         ++s.pos;
         ++s.column;
     }
+    s.flush();
 
     if (flags & ReplaceEmoticons)
-        return VTextToHTMLPrivate::replaceEmoticons(s.result);
-    return s.result;
+        return VTextToHTMLPrivate::replaceEmoticons(s.result.take());
+    return s.result.take();
 }
