@@ -80,5 +80,23 @@ int main()
     printf("toHtmlEscaped + regex linkify: %.3f s, %.0f MB/s (%lld characters out)\n", qt,
            megabytes / qt, static_cast<long long>(qtSize));
     printf("target at least 80 MB/s: %s\n", megabytes / ours >= 80 ? "met" : "MISSED");
+
+    // Where the time goes: each feature on its own.
+    const struct
+    {
+        const char *name;
+        VTextToHTML::Options flags;
+    } features[] = {
+        { "escaping only (NoLinks)", VTextToHTML::NoLinks },
+        { "URL and address links", {} },
+        { "links + phone numbers", VTextToHTML::LinkPhoneNumbers },
+        { "links + emphasis", VTextToHTML::HighlightMarkup },
+        { "links + whitespace", VTextToHTML::PreserveWhitespace },
+        { "links + emoticons", VTextToHTML::ReplaceEmoticons },
+    };
+    for (const auto &f : features) {
+        const double t = bestSeconds([&] { VTextToHTML::convertToHtml(text, f.flags); }, 3);
+        printf("  %-26s %.3f s, %.0f MB/s\n", f.name, t, megabytes / t);
+    }
     return 0;
 }

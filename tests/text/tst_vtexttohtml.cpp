@@ -1,5 +1,9 @@
 #include <VTextToHTML>
 
+#include "vtexttohtml_p.h"
+
+#include <QtCore/qrandom.h>
+#include <QtCore/qregularexpression.h>
 #include <QtTest/qtest.h>
 
 using VTextToHTML::Options;
@@ -14,6 +18,9 @@ private Q_SLOTS:
     void convert();
     void limits_data();
     void limits();
+    void phoneNumberLength_data();
+    void phoneNumberLength();
+    void phoneNumberLengthAgreesWithExpression();
 };
 
 void tst_VTextToHTML::convert_data()
@@ -195,6 +202,54 @@ void tst_VTextToHTML::limits()
     QFETCH(int, maxAddressLen);
     QFETCH(QString, expected);
     QCOMPARE(VTextToHTML::convertToHtml(text, {}, maxUrlLen, maxAddressLen), expected);
+}
+
+static qsizetype expressionLength(const QString &text)
+{
+    static const QRegularExpression phone(QStringLiteral(R"([+0](( |( ?[/-] ?)?)\(?\d+\)?+){6,30})"));
+    const QRegularExpressionMatch m = phone.match(text, 0, QRegularExpression::NormalMatch,
+                                                  QRegularExpression::AnchorAtOffsetMatchOption);
+    return m.hasMatch() ? m.capturedLength(0) : -1;
+}
+
+void tst_VTextToHTML::phoneNumberLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("expected");
+    QTest::newRow("groups") << "+49 30 1234567 x" << qsizetype(14);
+    QTest::newRow("one run split") << "+4930123456789 " << qsizetype(14);
+    QTest::newRow("five digits") << "012345 x" << qsizetype(-1);
+    QTest::newRow("six digits") << "0123456" << qsizetype(7);
+    QTest::newRow("separators") << "0 12 / 34-56 (78) 9" << qsizetype(19);
+    QTest::newRow("double space ends") << "0123456  7" << qsizetype(7);
+    QTest::newRow("paren without digits") << "0123456 (x" << qsizetype(7);
+    QTest::newRow("thirty groups at most")
+            << "0" + QString(QStringLiteral(" 1")).repeated(40) << qsizetype(61);
+    QTest::newRow("no leading + or 0") << "1234567" << qsizetype(-1);
+    QTest::newRow("empty") << "" << qsizetype(-1);
+}
+
+void tst_VTextToHTML::phoneNumberLength()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, expected);
+    QCOMPARE(expressionLength(text), expected);
+    QCOMPARE(VTextToHTMLPrivate::phoneNumberLength(text), expected);
+}
+
+// The scanner uses a one-pass equivalent of the expression; compare them on many strings made
+// of the characters the expression cares about.
+void tst_VTextToHTML::phoneNumberLengthAgreesWithExpression()
+{
+    QRandomGenerator rng(20261222);
+    const QString alphabet = QStringLiteral("0 1 2(3)-/ 45 6+a");
+    for (int n = 0; n < 20000; ++n) {
+        QString text(rng.bounded(1, 90), Qt::Uninitialized);
+        for (QChar &c : text)
+            c = alphabet.at(rng.bounded(int(alphabet.size())));
+        text[0] = rng.bounded(3) ? u'0' : u'+';
+        QCOMPARE(VTextToHTMLPrivate::phoneNumberLength(text), expressionLength(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_VTextToHTML)

@@ -171,6 +171,21 @@ QString VTextToHTMLPrivate::replaceEmoticons(const QString &html)
             pos = lt;
             continue;
         }
+        if (c != u'<' && c != u'&' && !isSpaceChar(previous) && previous != u'>') {
+            // Nothing can happen until the next tag, "&" or whitespace.
+            qsizetype next = pos + 1;
+            QChar last = c;
+            while (next < n) {
+                const QChar d = view[next];
+                if (d == u'<' || d == u'&' || isSpaceChar(last))
+                    break;
+                last = d;
+                ++next;
+            }
+            previous = last;
+            pos = next;
+            continue;
+        }
         if (c == u'&')
             ampersand = true;
         if (isSpaceChar(previous) || previous == u'>') {

@@ -1,7 +1,6 @@
 #include "vtexttohtml.h"
 #include "vtexttohtml_p.h"
 
-#include <QtCore/qregularexpression.h>
 
 #include <algorithm>
 #include <array>
@@ -99,6 +98,30 @@ inline bool mayStartUrl(char16_t u)
     }
 }
 
+enum CharClass : quint8 {
+    Stop = 0x01,
+    UrlStart = 0x02,
+    PhoneStart = 0x04,
+    Marker = 0x08,
+    Word = 0x10, // a URL cannot start after it
+    PhonePrev = 0x20, // a phone number can start after it
+    Space = 0x40, // emphasis can start after it
+};
+
+// The context bits of a character, as the character before a possible start.
+inline quint8 charClass(QChar c)
+{
+    const char16_t u = c.unicode();
+    quint8 cl = 0;
+    if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u)) : c.isLetterOrNumber())
+        cl |= Word;
+    if (u == u' ' || u == u'\r' || u == u'\t' || u == u'\n' || u == u':')
+        cl |= PhonePrev;
+    if (c.isSpace())
+        cl |= Space;
+    return cl;
+}
+
 struct Scanner
 {
     const QString &text;
@@ -120,8 +143,6 @@ struct Scanner
     };
     MarkupCache markupCache[4];
     qsizetype newlineAfter = -1; // the first line feed at or after the last markup try
-    qsizetype phoneRunStart = -1;
-    qsizetype phoneRunEnd = -1;
 
     Scanner(const QString &t, VTextToHTML::Options f, int urlLen, int addressLen)
         : text(t),
@@ -450,35 +471,10 @@ bool Scanner::tryPhoneNumber()
               || before == u':'))
             return false;
     }
-    static const QRegularExpression telPattern(
-            QStringLiteral(R"([+0](( |( ?[/-] ?)?)\(?\d+\)?+){6,30})"));
-    // The expression can only match within a run of these characters; matching the run alone
-    // gives the same result without rechecking the whole text at every try.
-    if (pos >= phoneRunEnd || pos < phoneRunStart) {
-        phoneRunStart = pos;
-        phoneRunEnd = pos;
-        while (phoneRunEnd < length) {
-            const char16_t u = at(phoneRunEnd).unicode();
-            if (!((u >= u'0' && u <= u'9') || u == u' ' || u == u'+' || u == u'(' || u == u')'
-                  || u == u'/' || u == u'-'))
-                break;
-            ++phoneRunEnd;
-        }
-    }
-    // A match starts with "+" or "0" and holds at least six more digits.
-    if (!(c == u'+' || c == u'0'))
+    const qsizetype matched = VTextToHTMLPrivate::phoneNumberLength(QStringView(text).sliced(pos));
+    if (matched < 0)
         return false;
-    int runDigits = 0;
-    for (qsizetype i = pos + 1; i < phoneRunEnd && runDigits < 6; ++i)
-        runDigits += at(i).isDigit();
-    if (runDigits < 6)
-        return false;
-    const QRegularExpressionMatch m = telPattern.match(
-            QStringView(text).sliced(pos, phoneRunEnd - pos), 0, QRegularExpression::NormalMatch,
-            QRegularExpression::AnchorAtOffsetMatchOption);
-    if (!m.hasMatch())
-        return false;
-    QStringView number = QStringView(text).sliced(pos, m.capturedLength(0));
+    QStringView number = QStringView(text).sliced(pos, matched);
 
     int digits = 0;
     int slashes = 0;
@@ -600,6 +596,62 @@ bool Scanner::tryMarkup()
 
 } // namespace
 
+static bool isAsciiDigitAt(QStringView t, qsizetype k)
+{
+    return k < t.size() && t[k] >= u'0' && t[k] <= u'9';
+}
+
+// Digits, optionally after "(" as \(?\d+ needs.
+static bool digitsStartAt(QStringView t, qsizetype k)
+{
+    return isAsciiDigitAt(t, k) || (k < t.size() && t[k] == u'(' && isAsciiDigitAt(t, k + 1));
+}
+
+qsizetype VTextToHTMLPrivate::phoneNumberLength(QStringView t)
+{
+    if (t.isEmpty() || !(t[0] == u'+' || t[0] == u'0'))
+        return -1;
+    auto at = [t](qsizetype k) { return k < t.size() ? t[k].unicode() : u'\0'; };
+    // Each group has exactly one separator alternative that can be followed by digits, so the
+    // greedy path is unique. With fewer than six groups the expression backtracks into the digit
+    // runs and splits them; that succeeds, ending at the same place, when there are six digits.
+    qsizetype i = 1;
+    int groups = 0;
+    int digits = 0;
+    while (groups < 30) {
+        qsizetype j = i;
+        if (at(j) == u' ' && digitsStartAt(t, j + 1)) {
+            j += 1;
+        } else {
+            qsizetype k = j;
+            if (at(k) == u' ')
+                ++k;
+            if (at(k) == u'/' || at(k) == u'-') {
+                ++k;
+                if (at(k) == u' ' && digitsStartAt(t, k + 1))
+                    j = k + 1;
+                else if (digitsStartAt(t, k))
+                    j = k;
+                else
+                    break;
+            } else if (!digitsStartAt(t, j)) {
+                break;
+            }
+        }
+        if (at(j) == u'(')
+            ++j;
+        while (isAsciiDigitAt(t, j)) {
+            ++j;
+            ++digits;
+        }
+        if (at(j) == u')')
+            ++j;
+        i = j;
+        ++groups;
+    }
+    return (groups >= 6 || digits >= 6) ? i : -1;
+}
+
 QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flags, int maxUrlLen,
                                    int maxAddressLen)
 {
@@ -610,21 +662,55 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
     const bool markup = flags & HighlightMarkup;
     const qsizetype length = plainText.size();
 
+    // What each ASCII character can do: Stop characters always need the scanner; the others
+    // only in the context given by the class of the character before them.
+    quint8 table[128];
+    for (int c = 0; c < 128; ++c) {
+        quint8 cl = charClass(QChar(c));
+        if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@'
+            || (preserveWhitespace && (c == u' ' || c == u'\t')))
+            cl |= Stop;
+        if (links && mayStartUrl(char16_t(c)))
+            cl |= UrlStart;
+        if (phoneNumbers && ((c >= u'0' && c <= u'9') || c == u'+'))
+            cl |= PhoneStart;
+        if (markup && (c == u'*' || c == u'-' || c == u'/' || c == u'_'))
+            cl |= Marker;
+        table[c] = cl;
+    }
+
     while (s.pos < length) {
         const QChar ch = plainText.at(s.pos);
         const char16_t u = ch.unicode();
 
-        // Inside a word nothing can start: neither a link nor emphasis nor an entity, so the
-        // rest of the word is plain.
-        if (s.pos > 0 && isAsciiAlnum(u) && isAsciiAlnum(plainText.at(s.pos - 1).unicode())) {
-            qsizetype end = s.pos + 1;
-            while (end < length && isAsciiAlnum(plainText.at(end).unicode()))
-                ++end;
-            s.keepPlain();
-            s.atStartOfLine = false;
-            s.column += end - s.pos;
-            s.pos = end;
-            continue;
+        // Copy the run of characters at which nothing can start in one go; the loop below
+        // only sees the characters that need a closer look.
+        {
+            qsizetype i = s.pos;
+            quint8 previous = i > 0 ? charClass(plainText.at(i - 1)) : quint8(PhonePrev | Space);
+            while (i < length) {
+                const char16_t c = plainText.at(i).unicode();
+                if (c < 128) {
+                    const quint8 cl = table[c];
+                    if ((cl & Stop) || ((cl & UrlStart) && !(previous & Word))
+                        || ((cl & PhoneStart) && (previous & PhonePrev))
+                        || ((cl & Marker) && (previous & Space)))
+                        break;
+                    previous = cl;
+                } else {
+                    if (phoneNumbers && (previous & PhonePrev) && QChar::isDigit(c))
+                        break;
+                    previous = charClass(QChar(c));
+                }
+                ++i;
+            }
+            if (i > s.pos) {
+                s.keepPlain();
+                s.atStartOfLine = false;
+                s.column += i - s.pos;
+                s.pos = i;
+                continue;
+            }
         }
 
         if (preserveWhitespace && u == u' ') {
