@@ -174,12 +174,13 @@ struct Scanner
     void flush() { flush(pos); }
 
     bool atUrlStart(qsizetype p) const;
-    QString readUrl(bool *badUrl);
+    QStringView readUrl(bool *badUrl);
+    QString urlBuffer; // the URL when whitespace inside it was dropped
     bool tryUrl(bool *badUrl);
     bool tryAddress();
     bool tryPhoneNumber();
     bool tryMarkup();
-    void writeLink(QStringView target, QStringView text);
+    void writeLink(QLatin1String scheme, QStringView target, QStringView text);
     void endItem(qsizetype consumedFrom)
     {
         column += pos - consumedFrom;
@@ -207,9 +208,10 @@ static void appendEscaped(HtmlBuffer &out, QStringView in)
     out += in.sliced(run);
 }
 
-void Scanner::writeLink(QStringView target, QStringView linkText)
+void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView linkText)
 {
     result += u"<a href=\"";
+    result += scheme;
     appendEscaped(result, target);
     result += u"\">";
     appendEscaped(result, linkText);
@@ -252,11 +254,12 @@ bool Scanner::atUrlStart(qsizetype p) const
     }
 }
 
-QString Scanner::readUrl(bool *badUrl)
+QStringView Scanner::readUrl(bool *badUrl)
 {
-    QString url;
+    QString &url = urlBuffer;
+    url.clear();
     if (!atUrlStart(pos))
-        return url;
+        return QStringView();
 
     QChar closing;
     if (pos > 0) {
@@ -307,7 +310,7 @@ QString Scanner::readUrl(bool *badUrl)
         }
         if (u == u'>' && lastCopied == u'"') {
             *badUrl = true;
-            return QString();
+            return QStringView();
         }
         if (!contiguous)
             url += c;
@@ -321,14 +324,14 @@ QString Scanner::readUrl(bool *badUrl)
             break;
     }
     if (contiguous)
-        url = QStringView(text).sliced(start, pos - start).toString();
+        return QStringView(text).sliced(start, pos - start);
     return url;
 }
 
 bool Scanner::tryUrl(bool *badUrl)
 {
     const qsizetype start = pos;
-    QString url = readUrl(badUrl);
+    QStringView url = readUrl(badUrl);
     if (*badUrl)
         return false;
 
@@ -343,7 +346,7 @@ bool Scanner::tryUrl(bool *badUrl)
     };
     bool bare = url.isEmpty() || url.size() > maxUrlLen;
     for (const QLatin1String &prefix : barePrefixes) {
-        if (bare)
+        if (bare || url.size() > 8) // no bare prefix is longer
             break;
         bare = url == prefix;
     }
@@ -380,15 +383,13 @@ bool Scanner::tryUrl(bool *badUrl)
             --trimmed;
     }
 
-    QString target;
+    QLatin1String scheme("");
     if (url.startsWith(QLatin1String("www.")))
-        target = QLatin1String("http://") + url;
+        scheme = QLatin1String("http://");
     else if (url.startsWith(QLatin1String("ftp.")))
-        target = QLatin1String("ftp://") + url;
-    else
-        target = url;
+        scheme = QLatin1String("ftp://");
     flush(start);
-    writeLink(target, url);
+    writeLink(scheme, url, url);
     endItem(start);
     return true;
 }
@@ -453,7 +454,7 @@ bool Scanner::tryAddress()
     result.truncate(cut);
 
     const QStringView address = QStringView(text).sliced(start, end - start);
-    writeLink(QString(QLatin1String("mailto:") + address), address);
+    writeLink(QLatin1String("mailto:"), address, address);
     const qsizetype from = pos;
     pos = end;
     endItem(from);
@@ -515,7 +516,7 @@ bool Scanner::tryPhoneNumber()
             target += d;
     }
     flush();
-    writeLink(target, number);
+    writeLink(QLatin1String(), target, number);
     const qsizetype from = pos;
     pos = after;
     endItem(from);
