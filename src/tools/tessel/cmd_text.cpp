@@ -52,19 +52,18 @@ public:
 
 private:
     void work();
-    void filter(quint32 index);
+    void filter(Block &block, quint32 index);
 
     const QString m_pattern;
     std::deque<Block> m_blocks; // addresses stay put while it grows
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::vector<quint32> m_queue;
+    std::vector<std::pair<Block *, quint32>> m_queue; // pointers: the deque may grow meanwhile
     bool m_done = false;
 };
 
-void FuzzyFilter::filter(quint32 index)
+void FuzzyFilter::filter(Block &block, quint32 index)
 {
-    Block &block = m_blocks[index];
     const char *const data = block.data.constData();
     const qsizetype size = block.data.size();
     std::vector<char16_t> wide;
@@ -106,16 +105,16 @@ void FuzzyFilter::filter(quint32 index)
 void FuzzyFilter::work()
 {
     for (;;) {
-        quint32 index;
+        std::pair<Block *, quint32> item;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_ready.wait(lock, [this] { return m_done || !m_queue.empty(); });
             if (m_queue.empty())
                 return;
-            index = m_queue.back();
+            item = m_queue.back();
             m_queue.pop_back();
         }
-        filter(index);
+        filter(*item.first, item.second);
     }
 }
 
@@ -167,7 +166,7 @@ bool FuzzyFilter::run(int fd, QString *error)
         std::unique_lock<std::mutex> lock(m_mutex);
         const quint32 index = quint32(m_blocks.size());
         m_blocks.push_back(Block{ data, {} });
-        m_queue.push_back(index);
+        m_queue.emplace_back(&m_blocks.back(), index);
         lock.unlock();
         m_ready.notify_one();
         // Start workers only as input arrives, so that small inputs cost no threads.
