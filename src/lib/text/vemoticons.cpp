@@ -3,6 +3,7 @@
 #include <QtCore/qlist.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <iterator>
 
@@ -126,12 +127,15 @@ inline bool isSpaceChar(QChar c)
 
 } // namespace
 
-QString VTextToHTMLPrivate::replaceEmoticons(const QString &html)
+QString VTextToHTMLPrivate::replaceEmoticons(QString html)
 {
     static const EmoticonTable table;
 
-    QString result;
+    // Every emoji is at most as long as its key, so the replacement is done in place: what is
+    // written never reaches what is still to be read.
     const qsizetype n = html.size();
+    QChar *const data = html.data();
+    qsizetype written = 0; // end of the output, at or before copied
     qsizetype pos = 0;
     qsizetype copied = 0; // end of the last replacement
     bool inTag = false;
@@ -139,7 +143,7 @@ QString VTextToHTMLPrivate::replaceEmoticons(const QString &html)
     bool ampersand = false;
     QChar previous = u' ';
 
-    const QStringView view(html);
+    const QStringView view(data, n);
     while (pos < n) {
         const QChar c = view[pos];
         if (inTag) {
@@ -189,33 +193,37 @@ QString VTextToHTMLPrivate::replaceEmoticons(const QString &html)
         if (c == u'&')
             ampersand = true;
         if (isSpaceChar(previous) || previous == u'>') {
-            if (const Emoticon *e = table.longestAt(QStringView(html).sliced(pos))) {
+            if (const Emoticon *e = table.longestAt(view.sliced(pos))) {
                 const qsizetype end = pos + e->key.size();
-                const bool delimited = end == n || html.at(end) == u'<' || html.at(end) == u'&'
-                        || html.at(end).isNull() || isSpaceChar(html.at(end));
+                const bool delimited = end == n || view[end] == u'<' || view[end] == u'&'
+                        || view[end].isNull() || isSpaceChar(view[end]);
                 const bool hadAmpersand = ampersand;
                 ampersand = false;
                 if (delimited) {
-                    if (result.isEmpty())
-                        result.reserve(n);
-                    result += QStringView(html).sliced(copied, pos - copied);
-                    result += e->emoji;
+                    if (written != copied)
+                        memmove(static_cast<void *>(data + written), data + copied,
+                                (pos - copied) * sizeof(QChar));
+                    written += pos - copied;
+                    Q_ASSERT(e->emoji.size() <= e->key.size());
+                    memcpy(static_cast<void *>(data + written), e->emoji.constData(),
+                           e->emoji.size() * sizeof(QChar));
+                    written += e->emoji.size();
+                    previous = e->key.back();
                     pos = end;
                     copied = end;
-                    previous = html.at(end - 1);
                     continue;
                 }
                 if (hadAmpersand) {
                     // Skip the rest of the entity, but never into a tag: the tag and link
                     // states must see every "<".
                     qsizetype next = pos;
-                    while (next < n && html.at(next) != u';' && html.at(next) != u'<')
+                    while (next < n && view[next] != u';' && view[next] != u'<')
                         ++next;
-                    if (next < n && html.at(next) == u';')
+                    if (next < n && view[next] == u';')
                         ++next;
                     else
                         next = std::min(pos + 2, next);
-                    previous = html.at(next - 1);
+                    previous = view[next - 1];
                     pos = next;
                     continue;
                 }
@@ -226,6 +234,8 @@ QString VTextToHTMLPrivate::replaceEmoticons(const QString &html)
     }
     if (copied == 0)
         return html;
-    result += QStringView(html).sliced(copied);
-    return result;
+    if (written != copied)
+        memmove(static_cast<void *>(data + written), data + copied, (n - copied) * sizeof(QChar));
+    html.truncate(written + n - copied);
+    return html;
 }

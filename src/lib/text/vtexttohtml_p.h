@@ -7,9 +7,8 @@
 #include <QtCore/qstring.h>
 
 namespace VTextToHTMLPrivate {
-// Replaces the emoticons outside tags and links of finished HTML; returns @p html itself when
-// nothing was replaced.
-QString replaceEmoticons(const QString &html);
+// Replaces the emoticons outside tags and links of finished HTML, in place.
+QString replaceEmoticons(QString html);
 
 // The length of the match of [+0](( |( ?[/-] ?)?)\(?\d+\)?+){6,30} anchored at the start of
 // @p text, or -1. Equivalent to the regular expression (backtracking makes it take microseconds
