@@ -122,6 +122,25 @@ inline quint8 charClass(QChar c)
     return cl;
 }
 
+// The second character of the prefixes that start with @p first.
+inline bool maySecondOfUrl(char16_t first, QChar second)
+{
+    const char16_t u = second.unicode();
+    switch (first) {
+    case u'h': return u == u't';
+    case u'v': return u == u'n';
+    case u'f': return u == u'i' || u == u't';
+    case u's': return u == u'f' || u == u'm';
+    case u'i': return u == u'r';
+    case u'm': return u == u'a';
+    case u'w': return u == u'w';
+    case u'n': return u == u'e';
+    case u't': return u == u'e';
+    case u'x': return u == u'm';
+    default: return false;
+    }
+}
+
 struct Scanner
 {
     const QString &text;
@@ -693,7 +712,9 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
                 const char16_t c = plainText.at(i).unicode();
                 if (c < 128) {
                     const quint8 cl = table[c];
-                    if ((cl & Stop) || ((cl & UrlStart) && !(previous & Word))
+                    if ((cl & Stop)
+                        || ((cl & UrlStart) && !(previous & Word)
+                            && maySecondOfUrl(c, i + 1 < length ? plainText.at(i + 1) : QChar()))
                         || ((cl & PhoneStart) && (previous & PhonePrev))
                         || ((cl & Marker) && (previous & Space)))
                         break;
