@@ -49,6 +49,8 @@ void tst_VTextToHTML::convert_data()
     QTest::newRow("ws: second tab stop") << "\t\tx" << ws << QString("&nbsp;").repeated(16) + "x";
     QTest::newRow("ws: tab column restarts per line") << "ab\n\tx" << ws
                                                       << "ab<br />\n" + QString("&nbsp;").repeated(8) + "x";
+    QTest::newRow("ws: mixed") << " a b  c \n d e" << ws
+                               << "&nbsp;a b&nbsp;&nbsp;c&nbsp;<br />\n&nbsp;d e";
     QTest::newRow("ws: off") << "a  b\tc" << none << "a  b\tc";
 
     // URLs

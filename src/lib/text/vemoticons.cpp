@@ -177,16 +177,22 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
         }
         if (c != u'<' && c != u'&' && !isSpaceChar(previous) && previous != u'>') {
             // Nothing can happen until the next tag, "&" or whitespace.
-            qsizetype next = pos + 1;
+            // Stop at "<" or "&", or right after whitespace.
+            qsizetype next = pos;
             QChar last = c;
-            while (next < n) {
+            for (;;) {
+                if (isSpaceChar(last) || last == u'>') {
+                    ++next;
+                    break;
+                }
+                if (++next == n)
+                    break;
                 const QChar d = view[next];
-                if (d == u'<' || d == u'&' || isSpaceChar(last))
+                if (d == u'<' || d == u'&')
                     break;
                 last = d;
-                ++next;
             }
-            previous = last;
+            previous = view[next - 1];
             pos = next;
             continue;
         }

@@ -106,6 +106,7 @@ enum CharClass : quint8 {
     Word = 0x10, // a URL cannot start after it
     PhonePrev = 0x20, // a phone number can start after it
     Space = 0x40, // emphasis can start after it
+    VisibleSpace = 0x80, // a space that may have to become "&nbsp;"
 };
 
 // The context bits of a character, as the character before a possible start.
@@ -688,8 +689,10 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
     for (int c = 0; c < 128; ++c) {
         quint8 cl = charClass(QChar(c));
         if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@'
-            || (preserveWhitespace && (c == u' ' || c == u'\t')))
+            || (preserveWhitespace && c == u'\t'))
             cl |= Stop;
+        if (preserveWhitespace && c == u' ')
+            cl |= VisibleSpace;
         if (links && mayStartUrl(char16_t(c)))
             cl |= UrlStart;
         if (phoneNumbers && ((c >= u'0' && c <= u'9') || c == u'+'))
@@ -707,11 +710,20 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
         // only sees the characters that need a closer look.
         {
             qsizetype i = s.pos;
-            quint8 previous = i > 0 ? charClass(plainText.at(i - 1)) : quint8(PhonePrev | Space);
+            quint8 previous = PhonePrev | Space; // at the start of the text
+            if (i > 0) {
+                const QChar before = plainText.at(i - 1);
+                previous = before.unicode() < 128 ? table[before.unicode()] : charClass(before);
+            }
             while (i < length) {
                 const char16_t c = plainText.at(i).unicode();
                 if (c < 128) {
                     const quint8 cl = table[c];
+                    // A single space inside a line stays a plain space.
+                    if ((cl & VisibleSpace)
+                        && ((i == s.pos && s.atStartOfLine) || i + 1 == length
+                            || plainText.at(i + 1) == u' ' || plainText.at(i + 1) == u'\n'))
+                        break;
                     if ((cl & Stop)
                         || ((cl & UrlStart) && !(previous & Word)
                             && maySecondOfUrl(c, i + 1 < length ? plainText.at(i + 1) : QChar()))
