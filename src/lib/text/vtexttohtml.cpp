@@ -1,7 +1,6 @@
 #include "vtexttohtml.h"
 #include "vtexttohtml_p.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -153,8 +152,8 @@ struct Scanner
     HtmlBuffer result;
     bool atStartOfLine = true;
     qsizetype column = 0;
-    // Where the last item written as a unit (a link or emphasis) ends, in the input and in the
-    // output. Before it, input characters cannot be mapped back to the output one by one.
+    // Where in the input the last item written as a unit (a link or emphasis) ends. Before it,
+    // input characters cannot be mapped back to the output one by one.
     qsizetype itemEndInput = 0;
     struct MarkupCache
     {
