@@ -112,7 +112,7 @@ Measure median(const std::vector<QByteArray> &argv, const QString &input)
     for (int i = 0; i < runs; ++i)
         all.push_back(runOnce(argv, input));
     std::sort(all.begin(), all.end(),
-              [](const Measure &a, const Measure &b) { return a.seconds < b.seconds; });
+            [](const Measure &a, const Measure &b) { return a.seconds < b.seconds; });
     Measure m = all[runs / 2];
     for (const Measure &r : all)
         m.ok = m.ok && r.ok;
@@ -139,8 +139,8 @@ int main(int argc, char **argv)
         printf("fzf not found: measuring tessel only (install fzf to compare)\n");
 
     const char *const patterns[] = { "conf", "usrsharedoc", "libqt6core", "pyc", "xyzzyq" };
-    printf("%-12s %10s %10s %8s | %10s %10s %8s | %s\n", "pattern", "tessel s", "peak MiB",
-           "lines", "fzf s", "peak MiB", "lines", "tessel/fzf");
+    printf("%-12s %10s %10s %8s | %10s %10s %8s | %s\n", "pattern", "tessel s", "peak MiB", "lines",
+            "fzf s", "peak MiB", "lines", "tessel/fzf");
     bool allOk = true;
     for (const char *pattern : patterns) {
         const Measure t = median({ tessel, "fuzzy", pattern }, paths);
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
         allOk = allOk && f.ok;
         const double ratio = t.seconds / f.seconds;
         printf(" %10.3f %10.1f %8ld | %.2f %s\n", f.seconds, f.peakKiB / 1024.0, f.lines, ratio,
-               ratio <= 0.5 ? "(target met: at most 0.5)" : "(TARGET MISSED: above 0.5)");
+                ratio <= 0.5 ? "(target met: at most 0.5)" : "(TARGET MISSED: above 0.5)");
     }
     if (!allOk) {
         fprintf(stderr, "bench_fuzzy: a run failed\n");

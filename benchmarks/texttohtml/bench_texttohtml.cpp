@@ -15,12 +15,59 @@
 static QString makeText(qsizetype bytes)
 {
     static const char *const pieces[] = {
-        "Hello", "there,", "see", "https://example.org/path/to/page?x=1&y=2", "for", "details.",
-        "Mail", "me", "at", "someone.else@example.com", "or", "call", "+49 30 1234567", "now.",
-        ":-)", "this", "is", "*really*", "important", "and", "<b>not</b>", "markup", "&", "so",
-        "on;", "www.example.net", "has", "more", ";-)", "text", "in", "the", "body", "of", "a",
-        "message", "that", "goes", "on", "and", "on", "without", "any", "special", "meaning",
-        "\"quoted\"", "words", "(like", "this)", "tab\tseparated", "values", "_under_", "<3",
+        "Hello",
+        "there,",
+        "see",
+        "https://example.org/path/to/page?x=1&y=2",
+        "for",
+        "details.",
+        "Mail",
+        "me",
+        "at",
+        "someone.else@example.com",
+        "or",
+        "call",
+        "+49 30 1234567",
+        "now.",
+        ":-)",
+        "this",
+        "is",
+        "*really*",
+        "important",
+        "and",
+        "<b>not</b>",
+        "markup",
+        "&",
+        "so",
+        "on;",
+        "www.example.net",
+        "has",
+        "more",
+        ";-)",
+        "text",
+        "in",
+        "the",
+        "body",
+        "of",
+        "a",
+        "message",
+        "that",
+        "goes",
+        "on",
+        "and",
+        "on",
+        "without",
+        "any",
+        "special",
+        "meaning",
+        "\"quoted\"",
+        "words",
+        "(like",
+        "this)",
+        "tab\tseparated",
+        "values",
+        "_under_",
+        "<3",
     };
     QRandomGenerator rng(42); // fixed: the same text on every run
     QString text;
@@ -40,8 +87,7 @@ static QString makeText(qsizetype bytes)
     return text;
 }
 
-template<typename F>
-static double bestSeconds(F f, int rounds)
+template <typename F> static double bestSeconds(F f, int rounds)
 {
     double best = 1e9;
     for (int i = 0; i < rounds; ++i) {
@@ -62,23 +108,24 @@ int main()
             | VTextToHTML::LinkPhoneNumbers;
 
     qsizetype outSize = 0;
-    const double ours = bestSeconds([&] {
-        outSize = VTextToHTML::convertToHtml(text, flags).size();
-    }, 5);
+    const double ours =
+            bestSeconds([&] { outSize = VTextToHTML::convertToHtml(text, flags).size(); }, 5);
 
     static const QRegularExpression url(QStringLiteral(R"((https?://|www\.)[^\s<>&"]+)"));
     qsizetype qtSize = 0;
-    const double qt = bestSeconds([&] {
-        QString html = text.toHtmlEscaped();
-        html.replace(url, QStringLiteral(R"(<a href="\0">\0</a>)"));
-        qtSize = html.size();
-    }, 5);
+    const double qt = bestSeconds(
+            [&] {
+                QString html = text.toHtmlEscaped();
+                html.replace(url, QStringLiteral(R"(<a href="\0">\0</a>)"));
+                qtSize = html.size();
+            },
+            5);
 
     printf("input: %.1f MB (UTF-8)\n", megabytes);
     printf("convertToHtml, all features: %.3f s, %.0f MB/s (%lld characters out)\n", ours,
-           megabytes / ours, static_cast<long long>(outSize));
+            megabytes / ours, static_cast<long long>(outSize));
     printf("toHtmlEscaped + regex linkify: %.3f s, %.0f MB/s (%lld characters out)\n", qt,
-           megabytes / qt, static_cast<long long>(qtSize));
+            megabytes / qt, static_cast<long long>(qtSize));
     printf("target at least 80 MB/s: %s\n", megabytes / ours >= 80 ? "met" : "MISSED");
 
     // Where the time goes: each feature on its own.

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!result.isMatch && result.score != 0)
         fail("score without a match");
 
-    for (const auto type : { VFuzzyMatcher::RangeType::OnlyFullMatch,
-                             VFuzzyMatcher::RangeType::AnyMatch }) {
+    for (const auto type :
+            { VFuzzyMatcher::RangeType::OnlyFullMatch, VFuzzyMatcher::RangeType::AnyMatch }) {
         const QList<VFuzzyMatcher::MatchRange> ranges =
                 VFuzzyMatcher::matchedRanges(pattern, candidate, type);
         qsizetype covered = 0;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (matched != folded)
             fail("ranges do not spell the pattern");
         if (type == VFuzzyMatcher::RangeType::OnlyFullMatch && !ranges.isEmpty()
-            && covered != pattern.size())
+                && covered != pattern.size())
             fail("full match ranges do not cover the pattern");
         if (result.isMatch && !pattern.isEmpty() && covered != pattern.size())
             fail("a match whose ranges miss part of the pattern");

@@ -20,7 +20,7 @@ static void fail(const char *why, const QString &html)
 static bool startsWithEntity(QStringView rest, bool allowNbsp)
 {
     static const QLatin1String entities[] = { QLatin1String("&amp;"), QLatin1String("&lt;"),
-                                              QLatin1String("&gt;"), QLatin1String("&quot;") };
+        QLatin1String("&gt;"), QLatin1String("&quot;") };
     for (const QLatin1String &e : entities) {
         if (rest.startsWith(e))
             return true;
@@ -47,9 +47,8 @@ static bool knownScheme(const QString &target)
         if (c == u'/' || c == u'?' || c == u'#')
             return true; // a relative reference: the colon is not a scheme's
     }
-    static const char *const schemes[] = { "http", "https", "vnc", "fish", "ftp", "ftps",
-                                           "sftp", "smb", "irc", "ircs", "mailto", "file",
-                                           "news", "tel", "xmpp" };
+    static const char *const schemes[] = { "http", "https", "vnc", "fish", "ftp", "ftps", "sftp",
+        "smb", "irc", "ircs", "mailto", "file", "news", "tel", "xmpp" };
     const QStringView scheme = QStringView(target).first(colon);
     for (const char *s : schemes) {
         if (scheme == QLatin1String(s))
@@ -93,7 +92,7 @@ static void checkHtml(const QString &html)
             continue;
         }
         if (tag == QLatin1String("b") || tag == QLatin1String("i") || tag == QLatin1String("u")
-            || tag == QLatin1String("s")) {
+                || tag == QLatin1String("s")) {
             open.append(tag[0]);
             continue;
         }

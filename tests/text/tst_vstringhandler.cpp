@@ -52,10 +52,10 @@ void tst_VStringHandler::capwords()
 
 void tst_VStringHandler::capwordsList()
 {
-    const QStringList in{ QStringLiteral("alpha"), QString(), QStringLiteral("bETA"),
-                          QStringLiteral(" x") };
-    const QStringList expected{ QStringLiteral("Alpha"), QString(), QStringLiteral("BETA"),
-                                QStringLiteral(" x") };
+    const QStringList in { QStringLiteral("alpha"), QString(), QStringLiteral("bETA"),
+        QStringLiteral(" x") };
+    const QStringList expected { QStringLiteral("Alpha"), QString(), QStringLiteral("BETA"),
+        QStringLiteral(" x") };
     QCOMPARE(VStringHandler::capwords(in), expected);
 }
 
@@ -72,16 +72,16 @@ void tst_VStringHandler::squeeze_data()
     QTest::newRow("center 10 fits") << "c" << abc << 10 << abc;
     QTest::newRow("center 9") << "c" << abc << 9 << QStringLiteral("abc...hij");
     QTest::newRow("center 3 unchanged") << "c" << abc << 3 << abc;
-    QTest::newRow("right 2 grows") << "r" << QStringLiteral("abcd") << 2
-                                   << QStringLiteral("abcd...");
+    QTest::newRow("right 2 grows")
+            << "r" << QStringLiteral("abcd") << 2 << QStringLiteral("abcd...");
     QTest::newRow("left 2 grows") << "l" << QStringLiteral("abcd") << 2
                                   << QStringLiteral("...abcd");
     QTest::newRow("right 3") << "r" << QStringLiteral("abcd") << 3 << QStringLiteral("...");
     QTest::newRow("left fits") << "l" << abc << 10 << abc;
     QTest::newRow("right empty") << "r" << QString() << 0 << QString();
     // Code units, not code points: a surrogate pair counts 2.
-    QTest::newRow("right surrogates") << "r" << QStringLiteral("a\U0001F600bcdef") << 6
-                                      << QStringLiteral("a\U0001F600...");
+    QTest::newRow("right surrogates")
+            << "r" << QStringLiteral("a\U0001F600bcdef") << 6 << QStringLiteral("a\U0001F600...");
 }
 
 void tst_VStringHandler::squeeze()
@@ -107,18 +107,24 @@ void tst_VStringHandler::perlSplit_data()
     QTest::addColumn<int>("max");
     QTest::addColumn<QStringList>("expected");
     const QString text = QStringLiteral(",a,,b,c,");
-    QTest::newRow("no limit") << "," << text << 0 << QStringList{ "a", "b", "c" };
-    QTest::newRow("max 2") << "," << text << 2 << QStringList{ "a", ",b,c," };
-    QTest::newRow("max 1") << "," << text << 1 << QStringList{ text };
-    QTest::newRow("max 3") << "," << text << 3 << QStringList{ "a", "b", "c," };
-    QTest::newRow("max above parts") << "," << text << 10 << QStringList{ "a", "b", "c" };
-    QTest::newRow("negative max") << "," << text << -1 << QStringList{ text };
-    QTest::newRow("text separator") << "::" << "a::b:::c" << 0 << QStringList{ "a", "b", ":c" };
-    QTest::newRow("case-sensitive") << "X" << "axbXc" << 0 << QStringList{ "axb", "c" };
-    QTest::newRow("only separators") << "," << ",,," << 0 << QStringList{};
-    QTest::newRow("empty text") << "," << "" << 0 << QStringList{};
-    QTest::newRow("empty separator") << "" << "abc" << 0 << QStringList{ "abc" };
-    QTest::newRow("empty separator and text") << "" << "" << 0 << QStringList{};
+    QTest::newRow("no limit") << "," << text << 0 << QStringList { "a", "b", "c" };
+    QTest::newRow("max 2") << "," << text << 2 << QStringList { "a", ",b,c," };
+    QTest::newRow("max 1") << "," << text << 1 << QStringList { text };
+    QTest::newRow("max 3") << "," << text << 3 << QStringList { "a", "b", "c," };
+    QTest::newRow("max above parts") << "," << text << 10 << QStringList { "a", "b", "c" };
+    QTest::newRow("negative max") << "," << text << -1 << QStringList { text };
+    QTest::newRow("text separator") << "::"
+                                    << "a::b:::c" << 0 << QStringList { "a", "b", ":c" };
+    QTest::newRow("case-sensitive") << "X"
+                                    << "axbXc" << 0 << QStringList { "axb", "c" };
+    QTest::newRow("only separators") << ","
+                                     << ",,," << 0 << QStringList {};
+    QTest::newRow("empty text") << ","
+                                << "" << 0 << QStringList {};
+    QTest::newRow("empty separator") << ""
+                                     << "abc" << 0 << QStringList { "abc" };
+    QTest::newRow("empty separator and text") << ""
+                                              << "" << 0 << QStringList {};
 }
 
 void tst_VStringHandler::perlSplit()
@@ -140,16 +146,17 @@ void tst_VStringHandler::perlSplitRegularExpression_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("max");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("whitespace runs") << "\\s+" << false << "  a b  " << 0 << QStringList{ "a", "b" };
-    QTest::newRow("limit keeps rest") << "\\s+" << false << "a b  c d" << 2
-                                      << QStringList{ "a", "b  c d" };
-    QTest::newRow("caller options dropped") << "x" << true << "aXbxc" << 0
-                                            << QStringList{ "aXb", "c" };
-    QTest::newRow("unicode classes") << "\\W+" << false << "été,hiver" << 0
-                                     << QStringList{ "été", "hiver" };
-    QTest::newRow("empty matches do not loop") << "" << false << "ab" << 0
-                                               << QStringList{ "a", "b" };
-    QTest::newRow("empty text") << "," << false << "" << 0 << QStringList{};
+    QTest::newRow("whitespace runs")
+            << "\\s+" << false << "  a b  " << 0 << QStringList { "a", "b" };
+    QTest::newRow("limit keeps rest")
+            << "\\s+" << false << "a b  c d" << 2 << QStringList { "a", "b  c d" };
+    QTest::newRow("caller options dropped")
+            << "x" << true << "aXbxc" << 0 << QStringList { "aXb", "c" };
+    QTest::newRow("unicode classes")
+            << "\\W+" << false << "été,hiver" << 0 << QStringList { "été", "hiver" };
+    QTest::newRow("empty matches do not loop")
+            << "" << false << "ab" << 0 << QStringList { "a", "b" };
+    QTest::newRow("empty text") << "," << false << "" << 0 << QStringList {};
 }
 
 void tst_VStringHandler::perlSplitRegularExpression()
@@ -160,8 +167,8 @@ void tst_VStringHandler::perlSplitRegularExpression()
     QFETCH(int, max);
     QFETCH(QStringList, expected);
     const QRegularExpression re(pattern,
-                                caseInsensitive ? QRegularExpression::CaseInsensitiveOption
-                                                : QRegularExpression::NoPatternOption);
+            caseInsensitive ? QRegularExpression::CaseInsensitiveOption
+                            : QRegularExpression::NoPatternOption);
     QCOMPARE(VStringHandler::perlSplit(re, text, max), expected);
 }
 
@@ -174,12 +181,14 @@ void tst_VStringHandler::tagUrls_data()
                              "http://example.com/a?b=1&c=2#x,</a> ok";
     QTest::newRow("stops outside class") << "fish://host/p\"q"
                                          << "<a href=\"fish://host/p\">fish://host/p</a>\"q";
-    QTest::newRow("www only four characters")
-            << "go to www.example.com now"
-            << "go to <a href=\"www.\">www.</a>example.com now";
-    QTest::newRow("www followed by a full stop") << "www..x" << "www..x";
-    QTest::newRow("unknown scheme") << "gopher://x" << "gopher://x";
-    QTest::newRow("nothing escaped") << "<b>x</b> ftp://a" << "<b>x</b> <a href=\"ftp://a\">ftp://a</a>";
+    QTest::newRow("www only four characters") << "go to www.example.com now"
+                                              << "go to <a href=\"www.\">www.</a>example.com now";
+    QTest::newRow("www followed by a full stop") << "www..x"
+                                                 << "www..x";
+    QTest::newRow("unknown scheme") << "gopher://x"
+                                    << "gopher://x";
+    QTest::newRow("nothing escaped") << "<b>x</b> ftp://a"
+                                     << "<b>x</b> <a href=\"ftp://a\">ftp://a</a>";
 }
 
 void tst_VStringHandler::tagUrls()
@@ -218,18 +227,30 @@ void tst_VStringHandler::preProcessWrap_data()
     const QString wj(QChar(0x2060));
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("camelCase") << "fooBar" << "foo" + z + "Bar";
-    QTest::newRow("camelCase with space") << "foo Bar" << "foo Bar";
-    QTest::newRow("full stop") << "a.b" << "a." + z + "b";
-    QTest::newRow("full stop at end") << "a." << "a.";
-    QTest::newRow("punctuation before space") << "a, b" << "a, b";
-    QTest::newRow("opening bracket") << "f(x)" << "f" + z + "(x)";
-    QTest::newRow("closing bracket") << "(x)y" << "(x)" + z + "y";
-    QTest::newRow("after break no second") << "a.(b" << "a." + z + "(b";
-    QTest::newRow("apostrophe") << "don't" << "don" + wj + "'t";
-    QTest::newRow("apostrophe after space") << "x 'y'" << "x 'y" + wj + "'";
-    QTest::newRow("symbol") << "a+b" << "a+" + z + "b";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("camelCase") << "fooBar"
+                               << "foo" + z + "Bar";
+    QTest::newRow("camelCase with space") << "foo Bar"
+                                          << "foo Bar";
+    QTest::newRow("full stop") << "a.b"
+                               << "a." + z + "b";
+    QTest::newRow("full stop at end") << "a."
+                                      << "a.";
+    QTest::newRow("punctuation before space") << "a, b"
+                                              << "a, b";
+    QTest::newRow("opening bracket") << "f(x)"
+                                     << "f" + z + "(x)";
+    QTest::newRow("closing bracket") << "(x)y"
+                                     << "(x)" + z + "y";
+    QTest::newRow("after break no second") << "a.(b"
+                                           << "a." + z + "(b";
+    QTest::newRow("apostrophe") << "don't"
+                                << "don" + wj + "'t";
+    QTest::newRow("apostrophe after space") << "x 'y'"
+                                            << "x 'y" + wj + "'";
+    QTest::newRow("symbol") << "a+b"
+                            << "a+" + z + "b";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_VStringHandler::preProcessWrap()

@@ -31,11 +31,10 @@ void tst_VTextToHTML::convert_data()
     const Options none;
 
     // Escaping and line breaks
-    QTest::newRow("escape") << "a < b & c > \"d\"" << none
-                            << "a &lt; b &amp; c &gt; &quot;d&quot;";
+    QTest::newRow("escape") << "a < b & c > \"d\"" << none << "a &lt; b &amp; c &gt; &quot;d&quot;";
     QTest::newRow("two lines") << "one\ntwo" << none << "one<br />\ntwo";
-    QTest::newRow("tags from input") << "<script>x</script>" << none
-                                     << "&lt;script&gt;x&lt;/script&gt;";
+    QTest::newRow("tags from input")
+            << "<script>x</script>" << none << "&lt;script&gt;x&lt;/script&gt;";
 
     // Whitespace
     const Options ws = VTextToHTML::PreserveWhitespace;
@@ -44,11 +43,10 @@ void tst_VTextToHTML::convert_data()
     QTest::newRow("ws: leading space") << " a" << ws << "&nbsp;a";
     QTest::newRow("ws: space before line feed") << "a \nb" << ws << "a&nbsp;<br />\nb";
     QTest::newRow("ws: trailing space") << "a " << ws << "a&nbsp;";
-    QTest::newRow("ws: tab after three") << "abc\tx" << ws
-                                         << "abc&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;x";
+    QTest::newRow("ws: tab after three") << "abc\tx" << ws << "abc&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;x";
     QTest::newRow("ws: second tab stop") << "\t\tx" << ws << QString("&nbsp;").repeated(16) + "x";
-    QTest::newRow("ws: tab column restarts per line") << "ab\n\tx" << ws
-                                                      << "ab<br />\n" + QString("&nbsp;").repeated(8) + "x";
+    QTest::newRow("ws: tab column restarts per line")
+            << "ab\n\tx" << ws << "ab<br />\n" + QString("&nbsp;").repeated(8) + "x";
     QTest::newRow("ws: mixed") << " a b  c \n d e" << ws
                                << "&nbsp;a b&nbsp;&nbsp;c&nbsp;<br />\n&nbsp;d e";
     QTest::newRow("ws: off") << "a  b\tc" << none << "a  b\tc";
@@ -57,19 +55,21 @@ void tst_VTextToHTML::convert_data()
     QTest::newRow("url: trailing full stop") << "see http://example.com/x." << none
                                              << "see <a href=\"http://example.com/x\">"
                                                 "http://example.com/x</a>.";
-    QTest::newRow("url: trailing punctuation") << "(http://a.org/x?!)," << none
-                                               << "(<a href=\"http://a.org/x\">http://a.org/x</a>?!),";
-    QTest::newRow("url: balanced parenthesis") << "http://x/(a))" << none
-                                               << "<a href=\"http://x/(a)\">http://x/(a)</a>)";
+    QTest::newRow("url: trailing punctuation")
+            << "(http://a.org/x?!)," << none
+            << "(<a href=\"http://a.org/x\">http://a.org/x</a>?!),";
+    QTest::newRow("url: balanced parenthesis")
+            << "http://x/(a))" << none << "<a href=\"http://x/(a)\">http://x/(a)</a>)";
     QTest::newRow("url: angle brackets") << "<http://exa\n mple.com/a b>" << none
                                          << "&lt;<a href=\"http://example.com/ab\">"
                                             "http://example.com/ab</a>&gt;";
-    QTest::newRow("url: double quotes") << "\"http://a.b/c d\"" << none
-                                        << "&quot;<a href=\"http://a.b/cd\">http://a.b/cd</a>&quot;";
-    QTest::newRow("url: square brackets") << "[http://a.b/c]d" << none
-                                          << "[<a href=\"http://a.b/c\">http://a.b/c</a>]d";
-    QTest::newRow("url: bracket ends") << "http://a.b/x[1] z" << none
-                                       << "<a href=\"http://a.b/x\">http://a.b/x</a>[1] z";
+    QTest::newRow("url: double quotes")
+            << "\"http://a.b/c d\"" << none
+            << "&quot;<a href=\"http://a.b/cd\">http://a.b/cd</a>&quot;";
+    QTest::newRow("url: square brackets")
+            << "[http://a.b/c]d" << none << "[<a href=\"http://a.b/c\">http://a.b/c</a>]d";
+    QTest::newRow("url: bracket ends")
+            << "http://a.b/x[1] z" << none << "<a href=\"http://a.b/x\">http://a.b/x</a>[1] z";
     QTest::newRow("url: hash keeps brackets") << "http://a.b/#x[1] z" << none
                                               << "<a href=\"http://a.b/#x[1]\">"
                                                  "http://a.b/#x[1]</a> z";
@@ -86,9 +86,9 @@ void tst_VTextToHTML::convert_data()
     QTest::newRow("url: quote in attribute") << "http://a/\"onclick=x" << none
                                              << "<a href=\"http://a/&quot;onclick=x\">"
                                                 "http://a/&quot;onclick=x</a>";
-    QTest::newRow("url: bad, nothing converted") << "x\nhttp://a\">b :)" << Options(
-                                                            VTextToHTML::ReplaceEmoticons)
-                                                 << "x\nhttp://a&quot;&gt;b :)";
+    QTest::newRow("url: bad, nothing converted")
+            << "x\nhttp://a\">b :)" << Options(VTextToHTML::ReplaceEmoticons)
+            << "x\nhttp://a&quot;&gt;b :)";
     QTest::newRow("url: unknown scheme") << "javascript:alert(1)" << none << "javascript:alert(1)";
     QTest::newRow("url: NoLinks") << "http://a.b x@y.org" << Options(VTextToHTML::NoLinks)
                                   << "http://a.b x@y.org";
@@ -96,10 +96,10 @@ void tst_VTextToHTML::convert_data()
     // E-mail
     QTest::newRow("mail") << "mail me@example.com." << none
                           << "mail <a href=\"mailto:me@example.com\">me@example.com</a>.";
-    QTest::newRow("mail: escaped") << "x a&b@c.de" << none
-                                   << "x <a href=\"mailto:a&amp;b@c.de\">a&amp;b@c.de</a>";
-    QTest::newRow("mail: leading punctuation") << "(.me@x.org)" << none
-                                               << "(.<a href=\"mailto:me@x.org\">me@x.org</a>)";
+    QTest::newRow("mail: escaped")
+            << "x a&b@c.de" << none << "x <a href=\"mailto:a&amp;b@c.de\">a&amp;b@c.de</a>";
+    QTest::newRow("mail: leading punctuation")
+            << "(.me@x.org)" << none << "(.<a href=\"mailto:me@x.org\">me@x.org</a>)";
     QTest::newRow("mail: @ in domain") << "a@b@c.com" << none << "a@b@c.com";
     QTest::newRow("mail: no dot") << "a@bcom" << none << "a@bcom";
     QTest::newRow("mail: dot only at end") << "a@bcom." << none << "a@bcom.";
@@ -116,16 +116,17 @@ void tst_VTextToHTML::convert_data()
 
     // Phone numbers
     const Options tel = VTextToHTML::LinkPhoneNumbers;
-    QTest::newRow("tel: international") << "call +49 1234 56789 now" << tel
-                                        << "call <a href=\"tel:+49123456789\">+49 1234 56789</a> now";
-    QTest::newRow("tel: parentheses") << "x 0123 (45) 6789, y" << tel
-                                      << "x <a href=\"tel:0123456789\">0123 (45) 6789</a>, y";
-    QTest::newRow("tel: open parenthesis cut") << "x 0123 456 (789 y" << tel
-                                               << "x <a href=\"tel:0123456\">0123 456</a> (789 y";
+    QTest::newRow("tel: international")
+            << "call +49 1234 56789 now" << tel
+            << "call <a href=\"tel:+49123456789\">+49 1234 56789</a> now";
+    QTest::newRow("tel: parentheses")
+            << "x 0123 (45) 6789, y" << tel << "x <a href=\"tel:0123456789\">0123 (45) 6789</a>, y";
+    QTest::newRow("tel: open parenthesis cut")
+            << "x 0123 456 (789 y" << tel << "x <a href=\"tel:0123456\">0123 456</a> (789 y";
     QTest::newRow("tel: no leading + or 0") << "x 1234 567 890 y" << tel << "x 1234 567 890 y";
     QTest::newRow("tel: date") << "x 012/03/2020 y" << tel << "x 012/03/2020 y";
-    QTest::newRow("tel: too many digits") << "x 01234567890123456 y" << tel
-                                          << "x 01234567890123456 y";
+    QTest::newRow("tel: too many digits")
+            << "x 01234567890123456 y" << tel << "x 01234567890123456 y";
     QTest::newRow("tel: glued to a word") << "x 0123456789a y" << tel << "x 0123456789a y";
     QTest::newRow("tel: off") << "call +49 1234 56789" << none << "call +49 1234 56789";
     QTest::newRow("tel: NoLinks") << "call +49 1234 56789"
@@ -136,8 +137,8 @@ void tst_VTextToHTML::convert_data()
     const Options hl = VTextToHTML::HighlightMarkup;
     QTest::newRow("markup: bold") << "a *bold* b" << hl << "a <b>*bold*</b> b";
     QTest::newRow("markup: single character") << "a *b* c" << hl << "a *b* c";
-    QTest::newRow("markup: all four") << "/it/ -st- _un_" << hl
-                                      << "<i>/it/</i> <s>-st-</s> <u>_un_</u>";
+    QTest::newRow("markup: all four")
+            << "/it/ -st- _un_" << hl << "<i>/it/</i> <s>-st-</s> <u>_un_</u>";
     QTest::newRow("markup: inner marker") << "a _u_x_ b" << hl << "a <u>_u_x_</u> b";
     QTest::newRow("markup: glued after") << "a *bold*x" << hl << "a *bold*x";
     QTest::newRow("markup: glued before") << "a*bold* b" << hl << "a*bold* b";
@@ -165,10 +166,11 @@ void tst_VTextToHTML::convert_data()
     QTest::newRow("emo: in link") << "http://x/:-) :-)" << emo
                                   << "<a href=\"http://x/:-\">http://x/:-</a>) \U0001F642";
     // The key starts right after the ">" of the link and is followed by "&".
-    QTest::newRow("emo: link text") << "mail T_T&x@y.org" << emo
-                                    << "mail <a href=\"mailto:T_T&amp;x@y.org\">T_T&amp;x@y.org</a>";
-    QTest::newRow("emo: after bold") << "*ab* :) x" << Options(emo | hl)
-                                     << "<b>*ab*</b> \U0001F642 x";
+    QTest::newRow("emo: link text")
+            << "mail T_T&x@y.org" << emo
+            << "mail <a href=\"mailto:T_T&amp;x@y.org\">T_T&amp;x@y.org</a>";
+    QTest::newRow("emo: after bold")
+            << "*ab* :) x" << Options(emo | hl) << "<b>*ab*</b> \U0001F642 x";
     // An unterminated key after "&" skips the entity, but not into the link that follows.
     QTest::newRow("emo: skip stops at tags") << "& :)x T_T&x@y.org" << emo
                                              << "&amp; :)x <a href=\"mailto:T_T&amp;x@y.org\">"
@@ -192,8 +194,8 @@ void tst_VTextToHTML::limits_data()
     QTest::newRow("url at limit") << "http://ab" << 9 << 255
                                   << "<a href=\"http://ab\">http://ab</a>";
     QTest::newRow("url over limit") << "http://abc" << 9 << 255 << "http://abc";
-    QTest::newRow("address at limit") << "ab@c.de" << 4096 << 7
-                                      << "<a href=\"mailto:ab@c.de\">ab@c.de</a>";
+    QTest::newRow("address at limit")
+            << "ab@c.de" << 4096 << 7 << "<a href=\"mailto:ab@c.de\">ab@c.de</a>";
     QTest::newRow("address over limit") << "abc@d.ef" << 4096 << 7 << "abc@d.ef";
 }
 
@@ -208,9 +210,10 @@ void tst_VTextToHTML::limits()
 
 static qsizetype expressionLength(const QString &text)
 {
-    static const QRegularExpression phone(QStringLiteral(R"([+0](( |( ?[/-] ?)?)\(?\d+\)?+){6,30})"));
+    static const QRegularExpression phone(
+            QStringLiteral(R"([+0](( |( ?[/-] ?)?)\(?\d+\)?+){6,30})"));
     const QRegularExpressionMatch m = phone.match(text, 0, QRegularExpression::NormalMatch,
-                                                  QRegularExpression::AnchorAtOffsetMatchOption);
+            QRegularExpression::AnchorAtOffsetMatchOption);
     return m.hasMatch() ? m.capturedLength(0) : -1;
 }
 

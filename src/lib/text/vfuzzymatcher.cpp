@@ -76,7 +76,7 @@ int scoreOf(QStringView str, const int *matches, int count)
 }
 
 bool matchRecursive(Search &s, qsizetype patternIndex, qsizetype strIndex, const int *inherited,
-                    int inheritedCount, int *matches, int *matchCount, int *outScore)
+        int inheritedCount, int *matches, int *matchCount, int *outScore)
 {
     if (++s.recursionCount >= recursionLimit)
         return false;
@@ -106,7 +106,7 @@ bool matchRecursive(Search &s, qsizetype patternIndex, qsizetype strIndex, const
                 int recursiveCount = 0;
                 int recursiveScore = 0;
                 if (matchRecursive(s, patternIndex, strIndex + 1, matches, nextMatch,
-                                   recursiveMatches, &recursiveCount, &recursiveScore)) {
+                            recursiveMatches, &recursiveCount, &recursiveScore)) {
                     if (!recursiveMatch || recursiveScore > bestRecursiveScore) {
                         std::copy_n(recursiveMatches, recursiveCount, bestRecursiveMatches);
                         bestRecursiveCount = recursiveCount;
@@ -186,7 +186,7 @@ VFuzzyMatcher::MatchResult VFuzzyMatcher::match(QStringView pattern, QStringView
         result.isMatch = true;
         return result;
     }
-    Search s{ pattern, str };
+    Search s { pattern, str };
     MatchBuffer matches;
     int count = 0;
     int score = 0;
@@ -197,13 +197,13 @@ VFuzzyMatcher::MatchResult VFuzzyMatcher::match(QStringView pattern, QStringView
     return result;
 }
 
-QList<VFuzzyMatcher::MatchRange> VFuzzyMatcher::matchedRanges(QStringView pattern,
-                                                              QStringView str, RangeType type)
+QList<VFuzzyMatcher::MatchRange> VFuzzyMatcher::matchedRanges(
+        QStringView pattern, QStringView str, RangeType type)
 {
     QList<MatchRange> ranges;
     if (pattern.isEmpty())
         return ranges;
-    Search s{ pattern, str };
+    Search s { pattern, str };
     MatchBuffer matches;
     int count = 0;
     int score = 0;
@@ -214,7 +214,7 @@ QList<VFuzzyMatcher::MatchRange> VFuzzyMatcher::matchedRanges(QStringView patter
         if (!ranges.isEmpty() && matches[i] == matches[i - 1] + 1)
             ++ranges.last().length;
         else
-            ranges.append(MatchRange{ matches[i], 1 });
+            ranges.append(MatchRange { matches[i], 1 });
     }
     return ranges;
 }

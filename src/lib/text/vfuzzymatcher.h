@@ -54,8 +54,8 @@ TESSEL_EXPORT MatchResult match(QStringView pattern, QStringView str);
  * The ranges of @p str that the placement chosen by match() covers, in ascending order. An
  * empty pattern gives no ranges.
  */
-TESSEL_EXPORT QList<MatchRange> matchedRanges(QStringView pattern, QStringView str,
-                                              RangeType type = RangeType::OnlyFullMatch);
+TESSEL_EXPORT QList<MatchRange> matchedRanges(
+        QStringView pattern, QStringView str, RangeType type = RangeType::OnlyFullMatch);
 } // namespace VFuzzyMatcher
 
 Q_DECLARE_TYPEINFO(VFuzzyMatcher::MatchRange, Q_PRIMITIVE_TYPE);

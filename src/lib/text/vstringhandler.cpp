@@ -161,8 +161,8 @@ QString VStringHandler::preProcessWrap(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         const bool isLast = i == n - 1;
-        const bool prevIsSpace = i == 0 || text.at(i - 1).isSpace()
-                || (!result.isEmpty() && result.back() == zwsp);
+        const bool prevIsSpace =
+                i == 0 || text.at(i - 1).isSpace() || (!result.isEmpty() && result.back() == zwsp);
         const bool nextIsSpace = isLast || text.at(i + 1).isSpace();
         const bool nextIsUpper = !isLast && text.at(i + 1).isUpper();
         const bool opening = isOpeningBracket(c);

@@ -57,8 +57,7 @@ TESSEL_EXPORT QStringList perlSplit(const QChar &sep, const QString &str, int ma
  * matched with exactly QRegularExpression::UseUnicodePropertiesOption: its own options,
  * case-insensitivity included, are ignored.
  */
-TESSEL_EXPORT QStringList perlSplit(const QRegularExpression &sep, const QString &str,
-                                    int max = 0);
+TESSEL_EXPORT QStringList perlSplit(const QRegularExpression &sep, const QString &str, int max = 0);
 
 /**
  * Turns URLs with the schemes fish, ftp, http and https into HTML links; of a bare "www." only

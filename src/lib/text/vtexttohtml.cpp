@@ -18,9 +18,26 @@ inline bool isAsciiAlnum(char16_t u)
 inline bool isAddressSpecial(char16_t u)
 {
     switch (u) {
-    case u'.': case u'!': case u'#': case u'$': case u'%': case u'&': case u'\'': case u'*':
-    case u'+': case u'-': case u'/': case u'=': case u'?': case u'^': case u'_': case u'`':
-    case u'{': case u'|': case u'}': case u'~':
+    case u'.':
+    case u'!':
+    case u'#':
+    case u'$':
+    case u'%':
+    case u'&':
+    case u'\'':
+    case u'*':
+    case u'+':
+    case u'-':
+    case u'/':
+    case u'=':
+    case u'?':
+    case u'^':
+    case u'_':
+    case u'`':
+    case u'{':
+    case u'|':
+    case u'}':
+    case u'~':
         return true;
     default:
         return false;
@@ -89,8 +106,16 @@ private:
 inline bool mayStartUrl(char16_t u)
 {
     switch (u) {
-    case u'h': case u'v': case u'f': case u's': case u'i': case u'm': case u'w': case u'n':
-    case u't': case u'x':
+    case u'h':
+    case u'v':
+    case u'f':
+    case u's':
+    case u'i':
+    case u'm':
+    case u'w':
+    case u'n':
+    case u't':
+    case u'x':
         return true;
     default:
         return false;
@@ -127,17 +152,28 @@ inline bool maySecondOfUrl(char16_t first, QChar second)
 {
     const char16_t u = second.unicode();
     switch (first) {
-    case u'h': return u == u't';
-    case u'v': return u == u'n';
-    case u'f': return u == u'i' || u == u't';
-    case u's': return u == u'f' || u == u'm';
-    case u'i': return u == u'r';
-    case u'm': return u == u'a';
-    case u'w': return u == u'w';
-    case u'n': return u == u'e';
-    case u't': return u == u'e';
-    case u'x': return u == u'm';
-    default: return false;
+    case u'h':
+        return u == u't';
+    case u'v':
+        return u == u'n';
+    case u'f':
+        return u == u'i' || u == u't';
+    case u's':
+        return u == u'f' || u == u'm';
+    case u'i':
+        return u == u'r';
+    case u'm':
+        return u == u'a';
+    case u'w':
+        return u == u'w';
+    case u'n':
+        return u == u'e';
+    case u't':
+        return u == u'e';
+    case u'x':
+        return u == u'm';
+    default:
+        return false;
     }
 }
 
@@ -214,11 +250,20 @@ static void appendEscaped(HtmlBuffer &out, QStringView in)
         const char16_t u = in[i].unicode();
         QStringView entity;
         switch (u) {
-        case u'<': entity = u"&lt;"; break;
-        case u'>': entity = u"&gt;"; break;
-        case u'&': entity = u"&amp;"; break;
-        case u'"': entity = u"&quot;"; break;
-        default: continue;
+        case u'<':
+            entity = u"&lt;";
+            break;
+        case u'>':
+            entity = u"&gt;";
+            break;
+        case u'&':
+            entity = u"&amp;";
+            break;
+        case u'"':
+            entity = u"&quot;";
+            break;
+        default:
+            continue;
         }
         out += in.sliced(run, i - run);
         out += entity;
@@ -259,17 +304,28 @@ bool Scanner::atUrlStart(qsizetype p) const
         return true;
     };
     switch (t[0].unicode()) {
-    case u'h': return is("http://") || is("https://");
-    case u'v': return is("vnc://");
-    case u'f': return is("fish://") || is("ftp://") || is("ftps://") || is("ftp.") || is("file://");
-    case u's': return is("sftp://") || is("smb://");
-    case u'i': return is("irc://") || is("ircs://");
-    case u'm': return is("mailto:");
-    case u'w': return is("www.");
-    case u'n': return is("news:");
-    case u't': return is("tel:");
-    case u'x': return is("xmpp:");
-    default: return false;
+    case u'h':
+        return is("http://") || is("https://");
+    case u'v':
+        return is("vnc://");
+    case u'f':
+        return is("fish://") || is("ftp://") || is("ftps://") || is("ftp.") || is("file://");
+    case u's':
+        return is("sftp://") || is("smb://");
+    case u'i':
+        return is("irc://") || is("ircs://");
+    case u'm':
+        return is("mailto:");
+    case u'w':
+        return is("www.");
+    case u'n':
+        return is("news:");
+    case u't':
+        return is("tel:");
+    case u'x':
+        return is("xmpp:");
+    default:
+        return false;
     }
 }
 
@@ -283,11 +339,20 @@ QStringView Scanner::readUrl(bool *badUrl)
     QChar closing;
     if (pos > 0) {
         switch (at(pos - 1).unicode()) {
-        case u'<': closing = u'>'; break;
-        case u'>': closing = u'<'; break;
-        case u'[': closing = u']'; break;
-        case u'"': closing = u'"'; break;
-        default: break;
+        case u'<':
+            closing = u'>';
+            break;
+        case u'>':
+            closing = u'<';
+            break;
+        case u'[':
+            closing = u']';
+            break;
+        case u'"':
+            closing = u'"';
+            break;
+        default:
+            break;
         }
     }
     const bool enclosed = !closing.isNull();
@@ -309,7 +374,7 @@ QStringView Scanner::readUrl(bool *badUrl)
         if (enclosed ? c == closing : space)
             break;
         if (!previousIsSpace && (u == u'<' || (u == u' ' && pos + 1 < length))
-            && atUrlStart(pos + 1))
+                && atUrlStart(pos + 1))
             break;
         if (space) {
             // Only enclosed URLs get here; their line breaks and spaces are dropped.
@@ -355,12 +420,24 @@ bool Scanner::tryUrl(bool *badUrl)
         return false;
 
     static const QLatin1String barePrefixes[] = {
-        QLatin1String("www"),     QLatin1String("ftp"),     QLatin1String("tel"),
-        QLatin1String("tel:"),    QLatin1String("news:"),   QLatin1String("xmpp:"),
-        QLatin1String("ftp://"),  QLatin1String("smb://"),  QLatin1String("vnc://"),
-        QLatin1String("irc://"),  QLatin1String("mailto"),  QLatin1String("http://"),
-        QLatin1String("fish://"), QLatin1String("ftps://"), QLatin1String("sftp://"),
-        QLatin1String("ircs://"), QLatin1String("mailto:"), QLatin1String("news://"),
+        QLatin1String("www"),
+        QLatin1String("ftp"),
+        QLatin1String("tel"),
+        QLatin1String("tel:"),
+        QLatin1String("news:"),
+        QLatin1String("xmpp:"),
+        QLatin1String("ftp://"),
+        QLatin1String("smb://"),
+        QLatin1String("vnc://"),
+        QLatin1String("irc://"),
+        QLatin1String("mailto"),
+        QLatin1String("http://"),
+        QLatin1String("fish://"),
+        QLatin1String("ftps://"),
+        QLatin1String("sftp://"),
+        QLatin1String("ircs://"),
+        QLatin1String("mailto:"),
+        QLatin1String("news://"),
         QLatin1String("https://"),
     };
     bool bare = url.isEmpty() || url.size() > maxUrlLen;
@@ -488,7 +565,7 @@ bool Scanner::tryPhoneNumber()
     if (pos > 0) {
         const QChar before = at(pos - 1);
         if (!(before == u' ' || before == u'\r' || before == u'\t' || before == u'\n'
-              || before == u':'))
+                    || before == u':'))
             return false;
     }
     const qsizetype matched = VTextToHTMLPrivate::phoneNumberLength(QStringView(text).sliced(pos));
@@ -547,11 +624,20 @@ bool Scanner::tryMarkup()
     const QChar marker = at(pos);
     int which;
     switch (marker.unicode()) {
-    case u'*': which = 0; break;
-    case u'-': which = 1; break;
-    case u'/': which = 2; break;
-    case u'_': which = 3; break;
-    default: return false;
+    case u'*':
+        which = 0;
+        break;
+    case u'-':
+        which = 1;
+        break;
+    case u'/':
+        which = 2;
+        break;
+    case u'_':
+        which = 3;
+        break;
+    default:
+        return false;
     }
     if (pos > 0 && !at(pos - 1).isSpace())
         return false;
@@ -561,7 +647,14 @@ bool Scanner::tryMarkup()
     // feed. A regular expression would recheck the whole text at every try.
     auto excluded = [marker](QChar c) {
         switch (c.unicode()) {
-        case u' ': case u'\t': case u'\n': case u'\v': case u'\f': case u'\r': case u'|': case u'^':
+        case u' ':
+        case u'\t':
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\r':
+        case u'|':
+        case u'^':
             return true;
         default:
             return c == marker;
@@ -574,7 +667,7 @@ bool Scanner::tryMarkup()
     MarkupCache &cache = markupCache[which];
     const qsizetype searchFrom = pos + 3;
     if (cache.from < 0 || searchFrom < cache.from
-        || (cache.found >= 0 && cache.found < searchFrom)) {
+            || (cache.found >= 0 && cache.found < searchFrom)) {
         cache.from = searchFrom;
         cache.found = -1;
         for (qsizetype k = searchFrom; k < length; ++k) {
@@ -672,8 +765,8 @@ qsizetype VTextToHTMLPrivate::phoneNumberLength(QStringView t)
     return (groups >= 6 || digits >= 6) ? i : -1;
 }
 
-QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flags, int maxUrlLen,
-                                   int maxAddressLen)
+QString VTextToHTML::convertToHtml(
+        const QString &plainText, const Options &flags, int maxUrlLen, int maxAddressLen)
 {
     Scanner s(plainText, flags, maxUrlLen, maxAddressLen);
     const bool preserveWhitespace = flags & PreserveWhitespace;
@@ -688,7 +781,7 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
     for (int c = 0; c < 128; ++c) {
         quint8 cl = charClass(QChar(c));
         if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@'
-            || (preserveWhitespace && c == u'\t'))
+                || (preserveWhitespace && c == u'\t'))
             cl |= Stop;
         if (preserveWhitespace && c == u' ')
             cl |= VisibleSpace;
@@ -720,14 +813,15 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
                     const quint8 cl = table[c];
                     // A single space inside a line stays a plain space.
                     if ((cl & VisibleSpace)
-                        && ((i == s.pos && s.atStartOfLine) || i + 1 == length
-                            || plainText.at(i + 1) == u' ' || plainText.at(i + 1) == u'\n'))
+                            && ((i == s.pos && s.atStartOfLine) || i + 1 == length
+                                    || plainText.at(i + 1) == u' ' || plainText.at(i + 1) == u'\n'))
                         break;
                     if ((cl & Stop)
-                        || ((cl & UrlStart) && !(previous & Word)
-                            && maySecondOfUrl(c, i + 1 < length ? plainText.at(i + 1) : QChar()))
-                        || ((cl & PhoneStart) && (previous & PhonePrev))
-                        || ((cl & Marker) && (previous & Space)))
+                            || ((cl & UrlStart) && !(previous & Word)
+                                    && maySecondOfUrl(
+                                            c, i + 1 < length ? plainText.at(i + 1) : QChar()))
+                            || ((cl & PhoneStart) && (previous & PhonePrev))
+                            || ((cl & Marker) && (previous & Space)))
                         break;
                     previous = cl;
                 } else {
@@ -755,8 +849,8 @@ QString VTextToHTML::convertToHtml(const QString &plainText, const Options &flag
                     ++s.column;
                 }
             } else {
-                const bool visible = s.atStartOfLine || s.pos + 1 == length
-                        || plainText.at(s.pos + 1) == u'\n';
+                const bool visible =
+                        s.atStartOfLine || s.pos + 1 == length || plainText.at(s.pos + 1) == u'\n';
                 if (visible) {
                     s.flush();
                     s.result += nbsp;

@@ -43,7 +43,7 @@ Q_FLAG_NS(Options)
  * result the escaped input, without links, line breaks or emoticons.
  */
 TESSEL_EXPORT QString convertToHtml(const QString &plainText, const Options &flags = {},
-                                    int maxUrlLen = 4096, int maxAddressLen = 255);
+        int maxUrlLen = 4096, int maxAddressLen = 255);
 } // namespace VTextToHTML
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(VTextToHTML::Options)

@@ -165,7 +165,7 @@ bool FuzzyFilter::run(int fd, QString *error)
 
         std::unique_lock<std::mutex> lock(m_mutex);
         const quint32 index = quint32(m_blocks.size());
-        m_blocks.push_back(Block{ data, {} });
+        m_blocks.push_back(Block { data, {} });
         m_queue.emplace_back(&m_blocks.back(), index);
         lock.unlock();
         m_ready.notify_one();
@@ -198,14 +198,12 @@ std::vector<Candidate> FuzzyFilter::sortedMatches()
     if (all.empty())
         return all;
 
-    const auto [minIt, maxIt] = std::minmax_element(
-            all.begin(), all.end(),
+    const auto [minIt, maxIt] = std::minmax_element(all.begin(), all.end(),
             [](const Candidate &a, const Candidate &b) { return a.score < b.score; });
     const qint64 range = qint64(maxIt->score) - minIt->score + 1;
     if (range > qint64(4 * all.size() + 1024)) {
-        std::stable_sort(all.begin(), all.end(), [](const Candidate &a, const Candidate &b) {
-            return a.score > b.score;
-        });
+        std::stable_sort(all.begin(), all.end(),
+                [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
         return all;
     }
     // Scores span a narrow range: a counting sort is linear and stable.
@@ -282,15 +280,15 @@ QByteArray markRanges(const QString &pattern, const QByteArray &lineBytes, bool 
 int runFuzzy(const QStringList &args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption scores(QStringLiteral("scores"),
-                                    QStringLiteral("Print each line's score before it"));
-    const QCommandLineOption ranges(QStringLiteral("ranges"),
-                                    QStringLiteral("Mark the matched characters"));
+    const QCommandLineOption scores(
+            QStringLiteral("scores"), QStringLiteral("Print each line's score before it"));
+    const QCommandLineOption ranges(
+            QStringLiteral("ranges"), QStringLiteral("Mark the matched characters"));
     parser.addOption(scores);
     parser.addOption(ranges);
     parser.addPositionalArgument(QStringLiteral("PATTERN"), QStringLiteral("What to look for"));
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("Candidate lines (default: standard input)"));
+    parser.addPositionalArgument(
+            QStringLiteral("FILE"), QStringLiteral("Candidate lines (default: standard input)"));
     int status = ExitOk;
     if (!parseCommand(parser, "fuzzy", args, &status))
         return status;
@@ -344,27 +342,27 @@ int runHtml(const QStringList &args)
 {
     QCommandLineParser parser;
     const QCommandLineOption whitespace(QStringLiteral("preserve-whitespace"),
-                                        QStringLiteral("Keep runs of spaces and tabs visible"));
-    const QCommandLineOption emoticons(QStringLiteral("emoticons"),
-                                       QStringLiteral("Replace emoticons by emoji"));
-    const QCommandLineOption noLinks(QStringLiteral("no-links"),
-                                     QStringLiteral("Do not link URLs and addresses"));
+            QStringLiteral("Keep runs of spaces and tabs visible"));
+    const QCommandLineOption emoticons(
+            QStringLiteral("emoticons"), QStringLiteral("Replace emoticons by emoji"));
+    const QCommandLineOption noLinks(
+            QStringLiteral("no-links"), QStringLiteral("Do not link URLs and addresses"));
     const QCommandLineOption markup(QStringLiteral("markup"),
-                                    QStringLiteral("Render *bold*, /italic/, _underline_, -strike-"));
-    const QCommandLineOption phone(QStringLiteral("phone"),
-                                   QStringLiteral("Link phone numbers"));
+            QStringLiteral("Render *bold*, /italic/, _underline_, -strike-"));
+    const QCommandLineOption phone(QStringLiteral("phone"), QStringLiteral("Link phone numbers"));
     const QCommandLineOption maxUrl(QStringLiteral("max-url"),
-                                    QStringLiteral("Longest URL to link (default 4096)"),
-                                    QStringLiteral("N"), QStringLiteral("4096"));
+            QStringLiteral("Longest URL to link (default 4096)"), QStringLiteral("N"),
+            QStringLiteral("4096"));
     const QCommandLineOption maxAddress(QStringLiteral("max-address"),
-                                        QStringLiteral("Longest address to link (default 255)"),
-                                        QStringLiteral("N"), QStringLiteral("255"));
+            QStringLiteral("Longest address to link (default 255)"), QStringLiteral("N"),
+            QStringLiteral("255"));
     parser.addOptions({ whitespace, emoticons, noLinks, markup, phone, maxUrl, maxAddress });
     int status = ExitOk;
     if (!parseCommand(parser, "html", args, &status))
         return status;
     if (!parser.positionalArguments().isEmpty())
-        return usageError("html", QStringLiteral("html reads standard input and takes no arguments"));
+        return usageError(
+                "html", QStringLiteral("html reads standard input and takes no arguments"));
     bool urlOk = false;
     bool addressOk = false;
     const int urlLen = parser.value(maxUrl).toInt(&urlOk);
@@ -388,7 +386,7 @@ int runHtml(const QStringList &args)
     const QByteArray html = VTextToHTML::convertToHtml(text, flags, urlLen, addressLen).toUtf8();
     out().flush();
     if (fwrite(html.constData(), 1, html.size(), stdout) != std::size_t(html.size())
-        || fflush(stdout) != 0)
+            || fflush(stdout) != 0)
         return failure(QStringLiteral("cannot write the result"));
     return ExitOk;
 }
@@ -446,13 +444,13 @@ int runText(const QStringList &args)
 {
     QCommandLineParser parser;
     const QCommandLineOption max(QStringLiteral("max"),
-                                 QStringLiteral("split: at most N parts (0: no limit)"),
-                                 QStringLiteral("N"), QStringLiteral("0"));
+            QStringLiteral("split: at most N parts (0: no limit)"), QStringLiteral("N"),
+            QStringLiteral("0"));
     parser.addOption(max);
     parser.addPositionalArgument(QStringLiteral("OPERATION"),
-                                 QStringLiteral("capwords, tagurls, obscure, wrap, length or split"));
-    parser.addPositionalArgument(QStringLiteral("ARGS"),
-                                 QStringLiteral("TEXT, or SEP TEXT for split"));
+            QStringLiteral("capwords, tagurls, obscure, wrap, length or split"));
+    parser.addPositionalArgument(
+            QStringLiteral("ARGS"), QStringLiteral("TEXT, or SEP TEXT for split"));
     int status = ExitOk;
     if (!parseCommand(parser, "text", args, &status))
         return status;
@@ -468,7 +466,8 @@ int runText(const QStringList &args)
         const int limit = parser.value(max).toInt(&ok);
         if (!ok || limit < 0)
             return usageError("text", QStringLiteral("--max needs a non-negative number"));
-        for (const QString &part : VStringHandler::perlSplit(positional.at(1), positional.at(2), limit))
+        for (const QString &part :
+                VStringHandler::perlSplit(positional.at(1), positional.at(2), limit))
             out() << part << Qt::endl;
         return ExitOk;
     }
@@ -511,8 +510,8 @@ bool tourFuzzy(QTextStream &out)
             continue;
         hits.push_back({ VFuzzyMatcher::match(pattern, name).score, name });
     }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const Hit &a, const Hit &b) { return a.score > b.score; });
+    std::stable_sort(
+            hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.score > b.score; });
     out << "Fuzzy search for \"" << pattern << "\" over " << names.size()
         << " names in /usr/bin: " << hits.size() << " match" << Qt::endl;
     for (std::size_t i = 0; i < hits.size() && i < 5; ++i) {
@@ -526,7 +525,7 @@ bool tourHtml(QTextStream &out)
 {
     const QString text = QStringLiteral("Docs at https://example.org/manual, thanks :-)");
     out << "Plain text: " << text << Qt::endl
-        << "As HTML:    "
-        << VTextToHTML::convertToHtml(text, VTextToHTML::ReplaceEmoticons) << Qt::endl;
+        << "As HTML:    " << VTextToHTML::convertToHtml(text, VTextToHTML::ReplaceEmoticons)
+        << Qt::endl;
     return true;
 }
