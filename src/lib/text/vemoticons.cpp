@@ -246,20 +246,23 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
         }
         if (c != u'<' && c != u'&' && !isSpaceChar(previous) && previous != u'>') {
             // Nothing can happen until the next tag, "&" or whitespace.
-            // Stop at "<" or "&", or right after whitespace.
+            // Stop at "<" or "&", or right after whitespace or ">".
+            static constexpr auto stops = [] {
+                std::array<quint8, 128> t {};
+                for (char16_t u : { u' ', u'\t', u'\n', u'\v', u'\f', u'\r', u'>' })
+                    t[u] = 1; // stop after
+                t[u'<'] = t[u'&'] = 2; // stop before
+                return t;
+            }();
             qsizetype next = pos;
-            QChar last = c;
             for (;;) {
-                if (isSpaceChar(last) || last == u'>') {
-                    ++next;
+                const char16_t u = view[next].unicode();
+                const quint8 stop = u < 128 ? stops[u] : (QChar::isSpace(u) ? 1 : 0);
+                if (stop == 2 && next > pos)
                     break;
-                }
-                if (++next == n)
+                ++next;
+                if (stop == 1 || next == n)
                     break;
-                const QChar d = view[next];
-                if (d == u'<' || d == u'&')
-                    break;
-                last = d;
             }
             previous = view[next - 1];
             pos = next;
