@@ -127,5 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 3), size - 3);
     const QString html = VTextToHTML::convertToHtml(text, flags, maxUrlLen, maxAddressLen);
     checkHtml(html);
+    // Without links, emphasis, whitespace and emoticons the result is plain escaping.
+    if (flags == VTextToHTML::NoLinks
+            || flags == (VTextToHTML::NoLinks | VTextToHTML::LinkPhoneNumbers)) {
+        QString expected = text.toHtmlEscaped();
+        expected.replace(QLatin1String("\n"), QLatin1String("<br />\n"));
+        if (html != expected)
+            fail("plain conversion differs from escaping", html);
+    }
     return 0;
 }
