@@ -807,22 +807,28 @@ QString VTextToHTML::convertToHtml(
                 const QChar before = plainText.at(i - 1);
                 previous = before.unicode() < 128 ? table[before.unicode()] : charClass(before);
             }
+            const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
+            constexpr quint8 contextual = Stop | UrlStart | PhoneStart | Marker | VisibleSpace;
             while (i < length) {
-                const char16_t c = plainText.at(i).unicode();
+                const char16_t c = data[i];
                 if (c < 128) {
                     const quint8 cl = table[c];
-                    // A single space inside a line stays a plain space.
-                    if ((cl & VisibleSpace)
-                            && ((i == s.pos && s.atStartOfLine) || i + 1 == length
-                                    || plainText.at(i + 1) == u' ' || plainText.at(i + 1) == u'\n'))
-                        break;
-                    if ((cl & Stop)
-                            || ((cl & UrlStart) && !(previous & Word)
-                                    && maySecondOfUrl(
-                                            c, i + 1 < length ? plainText.at(i + 1) : QChar()))
-                            || ((cl & PhoneStart) && (previous & PhonePrev))
-                            || ((cl & Marker) && (previous & Space)))
-                        break;
+                    if (Q_UNLIKELY(cl & contextual)) {
+                        if (cl & Stop)
+                            break;
+                        // A single space inside a line stays a plain space.
+                        if ((cl & VisibleSpace)
+                                && ((i == s.pos && s.atStartOfLine) || i + 1 == length
+                                        || data[i + 1] == u' ' || data[i + 1] == u'\n'))
+                            break;
+                        if ((cl & UrlStart) && !(previous & Word)
+                                && maySecondOfUrl(c, i + 1 < length ? QChar(data[i + 1]) : QChar()))
+                            break;
+                        if ((cl & PhoneStart) && (previous & PhonePrev))
+                            break;
+                        if ((cl & Marker) && (previous & Space))
+                            break;
+                    }
                     previous = cl;
                 } else {
                     if (phoneNumbers && (previous & PhonePrev) && QChar::isDigit(c))
