@@ -31,8 +31,8 @@ void tst_VRandom::nonPositiveLength()
 
 void tst_VRandom::alphabetAndLength()
 {
-    const QString alphabet = QStringLiteral(
-            "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const QString alphabet =
+            QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     QCOMPARE(VRandom::randomString(1).size(), 1);
 
     // 62 symbols over 20000 draws: each is missing with probability about 1e-140.

@@ -1,4 +1,6 @@
 tessel_library_sources(
-    SOURCES vrandom.cpp
-    HEADERS vrandom.h
-    FORWARDERS VRandom=vrandom.h)
+    SOURCES vstringhandler.cpp vtexttohtml.cpp vemoticons.cpp vfuzzymatcher.cpp vrandom.cpp
+            vtexttohtml_p.h
+    HEADERS vstringhandler.h vtexttohtml.h vfuzzymatcher.h vrandom.h
+    FORWARDERS VStringHandler=vstringhandler.h VTextToHTML=vtexttohtml.h
+               VFuzzyMatcher=vfuzzymatcher.h VRandom=vrandom.h)

@@ -60,6 +60,11 @@ int runMemInfo(const QStringList &args);
 int runSignals(const QStringList &args);
 int runWatch(const QStringList &args);
 int runFsType(const QStringList &args);
+int runFuzzy(const QStringList &args);
+int runHtml(const QStringList &args);
+int runRandom(const QStringList &args);
+int runSqueeze(const QStringList &args);
+int runText(const QStringList &args);
 
 // The tour sections, defined beside their subcommands.
 bool tourVersion(QTextStream &out);
@@ -75,6 +80,8 @@ bool tourFormat(QTextStream &out);
 bool tourSystem(QTextStream &out);
 bool tourProcesses(QTextStream &out);
 bool tourDirWatch(QTextStream &out);
+bool tourFuzzy(QTextStream &out);
+bool tourHtml(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();

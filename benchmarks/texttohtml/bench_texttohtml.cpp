@@ -1,0 +1,149 @@
+// Throughput of convertToHtml with every feature on (links, phone numbers, emphasis,
+// whitespace, emoticons) over about 10 MB of mail-like text, and, for scale, of Qt's own HTML
+// escaping followed by one regular-expression pass that links URLs.
+
+#include <VTextToHTML>
+
+#include <QtCore/qelapsedtimer.h>
+#include <QtCore/qrandom.h>
+#include <QtCore/qregularexpression.h>
+#include <QtCore/qstring.h>
+
+#include <algorithm>
+#include <cstdio>
+
+static QString makeText(qsizetype bytes)
+{
+    static const char *const pieces[] = {
+        "Hello",
+        "there,",
+        "see",
+        "https://example.org/path/to/page?x=1&y=2",
+        "for",
+        "details.",
+        "Mail",
+        "me",
+        "at",
+        "someone.else@example.com",
+        "or",
+        "call",
+        "+49 30 1234567",
+        "now.",
+        ":-)",
+        "this",
+        "is",
+        "*really*",
+        "important",
+        "and",
+        "<b>not</b>",
+        "markup",
+        "&",
+        "so",
+        "on;",
+        "www.example.net",
+        "has",
+        "more",
+        ";-)",
+        "text",
+        "in",
+        "the",
+        "body",
+        "of",
+        "a",
+        "message",
+        "that",
+        "goes",
+        "on",
+        "and",
+        "on",
+        "without",
+        "any",
+        "special",
+        "meaning",
+        "\"quoted\"",
+        "words",
+        "(like",
+        "this)",
+        "tab\tseparated",
+        "values",
+        "_under_",
+        "<3",
+    };
+    QRandomGenerator rng(42); // fixed: the same text on every run
+    QString text;
+    text.reserve(bytes + 100);
+    int column = 0;
+    while (text.size() < bytes) {
+        const QLatin1String word(pieces[rng.bounded(int(std::size(pieces)))]);
+        text += word;
+        column += word.size() + 1;
+        if (column > 72) {
+            text += QLatin1Char('\n');
+            column = 0;
+        } else {
+            text += QLatin1Char(' ');
+        }
+    }
+    return text;
+}
+
+template <typename F> static double bestSeconds(F f, int rounds)
+{
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+int main()
+{
+    const QString text = makeText(10 * 1000 * 1000);
+    const double megabytes = text.toUtf8().size() / 1e6;
+    const VTextToHTML::Options flags = VTextToHTML::PreserveWhitespace
+            | VTextToHTML::ReplaceEmoticons | VTextToHTML::HighlightMarkup
+            | VTextToHTML::LinkPhoneNumbers;
+
+    qsizetype outSize = 0;
+    const double ours =
+            bestSeconds([&] { outSize = VTextToHTML::convertToHtml(text, flags).size(); }, 5);
+
+    static const QRegularExpression url(QStringLiteral(R"((https?://|www\.)[^\s<>&"]+)"));
+    qsizetype qtSize = 0;
+    const double qt = bestSeconds(
+            [&] {
+                QString html = text.toHtmlEscaped();
+                html.replace(url, QStringLiteral(R"(<a href="\0">\0</a>)"));
+                qtSize = html.size();
+            },
+            5);
+
+    printf("input: %.1f MB (UTF-8)\n", megabytes);
+    printf("convertToHtml, all features: %.3f s, %.0f MB/s (%lld characters out)\n", ours,
+            megabytes / ours, static_cast<long long>(outSize));
+    printf("toHtmlEscaped + regex linkify: %.3f s, %.0f MB/s (%lld characters out)\n", qt,
+            megabytes / qt, static_cast<long long>(qtSize));
+    printf("target at least 80 MB/s: %s\n", megabytes / ours >= 80 ? "met" : "MISSED");
+
+    // Where the time goes: each feature on its own.
+    const struct
+    {
+        const char *name;
+        VTextToHTML::Options flags;
+    } features[] = {
+        { "escaping only (NoLinks)", VTextToHTML::NoLinks },
+        { "URL and address links", {} },
+        { "links + phone numbers", VTextToHTML::LinkPhoneNumbers },
+        { "links + emphasis", VTextToHTML::HighlightMarkup },
+        { "links + whitespace", VTextToHTML::PreserveWhitespace },
+        { "links + emoticons", VTextToHTML::ReplaceEmoticons },
+    };
+    for (const auto &f : features) {
+        const double t = bestSeconds([&] { VTextToHTML::convertToHtml(text, f.flags); }, 3);
+        printf("  %-26s %.3f s, %.0f MB/s\n", f.name, t, megabytes / t);
+    }
+    return 0;
+}

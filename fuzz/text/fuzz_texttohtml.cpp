@@ -1,0 +1,139 @@
+// Converts arbitrary text with arbitrary flags and limits, and checks that the HTML is safe:
+// only the tags the conversion makes, href as the only attribute, escaped values, known
+// schemes, balanced elements, and no markup or bare entity from the input.
+
+#include <VTextToHTML>
+
+#include <QtCore/qlist.h>
+#include <QtCore/qstring.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+static void fail(const char *why, const QString &html)
+{
+    fprintf(stderr, "unsafe HTML (%s): %s\n", why, html.toUtf8().constData());
+    abort();
+}
+
+static bool startsWithEntity(QStringView rest, bool allowNbsp)
+{
+    static const QLatin1String entities[] = { QLatin1String("&amp;"), QLatin1String("&lt;"),
+        QLatin1String("&gt;"), QLatin1String("&quot;") };
+    for (const QLatin1String &e : entities) {
+        if (rest.startsWith(e))
+            return true;
+    }
+    return allowNbsp && rest.startsWith(QLatin1String("&nbsp;"));
+}
+
+static QString unescape(QStringView value)
+{
+    QString s = value.toString();
+    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return s;
+}
+
+static bool knownScheme(const QString &target)
+{
+    qsizetype colon = target.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return true;
+    for (QChar c : QStringView(target).first(colon)) {
+        if (c == u'/' || c == u'?' || c == u'#')
+            return true; // a relative reference: the colon is not a scheme's
+    }
+    static const char *const schemes[] = { "http", "https", "vnc", "fish", "ftp", "ftps", "sftp",
+        "smb", "irc", "ircs", "mailto", "file", "news", "tel", "xmpp" };
+    const QStringView scheme = QStringView(target).first(colon);
+    for (const char *s : schemes) {
+        if (scheme == QLatin1String(s))
+            return true;
+    }
+    return false;
+}
+
+static void checkHtml(const QString &html)
+{
+    QList<QChar> open; // element names: a, b, i, u, s
+    const QStringView h(html);
+    qsizetype i = 0;
+    while (i < h.size()) {
+        const QChar c = h[i];
+        if (c == u'>')
+            fail("bare >", html);
+        if (c == u'"')
+            fail("bare quote", html);
+        if (c == u'&') {
+            if (!startsWithEntity(h.sliced(i), true))
+                fail("bare &", html);
+            ++i;
+            continue;
+        }
+        if (c != u'<') {
+            ++i;
+            continue;
+        }
+        const qsizetype close = h.indexOf(u'>', i);
+        if (close < 0)
+            fail("unterminated tag", html);
+        const QStringView tag = h.sliced(i + 1, close - i - 1);
+        i = close + 1;
+        if (tag == QLatin1String("br /"))
+            continue;
+        if (tag.size() == 2 && tag[0] == u'/') {
+            if (open.isEmpty() || open.last() != tag[1])
+                fail("unbalanced close", html);
+            open.removeLast();
+            continue;
+        }
+        if (tag == QLatin1String("b") || tag == QLatin1String("i") || tag == QLatin1String("u")
+                || tag == QLatin1String("s")) {
+            open.append(tag[0]);
+            continue;
+        }
+        const QLatin1String hrefStart("a href=\"");
+        if (!tag.startsWith(hrefStart) || !tag.endsWith(u'"') || tag.size() < hrefStart.size() + 1)
+            fail("unexpected tag", html);
+        const QStringView value = tag.sliced(hrefStart.size(), tag.size() - hrefStart.size() - 1);
+        for (qsizetype k = 0; k < value.size(); ++k) {
+            if (value[k] == u'"' || value[k] == u'<')
+                fail("unescaped attribute", html);
+            if (value[k] == u'&' && !startsWithEntity(value.sliced(k), false))
+                fail("bare & in attribute", html);
+        }
+        if (!knownScheme(unescape(value)))
+            fail("unknown scheme", html);
+        if (open.contains(u'a'))
+            fail("nested link", html);
+        open.append(u'a');
+    }
+    if (!open.isEmpty())
+        fail("unclosed element", html);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const VTextToHTML::Options flags(data[0] & 0x3E);
+    // Small limits reach the over-long paths with short inputs.
+    const int maxUrlLen = data[1] < 200 ? data[1] : 4096;
+    const int maxAddressLen = data[2] < 200 ? data[2] : 255;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 3), size - 3);
+    const QString html = VTextToHTML::convertToHtml(text, flags, maxUrlLen, maxAddressLen);
+    checkHtml(html);
+    // Without links, emphasis, whitespace and emoticons the result is plain escaping.
+    if (flags == VTextToHTML::NoLinks
+            || flags == (VTextToHTML::NoLinks | VTextToHTML::LinkPhoneNumbers)) {
+        QString expected = text.toHtmlEscaped();
+        expected.replace(QLatin1String("\n"), QLatin1String("<br />\n"));
+        if (html != expected)
+            fail("plain conversion differs from escaping", html);
+    }
+    return 0;
+}

@@ -1,0 +1,933 @@
+#include "vtexttohtml.h"
+#include "vtexttohtml_p.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr QStringView nbsp(u"&nbsp;");
+
+inline bool isAsciiAlnum(char16_t u)
+{
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+}
+
+// The characters besides letters and digits that may appear in the local part of an address.
+inline bool isAddressSpecial(char16_t u)
+{
+    switch (u) {
+    case u'.':
+    case u'!':
+    case u'#':
+    case u'$':
+    case u'%':
+    case u'&':
+    case u'\'':
+    case u'*':
+    case u'+':
+    case u'-':
+    case u'/':
+    case u'=':
+    case u'?':
+    case u'^':
+    case u'_':
+    case u'`':
+    case u'{':
+    case u'|':
+    case u'}':
+    case u'~':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The output, written through a raw pointer: QString::append costs more than the copy itself
+// for the many short pieces (entities, single characters) the scanner writes.
+class HtmlBuffer
+{
+public:
+    explicit HtmlBuffer(qsizetype capacity)
+    {
+        m_string.resize(capacity);
+        m_begin = m_string.data();
+        m_end = m_begin;
+        m_limit = m_begin + capacity;
+    }
+    qsizetype size() const { return m_end - m_begin; }
+    QStringView view() const { return QStringView(m_begin, m_end); }
+    void truncate(qsizetype n) { m_end = m_begin + n; }
+    HtmlBuffer &operator+=(QStringView v)
+    {
+        reserve(v.size());
+        memcpy(static_cast<void *>(m_end), v.data(), v.size() * sizeof(QChar));
+        m_end += v.size();
+        return *this;
+    }
+    HtmlBuffer &operator+=(QLatin1String l)
+    {
+        reserve(l.size());
+        for (char c : l)
+            *m_end++ = QLatin1Char(c);
+        return *this;
+    }
+    HtmlBuffer &operator+=(QChar c)
+    {
+        reserve(1);
+        *m_end++ = c;
+        return *this;
+    }
+    QString take()
+    {
+        m_string.resize(size());
+        return std::move(m_string);
+    }
+
+private:
+    void reserve(qsizetype n)
+    {
+        if (m_limit - m_end >= n)
+            return;
+        const qsizetype used = size();
+        m_string.resize(std::max(used + n, 2 * qsizetype(m_string.size()) + 64));
+        m_begin = m_string.data();
+        m_end = m_begin + used;
+        m_limit = m_begin + m_string.size();
+    }
+    QString m_string;
+    QChar *m_begin;
+    QChar *m_end;
+    QChar *m_limit;
+};
+
+// Every URL prefix starts with one of these.
+inline bool mayStartUrl(char16_t u)
+{
+    switch (u) {
+    case u'h':
+    case u'v':
+    case u'f':
+    case u's':
+    case u'i':
+    case u'm':
+    case u'w':
+    case u'n':
+    case u't':
+    case u'x':
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum CharClass : quint8 {
+    Stop = 0x01,
+    UrlStart = 0x02,
+    PhoneStart = 0x04,
+    Marker = 0x08,
+    Word = 0x10, // a URL cannot start after it
+    PhonePrev = 0x20, // a phone number can start after it
+    Space = 0x40, // emphasis can start after it
+    VisibleSpace = 0x80, // a space that may have to become "&nbsp;"
+};
+
+// The context bits of a character, as the character before a possible start.
+inline quint8 charClass(QChar c)
+{
+    const char16_t u = c.unicode();
+    quint8 cl = 0;
+    if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u)) : c.isLetterOrNumber())
+        cl |= Word;
+    if (u == u' ' || u == u'\r' || u == u'\t' || u == u'\n' || u == u':')
+        cl |= PhonePrev;
+    if (c.isSpace())
+        cl |= Space;
+    return cl;
+}
+
+// The second character of the prefixes that start with @p first.
+inline bool maySecondOfUrl(char16_t first, QChar second)
+{
+    const char16_t u = second.unicode();
+    switch (first) {
+    case u'h':
+        return u == u't';
+    case u'v':
+        return u == u'n';
+    case u'f':
+        return u == u'i' || u == u't';
+    case u's':
+        return u == u'f' || u == u'm';
+    case u'i':
+        return u == u'r';
+    case u'm':
+        return u == u'a';
+    case u'w':
+        return u == u'w';
+    case u'n':
+        return u == u'e';
+    case u't':
+        return u == u'e';
+    case u'x':
+        return u == u'm';
+    default:
+        return false;
+    }
+}
+
+struct Scanner
+{
+    const QString &text;
+    const qsizetype length;
+    const int maxUrlLen;
+    const int maxAddressLen;
+    const VTextToHTML::Options flags;
+    qsizetype pos = 0;
+    HtmlBuffer result;
+    bool atStartOfLine = true;
+    qsizetype column = 0;
+    // Where in the input the last item written as a unit (a link or emphasis) ends. Before it,
+    // input characters cannot be mapped back to the output one by one.
+    qsizetype itemEndInput = 0;
+    struct MarkupCache
+    {
+        qsizetype from = -1;
+        qsizetype found = -1; // first closing candidate at or after from, -1 for none
+    };
+    MarkupCache markupCache[4];
+    qsizetype newlineAfter = -1; // the first line feed at or after the last markup try
+
+    Scanner(const QString &t, VTextToHTML::Options f, int urlLen, int addressLen)
+        : text(t),
+          length(t.size()),
+          maxUrlLen(urlLen),
+          maxAddressLen(addressLen),
+          flags(f),
+          result(t.size() + t.size() / 2 + 16)
+    {
+    }
+
+    QChar at(qsizetype i) const { return text.at(i); }
+
+    // Characters copied unchanged are appended in runs: plainStart marks the start of the run
+    // that ends at pos, or is -1. Anything else written to the result flushes it first.
+    qsizetype plainStart = -1;
+    void keepPlain()
+    {
+        if (plainStart < 0)
+            plainStart = pos;
+    }
+    void flush(qsizetype upTo)
+    {
+        if (plainStart >= 0) {
+            result += QStringView(text).sliced(plainStart, upTo - plainStart);
+            plainStart = -1;
+        }
+    }
+    void flush() { flush(pos); }
+
+    bool atUrlStart(qsizetype p) const;
+    QStringView readUrl(bool *badUrl);
+    QString urlBuffer; // the URL when whitespace inside it was dropped
+    bool tryUrl(bool *badUrl);
+    bool tryAddress();
+    bool tryPhoneNumber();
+    bool tryMarkup();
+    void writeLink(QLatin1String scheme, QStringView target, QStringView text);
+    void endItem(qsizetype consumedFrom)
+    {
+        column += pos - consumedFrom;
+        itemEndInput = pos;
+    }
+};
+
+static void appendEscaped(HtmlBuffer &out, QStringView in)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char16_t u = in[i].unicode();
+        QStringView entity;
+        switch (u) {
+        case u'<':
+            entity = u"&lt;";
+            break;
+        case u'>':
+            entity = u"&gt;";
+            break;
+        case u'&':
+            entity = u"&amp;";
+            break;
+        case u'"':
+            entity = u"&quot;";
+            break;
+        default:
+            continue;
+        }
+        out += in.sliced(run, i - run);
+        out += entity;
+        run = i + 1;
+    }
+    out += in.sliced(run);
+}
+
+void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView linkText)
+{
+    result += u"<a href=\"";
+    result += scheme;
+    appendEscaped(result, target);
+    result += u"\">";
+    appendEscaped(result, linkText);
+    result += u"</a>";
+}
+
+bool Scanner::atUrlStart(qsizetype p) const
+{
+    if (p >= length)
+        return false;
+    if (!mayStartUrl(at(p).unicode()))
+        return false;
+    if (p > 0) {
+        const QChar before = at(p - 1);
+        const char16_t u = before.unicode();
+        if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u)) : before.isLetterOrNumber())
+            return false;
+    }
+    const qsizetype left = length - p;
+    const QChar *const t = text.constData() + p;
+    auto is = [t, left](const char *prefix) {
+        for (qsizetype i = 0; prefix[i]; ++i) {
+            if (i >= left || t[i].unicode() != char16_t(uchar(prefix[i])))
+                return false;
+        }
+        return true;
+    };
+    switch (t[0].unicode()) {
+    case u'h':
+        return is("http://") || is("https://");
+    case u'v':
+        return is("vnc://");
+    case u'f':
+        return is("fish://") || is("ftp://") || is("ftps://") || is("ftp.") || is("file://");
+    case u's':
+        return is("sftp://") || is("smb://");
+    case u'i':
+        return is("irc://") || is("ircs://");
+    case u'm':
+        return is("mailto:");
+    case u'w':
+        return is("www.");
+    case u'n':
+        return is("news:");
+    case u't':
+        return is("tel:");
+    case u'x':
+        return is("xmpp:");
+    default:
+        return false;
+    }
+}
+
+QStringView Scanner::readUrl(bool *badUrl)
+{
+    QString &url = urlBuffer;
+    url.clear();
+    if (!atUrlStart(pos))
+        return QStringView();
+
+    QChar closing;
+    if (pos > 0) {
+        switch (at(pos - 1).unicode()) {
+        case u'<':
+            closing = u'>';
+            break;
+        case u'>':
+            closing = u'<';
+            break;
+        case u'[':
+            closing = u']';
+            break;
+        case u'"':
+            closing = u'"';
+            break;
+        default:
+            break;
+        }
+    }
+    const bool enclosed = !closing.isNull();
+
+    // Without skipped whitespace the URL is a slice of the input: copy it once at the end.
+    const qsizetype start = pos;
+    bool contiguous = true;
+    qsizetype urlLength = 0;
+    QChar lastCopied;
+    bool previousIsSpace = false;
+    bool hasHash = false;
+    while (pos < length) {
+        const QChar c = at(pos);
+        const char16_t u = c.unicode();
+        const bool space = u == u' ' || (u < 0x20 ? c.isSpace() : (u >= 0x7F && c.isSpace()));
+        const bool printable = (u >= 0x20 && u < 0x7F) || (!(u < 0x20) && c.isPrint());
+        if (!(printable || space))
+            break;
+        if (enclosed ? c == closing : space)
+            break;
+        if (!previousIsSpace && (u == u'<' || (u == u' ' && pos + 1 < length))
+                && atUrlStart(pos + 1))
+            break;
+        if (space) {
+            // Only enclosed URLs get here; their line breaks and spaces are dropped.
+            if (contiguous) {
+                url = QStringView(text).sliced(start, pos - start).toString();
+                contiguous = false;
+            }
+            previousIsSpace = true;
+            ++pos;
+            continue;
+        }
+        if (!hasHash && (u == u'[' || u == u']'))
+            break;
+        if (u == u'<' && previousIsSpace) {
+            url += u' ';
+            break;
+        }
+        if (u == u'>' && lastCopied == u'"') {
+            *badUrl = true;
+            return QStringView();
+        }
+        if (!contiguous)
+            url += c;
+        ++urlLength;
+        lastCopied = c;
+        previousIsSpace = false;
+        if (u == u'#')
+            hasHash = true;
+        ++pos;
+        if (urlLength > maxUrlLen)
+            break;
+    }
+    if (contiguous)
+        return QStringView(text).sliced(start, pos - start);
+    return url;
+}
+
+bool Scanner::tryUrl(bool *badUrl)
+{
+    const qsizetype start = pos;
+    QStringView url = readUrl(badUrl);
+    if (*badUrl)
+        return false;
+
+    static const QLatin1String barePrefixes[] = {
+        QLatin1String("www"),
+        QLatin1String("ftp"),
+        QLatin1String("tel"),
+        QLatin1String("tel:"),
+        QLatin1String("news:"),
+        QLatin1String("xmpp:"),
+        QLatin1String("ftp://"),
+        QLatin1String("smb://"),
+        QLatin1String("vnc://"),
+        QLatin1String("irc://"),
+        QLatin1String("mailto"),
+        QLatin1String("http://"),
+        QLatin1String("fish://"),
+        QLatin1String("ftps://"),
+        QLatin1String("sftp://"),
+        QLatin1String("ircs://"),
+        QLatin1String("mailto:"),
+        QLatin1String("news://"),
+        QLatin1String("https://"),
+    };
+    bool bare = url.isEmpty() || url.size() > maxUrlLen;
+    for (const QLatin1String &prefix : barePrefixes) {
+        if (bare || url.size() > 8) // no bare prefix is longer
+            break;
+        bare = url == prefix;
+    }
+    if (bare) {
+        pos = start;
+        return false;
+    }
+
+    // Trailing punctuation belongs to the sentence, and ")" to it unless the URL opened one.
+    qsizetype trimmed = 0;
+    const bool hasParen = url.contains(u'(');
+    auto trimPunctuation = [&](bool withParen) {
+        while (url.size() > 1) {
+            const QChar last = url.back();
+            const bool trim = last == u'.' || last == u',' || last == u':' || last == u'!'
+                    || last == u'?' || last == u'>' || (withParen && last == u')');
+            if (!trim)
+                break;
+            url.chop(1);
+            ++trimmed;
+        }
+    };
+    trimPunctuation(!hasParen);
+    if (hasParen && url.endsWith(QLatin1String("))"))) {
+        url.chop(1);
+        ++trimmed;
+        trimPunctuation(false);
+    }
+    // Give the trimmed characters back to the input; skipped whitespace between them and the
+    // last character kept goes back too, since it was not part of the link.
+    while (trimmed > 0) {
+        --pos;
+        if (!at(pos).isSpace())
+            --trimmed;
+    }
+
+    QLatin1String scheme("");
+    if (url.startsWith(QLatin1String("www.")))
+        scheme = QLatin1String("http://");
+    else if (url.startsWith(QLatin1String("ftp.")))
+        scheme = QLatin1String("ftp://");
+    flush(start);
+    writeLink(scheme, url, url);
+    endItem(start);
+    return true;
+}
+
+bool Scanner::tryAddress()
+{
+    // The local part was already written character by character; find where it begins.
+    qsizetype start = pos;
+    while (start > 0) {
+        const char16_t u = at(start - 1).unicode();
+        if (u == u'@')
+            return false;
+        if (u >= 128 || !(isAsciiAlnum(u) || isAddressSpecial(u)))
+            break;
+        --start;
+    }
+    // Characters that went into a link or emphasis before cannot be taken back out of it.
+    start = std::max(start, itemEndInput);
+    while (start < pos && !at(start).isLetterOrNumber())
+        ++start;
+    if (start == pos)
+        return false;
+
+    qsizetype end = pos + 1;
+    qsizetype firstDot = -1;
+    while (end < length) {
+        const QChar c = at(end);
+        if (c == u'@')
+            return false;
+        if (!(c.isLetterOrNumber() || c == u'.' || c == u'-'))
+            break;
+        if (c == u'.' && firstDot < 0)
+            firstDot = end;
+        ++end;
+    }
+    while (end > pos + 1 && !at(end - 1).isLetterOrNumber())
+        --end;
+    if (end == pos + 1 || firstDot < 0 || firstDot >= end || end - start > maxAddressLen)
+        return false;
+
+    // Cut the output exactly where the local part's characters began: each wrote itself,
+    // except "&", which wrote "&amp;". Checked, so that a mismatch can never cut markup.
+    flush();
+    qsizetype written = 0;
+    for (qsizetype i = start; i < pos; ++i)
+        written += at(i) == u'&' ? 5 : 1;
+    const qsizetype cut = result.size() - written;
+    if (cut < 0)
+        return false;
+    const QStringView localPart = QStringView(text).sliced(start, pos - start);
+    {
+        // Compare with what the local part wrote without building the escaped copy.
+        const QStringView written = result.view().sliced(cut);
+        qsizetype w = 0;
+        for (const QChar c : localPart) {
+            const QStringView expected = c == u'&' ? QStringView(u"&amp;") : QStringView(&c, 1);
+            if (written.sliced(w, expected.size()) != expected)
+                return false;
+            w += expected.size();
+        }
+    }
+    result.truncate(cut);
+
+    const QStringView address = QStringView(text).sliced(start, end - start);
+    writeLink(QLatin1String("mailto:"), address, address);
+    const qsizetype from = pos;
+    pos = end;
+    endItem(from);
+    return true;
+}
+
+bool Scanner::tryPhoneNumber()
+{
+    const QChar c = at(pos);
+    if (!(c.isDigit() || c == u'+'))
+        return false;
+    if (pos > 0) {
+        const QChar before = at(pos - 1);
+        if (!(before == u' ' || before == u'\r' || before == u'\t' || before == u'\n'
+                    || before == u':'))
+            return false;
+    }
+    const qsizetype matched = VTextToHTMLPrivate::phoneNumberLength(QStringView(text).sliced(pos));
+    if (matched < 0)
+        return false;
+    QStringView number = QStringView(text).sliced(pos, matched);
+
+    int digits = 0;
+    int slashes = 0;
+    qsizetype openParen = -1;
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        const QChar d = number.at(i);
+        if (d.isDigit()) {
+            ++digits;
+        } else if (d == u'/') {
+            ++slashes;
+        } else if (d == u'(') {
+            if (openParen >= 0)
+                return false;
+            openParen = i;
+        } else if (d == u')') {
+            if (openParen < 0)
+                return false;
+            openParen = -1;
+        }
+    }
+    if (digits > 15 || slashes > 1)
+        return false;
+    if (openParen > 0)
+        number = number.first(openParen - 1).trimmed();
+    if (number.isEmpty())
+        return false;
+
+    const qsizetype after = pos + number.size();
+    if (after < length) {
+        const QChar a = at(after);
+        if (!(a == u' ' || a == u'\r' || a == u'\t' || a == u'\n' || a == u',' || a == u'.'))
+            return false;
+    }
+
+    QString target = QStringLiteral("tel:");
+    for (const QChar d : number) {
+        if (d.isDigit() || d == u'+')
+            target += d;
+    }
+    flush();
+    writeLink(QLatin1String(), target, number);
+    const qsizetype from = pos;
+    pos = after;
+    endItem(from);
+    return true;
+}
+
+bool Scanner::tryMarkup()
+{
+    const QChar marker = at(pos);
+    int which;
+    switch (marker.unicode()) {
+    case u'*':
+        which = 0;
+        break;
+    case u'-':
+        which = 1;
+        break;
+    case u'/':
+        which = 2;
+        break;
+    case u'_':
+        which = 3;
+        break;
+    default:
+        return false;
+    }
+    if (pos > 0 && !at(pos - 1).isSpace())
+        return false;
+
+    // The expression \M([^\s|^\M].*[^\s|^\M])\M with lazy quantifiers, matched by hand: the
+    // first closing marker after a character outside the class ends it, and "." stops at a line
+    // feed. A regular expression would recheck the whole text at every try.
+    auto excluded = [marker](QChar c) {
+        switch (c.unicode()) {
+        case u' ':
+        case u'\t':
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\r':
+        case u'|':
+        case u'^':
+            return true;
+        default:
+            return c == marker;
+        }
+    };
+    if (pos + 1 >= length || excluded(at(pos + 1)))
+        return false;
+    // Candidates for the closing marker do not depend on where the match starts, so the
+    // search resumes where the last one for this marker stopped.
+    MarkupCache &cache = markupCache[which];
+    const qsizetype searchFrom = pos + 3;
+    if (cache.from < 0 || searchFrom < cache.from
+            || (cache.found >= 0 && cache.found < searchFrom)) {
+        cache.from = searchFrom;
+        cache.found = -1;
+        for (qsizetype k = searchFrom; k < length; ++k) {
+            if (at(k) == marker && !excluded(at(k - 1))) {
+                cache.found = k;
+                break;
+            }
+        }
+    }
+    if (cache.found < 0)
+        return false;
+    if (newlineAfter < pos) {
+        newlineAfter = text.indexOf(u'\n', pos);
+        if (newlineAfter < 0)
+            newlineAfter = length;
+    }
+    if (cache.found > newlineAfter)
+        return false;
+    const qsizetype end = cache.found + 1;
+    if (end < length && !at(end).isSpace())
+        return false;
+
+    static const QLatin1String tags[4][2] = {
+        { QLatin1String("<b>*"), QLatin1String("*</b>") },
+        { QLatin1String("<s>-"), QLatin1String("-</s>") },
+        { QLatin1String("<i>/"), QLatin1String("/</i>") },
+        { QLatin1String("<u>_"), QLatin1String("_</u>") },
+    };
+    flush();
+    const QStringView enclosed = QStringView(text).sliced(pos + 1, end - pos - 2);
+    result += tags[which][0];
+    appendEscaped(result, enclosed);
+    result += tags[which][1];
+    const qsizetype from = pos;
+    pos = end;
+    endItem(from);
+    return true;
+}
+
+} // namespace
+
+static bool isAsciiDigitAt(QStringView t, qsizetype k)
+{
+    return k < t.size() && t[k] >= u'0' && t[k] <= u'9';
+}
+
+// Digits, optionally after "(" as \(?\d+ needs.
+static bool digitsStartAt(QStringView t, qsizetype k)
+{
+    return isAsciiDigitAt(t, k) || (k < t.size() && t[k] == u'(' && isAsciiDigitAt(t, k + 1));
+}
+
+qsizetype VTextToHTMLPrivate::phoneNumberLength(QStringView t)
+{
+    if (t.isEmpty() || !(t[0] == u'+' || t[0] == u'0'))
+        return -1;
+    auto at = [t](qsizetype k) { return k < t.size() ? t[k].unicode() : u'\0'; };
+    // Each group has exactly one separator alternative that can be followed by digits, so the
+    // greedy path is unique. With fewer than six groups the expression backtracks into the digit
+    // runs and splits them; that succeeds, ending at the same place, when there are six digits.
+    qsizetype i = 1;
+    int groups = 0;
+    int digits = 0;
+    while (groups < 30) {
+        qsizetype j = i;
+        if (at(j) == u' ' && digitsStartAt(t, j + 1)) {
+            j += 1;
+        } else {
+            qsizetype k = j;
+            if (at(k) == u' ')
+                ++k;
+            if (at(k) == u'/' || at(k) == u'-') {
+                ++k;
+                if (at(k) == u' ' && digitsStartAt(t, k + 1))
+                    j = k + 1;
+                else if (digitsStartAt(t, k))
+                    j = k;
+                else
+                    break;
+            } else if (!digitsStartAt(t, j)) {
+                break;
+            }
+        }
+        if (at(j) == u'(')
+            ++j;
+        while (isAsciiDigitAt(t, j)) {
+            ++j;
+            ++digits;
+        }
+        if (at(j) == u')')
+            ++j;
+        i = j;
+        ++groups;
+    }
+    return (groups >= 6 || digits >= 6) ? i : -1;
+}
+
+QString VTextToHTML::convertToHtml(
+        const QString &plainText, const Options &flags, int maxUrlLen, int maxAddressLen)
+{
+    Scanner s(plainText, flags, maxUrlLen, maxAddressLen);
+    const bool preserveWhitespace = flags & PreserveWhitespace;
+    const bool links = !(flags & NoLinks);
+    const bool phoneNumbers = links && (flags & LinkPhoneNumbers);
+    const bool markup = flags & HighlightMarkup;
+    const qsizetype length = plainText.size();
+
+    // What each ASCII character can do: Stop characters always need the scanner; the others
+    // only in the context given by the class of the character before them.
+    quint8 table[128];
+    for (int c = 0; c < 128; ++c) {
+        quint8 cl = charClass(QChar(c));
+        if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@'
+                || (preserveWhitespace && c == u'\t'))
+            cl |= Stop;
+        if (preserveWhitespace && c == u' ')
+            cl |= VisibleSpace;
+        if (links && mayStartUrl(char16_t(c)))
+            cl |= UrlStart;
+        if (phoneNumbers && ((c >= u'0' && c <= u'9') || c == u'+'))
+            cl |= PhoneStart;
+        if (markup && (c == u'*' || c == u'-' || c == u'/' || c == u'_'))
+            cl |= Marker;
+        table[c] = cl;
+    }
+
+    while (s.pos < length) {
+        const QChar ch = plainText.at(s.pos);
+        const char16_t u = ch.unicode();
+
+        // Copy the run of characters at which nothing can start in one go; the loop below
+        // only sees the characters that need a closer look.
+        {
+            qsizetype i = s.pos;
+            quint8 previous = PhonePrev | Space; // at the start of the text
+            if (i > 0) {
+                const QChar before = plainText.at(i - 1);
+                previous = before.unicode() < 128 ? table[before.unicode()] : charClass(before);
+            }
+            const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
+            constexpr quint8 contextual = Stop | UrlStart | PhoneStart | Marker | VisibleSpace;
+            while (i < length) {
+                const char16_t c = data[i];
+                if (c < 128) {
+                    const quint8 cl = table[c];
+                    if (Q_UNLIKELY(cl & contextual)) {
+                        if (cl & Stop)
+                            break;
+                        // A single space inside a line stays a plain space.
+                        if ((cl & VisibleSpace)
+                                && ((i == s.pos && s.atStartOfLine) || i + 1 == length
+                                        || data[i + 1] == u' ' || data[i + 1] == u'\n'))
+                            break;
+                        if ((cl & UrlStart) && !(previous & Word)
+                                && maySecondOfUrl(c, i + 1 < length ? QChar(data[i + 1]) : QChar()))
+                            break;
+                        if ((cl & PhoneStart) && (previous & PhonePrev))
+                            break;
+                        if ((cl & Marker) && (previous & Space))
+                            break;
+                    }
+                    previous = cl;
+                } else {
+                    if (phoneNumbers && (previous & PhonePrev) && QChar::isDigit(c))
+                        break;
+                    previous = charClass(QChar(c));
+                }
+                ++i;
+            }
+            if (i > s.pos) {
+                s.keepPlain();
+                s.atStartOfLine = false;
+                s.column += i - s.pos;
+                s.pos = i;
+                continue;
+            }
+        }
+
+        if (preserveWhitespace && u == u' ') {
+            if (s.pos + 1 < length && plainText.at(s.pos + 1) == u' ') {
+                s.flush();
+                while (s.pos < length && plainText.at(s.pos) == u' ') {
+                    s.result += nbsp;
+                    ++s.pos;
+                    ++s.column;
+                }
+            } else {
+                const bool visible =
+                        s.atStartOfLine || s.pos + 1 == length || plainText.at(s.pos + 1) == u'\n';
+                if (visible) {
+                    s.flush();
+                    s.result += nbsp;
+                } else {
+                    s.keepPlain();
+                }
+                ++s.pos;
+                ++s.column;
+            }
+            s.atStartOfLine = false;
+            continue;
+        }
+        if (preserveWhitespace && u == u'\t') {
+            s.flush();
+            do {
+                s.result += nbsp;
+                ++s.column;
+            } while (s.column % 8 != 0);
+            ++s.pos;
+            s.atStartOfLine = false;
+            continue;
+        }
+
+        switch (u) {
+        case u'\n':
+            s.flush();
+            s.result += QStringView(u"<br />\n");
+            s.atStartOfLine = true;
+            s.column = 0;
+            ++s.pos;
+            continue;
+        case u'"':
+            s.flush();
+            s.result += QStringView(u"&quot;");
+            break;
+        case u'&':
+            s.flush();
+            s.result += QStringView(u"&amp;");
+            break;
+        case u'<':
+            s.flush();
+            s.result += QStringView(u"&lt;");
+            break;
+        case u'>':
+            s.flush();
+            s.result += QStringView(u"&gt;");
+            break;
+        default:
+            if (links) {
+                bool badUrl = false;
+                if (mayStartUrl(u) && s.tryUrl(&badUrl))
+                    continue;
+                if (badUrl)
+                    return plainText.toHtmlEscaped();
+                if (u == u'@' && s.tryAddress())
+                    continue;
+                if (phoneNumbers && s.tryPhoneNumber())
+                    continue;
+            }
+            if (markup && s.tryMarkup())
+                continue;
+            s.keepPlain();
+            s.atStartOfLine = false;
+            break;
+        }
+        ++s.pos;
+        ++s.column;
+    }
+    s.flush();
+
+    if (flags & ReplaceEmoticons)
+        return VTextToHTMLPrivate::replaceEmoticons(s.result.take());
+    return s.result.take();
+}

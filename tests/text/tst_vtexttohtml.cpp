@@ -1,0 +1,261 @@
+#include <VTextToHTML>
+
+#include "vtexttohtml_p.h"
+
+#include <QtCore/qrandom.h>
+#include <QtCore/qregularexpression.h>
+#include <QtTest/qtest.h>
+
+using VTextToHTML::Options;
+
+Q_DECLARE_METATYPE(VTextToHTML::Options)
+
+class tst_VTextToHTML : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void convert_data();
+    void convert();
+    void limits_data();
+    void limits();
+    void phoneNumberLength_data();
+    void phoneNumberLength();
+    void phoneNumberLengthAgreesWithExpression();
+};
+
+void tst_VTextToHTML::convert_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Options>("flags");
+    QTest::addColumn<QString>("expected");
+    const Options none;
+
+    // Escaping and line breaks
+    QTest::newRow("escape") << "a < b & c > \"d\"" << none << "a &lt; b &amp; c &gt; &quot;d&quot;";
+    QTest::newRow("two lines") << "one\ntwo" << none << "one<br />\ntwo";
+    QTest::newRow("tags from input")
+            << "<script>x</script>" << none << "&lt;script&gt;x&lt;/script&gt;";
+
+    // Whitespace
+    const Options ws = VTextToHTML::PreserveWhitespace;
+    QTest::newRow("ws: two spaces") << "a  b" << ws << "a&nbsp;&nbsp;b";
+    QTest::newRow("ws: one space") << "a b" << ws << "a b";
+    QTest::newRow("ws: leading space") << " a" << ws << "&nbsp;a";
+    QTest::newRow("ws: space before line feed") << "a \nb" << ws << "a&nbsp;<br />\nb";
+    QTest::newRow("ws: trailing space") << "a " << ws << "a&nbsp;";
+    QTest::newRow("ws: tab after three") << "abc\tx" << ws << "abc&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;x";
+    QTest::newRow("ws: second tab stop") << "\t\tx" << ws << QString("&nbsp;").repeated(16) + "x";
+    QTest::newRow("ws: tab column restarts per line")
+            << "ab\n\tx" << ws << "ab<br />\n" + QString("&nbsp;").repeated(8) + "x";
+    QTest::newRow("ws: mixed") << " a b  c \n d e" << ws
+                               << "&nbsp;a b&nbsp;&nbsp;c&nbsp;<br />\n&nbsp;d e";
+    QTest::newRow("ws: off") << "a  b\tc" << none << "a  b\tc";
+
+    // URLs
+    QTest::newRow("url: trailing full stop") << "see http://example.com/x." << none
+                                             << "see <a href=\"http://example.com/x\">"
+                                                "http://example.com/x</a>.";
+    QTest::newRow("url: trailing punctuation")
+            << "(http://a.org/x?!)," << none
+            << "(<a href=\"http://a.org/x\">http://a.org/x</a>?!),";
+    QTest::newRow("url: balanced parenthesis")
+            << "http://x/(a))" << none << "<a href=\"http://x/(a)\">http://x/(a)</a>)";
+    QTest::newRow("url: angle brackets") << "<http://exa\n mple.com/a b>" << none
+                                         << "&lt;<a href=\"http://example.com/ab\">"
+                                            "http://example.com/ab</a>&gt;";
+    QTest::newRow("url: double quotes")
+            << "\"http://a.b/c d\"" << none
+            << "&quot;<a href=\"http://a.b/cd\">http://a.b/cd</a>&quot;";
+    QTest::newRow("url: square brackets")
+            << "[http://a.b/c]d" << none << "[<a href=\"http://a.b/c\">http://a.b/c</a>]d";
+    QTest::newRow("url: bracket ends")
+            << "http://a.b/x[1] z" << none << "<a href=\"http://a.b/x\">http://a.b/x</a>[1] z";
+    QTest::newRow("url: hash keeps brackets") << "http://a.b/#x[1] z" << none
+                                              << "<a href=\"http://a.b/#x[1]\">"
+                                                 "http://a.b/#x[1]</a> z";
+    QTest::newRow("url: bare scheme") << "http:// x" << none << "http:// x";
+    QTest::newRow("url: bare www.") << "www. x" << none << "<a href=\"www\">www</a>. x";
+    QTest::newRow("url: www") << "www.kde.org" << none
+                              << "<a href=\"http://www.kde.org\">www.kde.org</a>";
+    QTest::newRow("url: ftp.") << "ftp.x.org" << none
+                               << "<a href=\"ftp://ftp.x.org\">ftp.x.org</a>";
+    QTest::newRow("url: inside a word") << "xhttp://a.b" << none << "xhttp://a.b";
+    QTest::newRow("url: escaped target") << "http://a/?b=1&c=<2>" << none
+                                         << "<a href=\"http://a/?b=1&amp;c=&lt;2\">"
+                                            "http://a/?b=1&amp;c=&lt;2</a>&gt;";
+    QTest::newRow("url: quote in attribute") << "http://a/\"onclick=x" << none
+                                             << "<a href=\"http://a/&quot;onclick=x\">"
+                                                "http://a/&quot;onclick=x</a>";
+    QTest::newRow("url: bad, nothing converted")
+            << "x\nhttp://a\">b :)" << Options(VTextToHTML::ReplaceEmoticons)
+            << "x\nhttp://a&quot;&gt;b :)";
+    QTest::newRow("url: unknown scheme") << "javascript:alert(1)" << none << "javascript:alert(1)";
+    QTest::newRow("url: NoLinks") << "http://a.b x@y.org" << Options(VTextToHTML::NoLinks)
+                                  << "http://a.b x@y.org";
+
+    // E-mail
+    QTest::newRow("mail") << "mail me@example.com." << none
+                          << "mail <a href=\"mailto:me@example.com\">me@example.com</a>.";
+    QTest::newRow("mail: escaped")
+            << "x a&b@c.de" << none << "x <a href=\"mailto:a&amp;b@c.de\">a&amp;b@c.de</a>";
+    QTest::newRow("mail: leading punctuation")
+            << "(.me@x.org)" << none << "(.<a href=\"mailto:me@x.org\">me@x.org</a>)";
+    QTest::newRow("mail: @ in domain") << "a@b@c.com" << none << "a@b@c.com";
+    QTest::newRow("mail: no dot") << "a@bcom" << none << "a@bcom";
+    QTest::newRow("mail: dot only at end") << "a@bcom." << none << "a@bcom.";
+    QTest::newRow("mail: after digits") << "+49 1234 5678.foo@example.com" << none
+                                        << "+49 1234 <a href=\"mailto:5678.foo@example.com\">"
+                                           "5678.foo@example.com</a>";
+    QTest::newRow("mail: right after a phone link")
+            << "+49 1234 5678.foo@example.com" << Options(VTextToHTML::LinkPhoneNumbers)
+            << "<a href=\"tel:+4912345678\">+49 1234 5678</a>."
+               "<a href=\"mailto:foo@example.com\">foo@example.com</a>";
+    QTest::newRow("mail: right after a URL") << "http://a.b/,x@y.org" << none
+                                             << "<a href=\"http://a.b/,x@y.org\">"
+                                                "http://a.b/,x@y.org</a>";
+
+    // Phone numbers
+    const Options tel = VTextToHTML::LinkPhoneNumbers;
+    QTest::newRow("tel: international")
+            << "call +49 1234 56789 now" << tel
+            << "call <a href=\"tel:+49123456789\">+49 1234 56789</a> now";
+    QTest::newRow("tel: parentheses")
+            << "x 0123 (45) 6789, y" << tel << "x <a href=\"tel:0123456789\">0123 (45) 6789</a>, y";
+    QTest::newRow("tel: open parenthesis cut")
+            << "x 0123 456 (789 y" << tel << "x <a href=\"tel:0123456\">0123 456</a> (789 y";
+    QTest::newRow("tel: no leading + or 0") << "x 1234 567 890 y" << tel << "x 1234 567 890 y";
+    QTest::newRow("tel: date") << "x 012/03/2020 y" << tel << "x 012/03/2020 y";
+    QTest::newRow("tel: too many digits")
+            << "x 01234567890123456 y" << tel << "x 01234567890123456 y";
+    QTest::newRow("tel: glued to a word") << "x 0123456789a y" << tel << "x 0123456789a y";
+    QTest::newRow("tel: off") << "call +49 1234 56789" << none << "call +49 1234 56789";
+    QTest::newRow("tel: NoLinks") << "call +49 1234 56789"
+                                  << Options(VTextToHTML::LinkPhoneNumbers | VTextToHTML::NoLinks)
+                                  << "call +49 1234 56789";
+
+    // Emphasis
+    const Options hl = VTextToHTML::HighlightMarkup;
+    QTest::newRow("markup: bold") << "a *bold* b" << hl << "a <b>*bold*</b> b";
+    QTest::newRow("markup: single character") << "a *b* c" << hl << "a *b* c";
+    QTest::newRow("markup: all four")
+            << "/it/ -st- _un_" << hl << "<i>/it/</i> <s>-st-</s> <u>_un_</u>";
+    QTest::newRow("markup: inner marker") << "a _u_x_ b" << hl << "a <u>_u_x_</u> b";
+    QTest::newRow("markup: glued after") << "a *bold*x" << hl << "a *bold*x";
+    QTest::newRow("markup: glued before") << "a*bold* b" << hl << "a*bold* b";
+    QTest::newRow("markup: space inside edge") << "a * bold* b" << hl << "a * bold* b";
+    QTest::newRow("markup: bar before closing") << "a *ab|* c" << hl << "a *ab|* c";
+    QTest::newRow("markup: bar inside") << "a *a|b* c" << hl << "a <b>*a|b*</b> c";
+    QTest::newRow("markup: line feed inside") << "a *ab\ncd* e" << hl << "a *ab<br />\ncd* e";
+    QTest::newRow("markup: first closing wins") << "a *ab*c d* e" << hl << "a *ab*c d* e";
+    QTest::newRow("markup: two in a row") << "*ab* *cd*" << hl << "<b>*ab*</b> <b>*cd*</b>";
+    QTest::newRow("markup: escaped inside") << "*<i>x* y" << hl << "<b>*&lt;i&gt;x*</b> y";
+    QTest::newRow("markup: off") << "a *bold* b" << none << "a *bold* b";
+
+    // Emoticons
+    const Options emo = VTextToHTML::ReplaceEmoticons;
+    QTest::newRow("emo: between spaces") << "a :-) b" << emo << "a \U0001F642 b";
+    QTest::newRow("emo: end of line") << "a :-)\nb" << emo << "a \U0001F642<br />\nb";
+    QTest::newRow("emo: whole text") << ":)" << emo << "\U0001F642";
+    QTest::newRow("emo: glued") << "a :-)x" << emo << "a :-)x";
+    QTest::newRow("emo: after a letter") << "a:-) b" << emo << "a:-) b";
+    QTest::newRow("emo: longest key") << "x ;-(!) y" << emo << "x \U0001F617 y";
+    QTest::newRow("emo: shorter key") << "x ;-( y" << emo << "x \U0001F622 y";
+    QTest::newRow("emo: escaped key") << "a <3 x" << emo << "a \u2665\uFE0F x";
+    QTest::newRow("emo: double quote key") << "x :\"-( y" << emo << "x \U0001F622 y";
+    QTest::newRow("emo: entity is not a key") << "a &lt;3" << emo << "a &amp;lt;3";
+    QTest::newRow("emo: in link") << "http://x/:-) :-)" << emo
+                                  << "<a href=\"http://x/:-\">http://x/:-</a>) \U0001F642";
+    // The key starts right after the ">" of the link and is followed by "&".
+    QTest::newRow("emo: link text")
+            << "mail T_T&x@y.org" << emo
+            << "mail <a href=\"mailto:T_T&amp;x@y.org\">T_T&amp;x@y.org</a>";
+    QTest::newRow("emo: after bold")
+            << "*ab* :) x" << Options(emo | hl) << "<b>*ab*</b> \U0001F642 x";
+    // An unterminated key after "&" skips the entity, but not into the link that follows.
+    QTest::newRow("emo: skip stops at tags") << "& :)x T_T&x@y.org" << emo
+                                             << "&amp; :)x <a href=\"mailto:T_T&amp;x@y.org\">"
+                                                "T_T&amp;x@y.org</a>";
+}
+
+void tst_VTextToHTML::convert()
+{
+    QFETCH(QString, text);
+    QFETCH(Options, flags);
+    QFETCH(QString, expected);
+    QCOMPARE(VTextToHTML::convertToHtml(text, flags), expected);
+}
+
+void tst_VTextToHTML::limits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxUrlLen");
+    QTest::addColumn<int>("maxAddressLen");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("url at limit") << "http://ab" << 9 << 255
+                                  << "<a href=\"http://ab\">http://ab</a>";
+    QTest::newRow("url over limit") << "http://abc" << 9 << 255 << "http://abc";
+    QTest::newRow("address at limit")
+            << "ab@c.de" << 4096 << 7 << "<a href=\"mailto:ab@c.de\">ab@c.de</a>";
+    QTest::newRow("address over limit") << "abc@d.ef" << 4096 << 7 << "abc@d.ef";
+}
+
+void tst_VTextToHTML::limits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxUrlLen);
+    QFETCH(int, maxAddressLen);
+    QFETCH(QString, expected);
+    QCOMPARE(VTextToHTML::convertToHtml(text, {}, maxUrlLen, maxAddressLen), expected);
+}
+
+static qsizetype expressionLength(const QString &text)
+{
+    static const QRegularExpression phone(
+            QStringLiteral(R"([+0](( |( ?[/-] ?)?)\(?\d+\)?+){6,30})"));
+    const QRegularExpressionMatch m = phone.match(text, 0, QRegularExpression::NormalMatch,
+            QRegularExpression::AnchorAtOffsetMatchOption);
+    return m.hasMatch() ? m.capturedLength(0) : -1;
+}
+
+void tst_VTextToHTML::phoneNumberLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("expected");
+    QTest::newRow("groups") << "+49 30 1234567 x" << qsizetype(14);
+    QTest::newRow("one run split") << "+4930123456789 " << qsizetype(14);
+    QTest::newRow("five digits") << "012345 x" << qsizetype(-1);
+    QTest::newRow("six digits") << "0123456" << qsizetype(7);
+    QTest::newRow("separators") << "0 12 / 34-56 (78) 9" << qsizetype(19);
+    QTest::newRow("double space ends") << "0123456  7" << qsizetype(7);
+    QTest::newRow("paren without digits") << "0123456 (x" << qsizetype(7);
+    QTest::newRow("thirty groups at most")
+            << "0" + QString(QStringLiteral(" 1")).repeated(40) << qsizetype(61);
+    QTest::newRow("no leading + or 0") << "1234567" << qsizetype(-1);
+    QTest::newRow("empty") << "" << qsizetype(-1);
+}
+
+void tst_VTextToHTML::phoneNumberLength()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, expected);
+    QCOMPARE(expressionLength(text), expected);
+    QCOMPARE(VTextToHTMLPrivate::phoneNumberLength(text), expected);
+}
+
+// The scanner uses a one-pass equivalent of the expression; compare them on many strings made
+// of the characters the expression cares about.
+void tst_VTextToHTML::phoneNumberLengthAgreesWithExpression()
+{
+    QRandomGenerator rng(20261222);
+    const QString alphabet = QStringLiteral("0 1 2(3)-/ 45 6+a");
+    for (int n = 0; n < 20000; ++n) {
+        QString text(rng.bounded(1, 90), Qt::Uninitialized);
+        for (QChar &c : text)
+            c = alphabet.at(rng.bounded(int(alphabet.size())));
+        text[0] = rng.bounded(3) ? u'0' : u'+';
+        QCOMPARE(VTextToHTMLPrivate::phoneNumberLength(text), expressionLength(text));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_VTextToHTML)
+#include "tst_vtexttohtml.moc"
