@@ -104,14 +104,14 @@ static CacheGeometry segmentGeometry(char *segment, quint32 mapSize)
     CacheGeometry g;
     g.pageSize = checkedPageSizeOf(header);
     g.pages = header->cacheBytes / g.pageSize;
-    g.slots = g.pages / 2;
+    g.slotCount = g.pages / 2;
     // Computed wide: a damaged cacheBytes must not wrap into an address inside the mapping.
-    const quint64 tablesEnd = HeaderBytes + 40ull * g.slots + 4ull * g.pages;
+    const quint64 tablesEnd = HeaderBytes + 40ull * g.slotCount + 4ull * g.pages;
     const quint64 pageAreaStart = (tablesEnd + g.pageSize - 1) / g.pageSize * g.pageSize;
-    if (g.slots == 0 || pageAreaStart + quint64(g.pages) * g.pageSize > mapSize)
+    if (g.slotCount == 0 || pageAreaStart + quint64(g.pages) * g.pageSize > mapSize)
         throw VSDCCorrupted("Cache tables do not fit the mapped segment");
     g.index = reinterpret_cast<CacheIndexSlot *>(segment + HeaderBytes);
-    g.pageTable = reinterpret_cast<PageOwner *>(segment + HeaderBytes + 40 * g.slots);
+    g.pageTable = reinterpret_cast<PageOwner *>(segment + HeaderBytes + 40 * g.slotCount);
     g.pageArea = segment + pageAreaStart;
     return g;
 }
@@ -120,7 +120,7 @@ static void resetSegmentTables(const CacheGeometry &g, CacheSegmentHeader *heade
 {
     header->freePages = g.pages;
     std::fill_n(g.pageTable, g.pages, -1);
-    for (quint32 i = 0; i < g.slots; ++i) {
+    for (quint32 i = 0; i < g.slotCount; ++i) {
         g.index[i] = CacheIndexSlot {};
         g.index[i].startPage = -1;
     }

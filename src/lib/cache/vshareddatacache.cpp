@@ -11,9 +11,9 @@
 
 void (*vsdcInsertHook)() = nullptr;
 
-static quint32 probeSlot(quint32 hash, quint32 probe, quint32 slots)
+static quint32 probeSlot(quint32 hash, quint32 probe, quint32 slotCount)
 {
-    return (hash + (probe + probe * probe) / 2) % slots;
+    return (hash + (probe + probe * probe) / 2) % slotCount;
 }
 
 // glibc's copy path for large blocks runs an order of magnitude slower when source and
@@ -106,12 +106,12 @@ static Result underLock(SharedCacheCore *core, Result failed, Body body)
     return failed;
 }
 
-int SharedCacheCore::lookupSlot(const CacheGeometry &g, QByteArrayView key) const
+int SharedCacheCore::lookupSlot(const CacheGeometry &g, const QByteArray &key) const
 {
     const quint32 hash = keyHashOf(key);
     qint64 slot = -1;
     for (quint32 probe = 0; probe <= 5; ++probe) {
-        const quint32 candidate = probeSlot(hash, probe, g.slots);
+        const quint32 candidate = probeSlot(hash, probe, g.slotCount);
         if (g.index[candidate].keyHash == hash) {
             slot = candidate;
             break;
@@ -126,7 +126,7 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, QByteArrayView key) cons
     if (!page)
         throw VSDCCorrupted();
     // key is NUL-terminated (it comes from QString::toUtf8()); the page is never read past.
-    return strncmp(page, key.data(), g.pageSize) == 0 ? int(slot) : -1;
+    return strncmp(page, key.constData(), g.pageSize) == 0 ? int(slot) : -1;
 }
 
 quint32 SharedCacheCore::findFreeRun(const CacheGeometry &g, quint32 count) const
@@ -150,7 +150,7 @@ quint32 SharedCacheCore::findFreeRun(const CacheGeometry &g, quint32 count) cons
 
 void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot)
 {
-    if (slot >= g.slots || header->freePages > g.pages)
+    if (slot >= g.slotCount || header->freePages > g.pages)
         throw VSDCCorrupted();
     CacheIndexSlot &entry = g.index[slot];
     const qint32 start = entry.startPage;
@@ -203,7 +203,7 @@ void SharedCacheCore::compactPages(const CacheGeometry &g)
     quint32 scan = free;
     auto ownerOf = [&](quint32 page) {
         const qint32 owner = g.pageTable[page];
-        if (owner < 0 || quint32(owner) >= g.slots || g.index[owner].startPage != qint32(page))
+        if (owner < 0 || quint32(owner) >= g.slotCount || g.index[owner].startPage != qint32(page))
             throw VSDCCorrupted();
         return owner;
     };
@@ -260,8 +260,8 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
     }
 
     // Sorted in private memory: the shared table must keep its order for the other processes.
-    std::vector<CacheIndexSlot> order(g.index, g.index + g.slots);
-    for (quint32 i = 0; i < g.slots; ++i)
+    std::vector<CacheIndexSlot> order(g.index, g.index + g.slotCount);
+    for (quint32 i = 0; i < g.slotCount; ++i)
         order[i].startPage = order[i].hits > 0 ? qint32(i) : -1;
     const int policy = header->policy.loadRelaxed();
     auto sortKey = [policy](const CacheIndexSlot &s) -> qint64 {
@@ -281,9 +281,9 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
     });
 
     auto slotOf = [&](const CacheIndexSlot &s) {
-        if (s.startPage < 0 || quint32(s.startPage) >= g.slots) {
+        if (s.startPage < 0 || quint32(s.startPage) >= g.slotCount) {
             qCCritical(lcTessel) << "Trying to remove index" << s.startPage
-                                 << "out-of-bounds for index table of size" << g.slots;
+                                 << "out-of-bounds for index table of size" << g.slotCount;
             throw VSDCCorrupted();
         }
         return quint32(s.startPage);
@@ -321,7 +321,7 @@ bool SharedCacheCore::insert(const QString &key, const QByteArray &data)
     const quint32 itemBytes = quint32(wide);
     const quint32 needed = ceilDiv(itemBytes, g.pageSize);
     const quint32 hash = keyHashOf(encoded);
-    quint32 position = probeSlot(hash, 0, g.slots);
+    quint32 position = probeSlot(hash, 0, g.slotCount);
 
     const double load =
             double(1.0L - (long double)(header->freePages) * g.pageSize / header->cacheBytes);
@@ -349,7 +349,7 @@ bool SharedCacheCore::insert(const QString &key, const QByteArray &data)
                     break;
                 }
             }
-            position = probeSlot(hash, probe, g.slots);
+            position = probeSlot(hash, probe, g.slotCount);
             if (g.index[position].hits == 0 || probe == 5)
                 break;
         }
@@ -493,7 +493,7 @@ unsigned VSharedDataCache::itemCount() const
 {
     return underLock(d.get(), 0u, [&] {
         const CacheGeometry g = d->geometry();
-        return unsigned(std::count_if(g.index, g.index + g.slots,
+        return unsigned(std::count_if(g.index, g.index + g.slotCount,
                                       [](const CacheIndexSlot &s) { return s.hits > 0; }));
     });
 }

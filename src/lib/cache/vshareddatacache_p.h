@@ -105,7 +105,7 @@ struct CacheGeometry
 {
     quint32 pageSize = 0;
     quint32 pages = 0;
-    quint32 slots = 0;
+    quint32 slotCount = 0;
     CacheIndexSlot *index = nullptr;
     PageOwner *pageTable = nullptr;
     char *pageArea = nullptr;
@@ -128,7 +128,7 @@ public:
     char *pageAddress(const CacheGeometry &g, qint64 page) const;
     void resetTables();
 
-    int lookupSlot(const CacheGeometry &g, QByteArrayView key) const;
+    int lookupSlot(const CacheGeometry &g, const QByteArray &key) const;
     quint32 findFreeRun(const CacheGeometry &g, quint32 count) const;
     void dropSlot(const CacheGeometry &g, quint32 slot);
     quint32 evictPages(const CacheGeometry &g, quint32 wanted);
