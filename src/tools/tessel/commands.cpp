@@ -5,12 +5,15 @@
 // The command table: add a subcommand here and its tour section below.
 static const Command commands[] = {
     { "platform", "", "Print the runtime platforms, one per line", runPlatform },
+    { "cache", "NAME put KEY [FILE|-] | get KEY | contains KEY | stats | clear | delete",
+      "Store and read items of a cache shared between processes", runCache },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
 static const TourSection tourSections[] = {
     { "Version", tourVersion },
     { "Runtime platform", tourPlatform },
+    { "Shared cache", tourCache },
 };
 
 const Command *commandsBegin()

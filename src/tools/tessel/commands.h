@@ -39,10 +39,12 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
 // The subcommands, defined in cmd_<subsystem>.cpp.
 int runPlatform(const QStringList &args);
 int runTour(const QStringList &args);
+int runCache(const QStringList &args);
 
 // The tour sections, defined beside their subcommands.
 bool tourVersion(QTextStream &out);
 bool tourPlatform(QTextStream &out);
+bool tourCache(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();
