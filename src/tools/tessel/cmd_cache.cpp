@@ -137,7 +137,7 @@ bool tourCache(QTextStream &out)
     const QString name = QStringLiteral("tessel-tour-%1").arg(getpid());
     const QString self = QCoreApplication::applicationFilePath();
     const QString key = QStringLiteral("greeting");
-    const QByteArray value = "Hello from process " + QByteArray::number(getpid());
+    const QByteArray value = "Hello across processes";
 
     QProcess writer;
     writer.start(self, { QStringLiteral("cache"), name, QStringLiteral("put"), key });
