@@ -94,8 +94,26 @@ void pthreadLock::release()
     pthread_mutex_unlock(mutex);
 }
 
+static inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 bool pthreadTimedLock::acquire()
 {
+    // The cache holds its lock for a fraction of a microsecond, far less than going to sleep
+    // and being woken costs; spin briefly before blocking.
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        const int rc = pthread_mutex_trylock(mutex);
+        if (rc != EBUSY)
+            return lockResult(rc);
+        for (int i = 0; i < 8; ++i)
+            cpuRelax();
+    }
     const timespec deadline = lockDeadline();
     return lockResult(pthread_mutex_timedlock(mutex, &deadline));
 }

@@ -3,6 +3,7 @@
 #include "vshareddatacache_p.h"
 
 #include <QtCore/qdir.h>
+#include <QtCore/qendian.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qstandardpaths.h>
@@ -55,9 +56,8 @@ quint32 keyHashOf(QByteArrayView key)
     quint32 length = quint32(key.size());
     quint32 h = 0xF0F00F0Fu ^ (length * m);
     for (; length >= 4; length -= 4, bytes += 4) {
-        // Assembled byte by byte: keys come at any alignment and must hash alike.
-        h += quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16
-                | quint32(bytes[3]) << 24;
+        // Read as little-endian whatever the machine and the key's alignment.
+        h += qFromLittleEndian<quint32>(bytes);
         h *= m;
         h ^= h >> 16;
     }
@@ -92,10 +92,10 @@ QString cacheFilePath(const QString &name)
 // The page size, or a corruption signal unless it is one power of two from 512 to 262144.
 static quint32 checkedPageSizeOf(const CacheSegmentHeader *header)
 {
-    const int pageBytes = header->pageBytes.loadRelaxed();
-    if ((pageBytes & ~0x7FE00) != 0 || __builtin_popcount(unsigned(pageBytes)) != 1)
-        throw VSDCCorrupted(QStringLiteral("Invalid page size %1").arg(pageBytes));
-    return quint32(pageBytes);
+    const auto pageBytes = quint32(header->pageBytes.loadRelaxed());
+    if ((pageBytes & ~0x7FE00u) != 0 || pageBytes == 0 || (pageBytes & (pageBytes - 1)) != 0)
+        throw VSDCCorrupted(QStringLiteral("Invalid page size %1").arg(qint32(pageBytes)));
+    return pageBytes;
 }
 
 static CacheGeometry segmentGeometry(char *segment, quint32 mapSize)
@@ -103,11 +103,12 @@ static CacheGeometry segmentGeometry(char *segment, quint32 mapSize)
     auto *header = reinterpret_cast<CacheSegmentHeader *>(segment);
     CacheGeometry g;
     g.pageSize = checkedPageSizeOf(header);
-    g.pages = header->cacheBytes / g.pageSize;
+    // Shifts and masks, not divisions: every operation starts here.
+    g.pages = header->cacheBytes >> __builtin_ctz(g.pageSize);
     g.slotCount = g.pages / 2;
     // Computed wide: a damaged cacheBytes must not wrap into an address inside the mapping.
     const quint64 tablesEnd = HeaderBytes + 40ull * g.slotCount + 4ull * g.pages;
-    const quint64 pageAreaStart = (tablesEnd + g.pageSize - 1) / g.pageSize * g.pageSize;
+    const quint64 pageAreaStart = (tablesEnd + g.pageSize - 1) & ~quint64(g.pageSize - 1);
     if (g.slotCount == 0 || pageAreaStart + quint64(g.pages) * g.pageSize > mapSize)
         throw VSDCCorrupted("Cache tables do not fit the mapped segment");
     g.index = reinterpret_cast<CacheIndexSlot *>(segment + HeaderBytes);

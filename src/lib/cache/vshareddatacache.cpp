@@ -23,13 +23,34 @@ static void copyBytes(char *destination, const char *source, size_t length)
 {
     constexpr size_t Piece = 2048;
     const size_t skew = (quintptr(destination) - quintptr(source)) & 63;
-    if (length < 2 * Piece || skew == 0) {
+    if (length <= Piece || skew == 0 || skew >= 32) {
         memcpy(destination, source, length);
         return;
     }
     for (; length > Piece; length -= Piece, destination += Piece, source += Piece)
         memcpy(destination, source, Piece);
     memcpy(destination, source, length);
+}
+
+CacheKey::CacheKey(const QString &key) : text(key)
+{
+    const qsizetype count = key.size();
+    const QChar *chars = key.constData();
+    qsizetype i = 0;
+    if (count < qsizetype(sizeof inlineBytes)) {
+        for (; i < count && chars[i].unicode() < 0x80; ++i)
+            inlineBytes[i] = char(chars[i].unicode());
+    }
+    if (i == count) {
+        inlineBytes[count] = '\0';
+        bytes = inlineBytes;
+        length = quint32(count);
+    } else {
+        encoded = key.toUtf8();
+        bytes = encoded.constData();
+        length = quint32(encoded.size());
+    }
+    hash = keyHashOf(utf8());
 }
 
 CacheLockGuard::CacheLockGuard(SharedCacheCore &core)
@@ -106,9 +127,34 @@ static Result underLock(SharedCacheCore *core, Result failed, Body body)
     return failed;
 }
 
-int SharedCacheCore::lookupSlot(const CacheGeometry &g, const QByteArray &key) const
+// Brings the key's home slot and its item towards this CPU before the lock is taken, so that
+// the lock is not held across those cache misses. Reads without the lock, hence atomically,
+// and only ever hints: nothing read here is trusted.
+void SharedCacheCore::prefetch(const CacheKey &key) const
 {
-    const quint32 hash = keyHashOf(key);
+    if (!header)
+        return;
+    const auto pageBytes = quint32(header->pageBytes.loadRelaxed());
+    const quint32 cacheBytes = __atomic_load_n(&header->cacheBytes, __ATOMIC_RELAXED);
+    if (pageBytes < 512 || pageBytes > 262144 || (pageBytes & (pageBytes - 1)) != 0)
+        return;
+    const quint64 pages = cacheBytes >> __builtin_ctz(pageBytes);
+    const quint64 slotCount = pages / 2;
+    const quint64 tablesEnd = 96 + 40 * slotCount + 4 * pages;
+    const quint64 pageArea = (tablesEnd + pageBytes - 1) & ~quint64(pageBytes - 1);
+    if (slotCount == 0 || pageArea + pages * pageBytes > mapping->mapSize)
+        return;
+    const quint64 home = key.hash % slotCount;
+    auto *slot = reinterpret_cast<CacheIndexSlot *>(mapping->segment + 96) + home;
+    __builtin_prefetch(slot, 1);
+    const qint32 start = __atomic_load_n(&slot->startPage, __ATOMIC_RELAXED);
+    if (start >= 0 && quint64(start) < pages)
+        __builtin_prefetch(mapping->segment + pageArea + quint64(start) * pageBytes);
+}
+
+int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key) const
+{
+    const quint32 hash = key.hash;
     qint64 slot = -1;
     for (quint32 probe = 0; probe <= 5; ++probe) {
         const quint32 candidate = probeSlot(hash, probe, g.slotCount);
@@ -125,8 +171,8 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const QByteArray &key) c
     const char *page = pageAddress(g, start);
     if (!page)
         throw VSDCCorrupted();
-    // key is NUL-terminated (it comes from QString::toUtf8()); the page is never read past.
-    return strncmp(page, key.constData(), g.pageSize) == 0 ? int(slot) : -1;
+    // The key is NUL-terminated; the page is never read past.
+    return strncmp(page, key.data(), g.pageSize) == 0 ? int(slot) : -1;
 }
 
 quint32 SharedCacheCore::findFreeRun(const CacheGeometry &g, quint32 count) const
@@ -179,11 +225,13 @@ void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot)
     }
     char *page = pageAddress(g, start);
     const size_t room = size_t(freed) * g.pageSize;
-    QByteArray tombstone = "ENTRY " + QByteArray::number(slot) + " REMOVED: ";
-    tombstone += QByteArrayView(page, qsizetype(strnlen(page, room)));
-    const size_t length = std::min(size_t(tombstone.size()), room - 1);
-    memcpy(page, tombstone.constData(), length);
-    page[length] = '\0';
+    // A page (512 bytes or more) always has room for the prefix; the old key moves behind it.
+    char prefix[32];
+    const size_t prefixLength = size_t(snprintf(prefix, sizeof prefix, "ENTRY %u REMOVED: ", slot));
+    const size_t keyLength = std::min(strnlen(page, room), room - 1 - prefixLength);
+    memmove(page + prefixLength, page, keyLength);
+    memcpy(page, prefix, prefixLength);
+    page[prefixLength + keyLength] = '\0';
     entry = CacheIndexSlot {};
     entry.startPage = -1;
 }
@@ -308,19 +356,18 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
     return g.pages;
 }
 
-bool SharedCacheCore::insert(const QString &key, const QByteArray &data)
+bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
 {
     const CacheGeometry g = geometry();
-    const QByteArray encoded = key.toUtf8();
     // Refused before anything changes, so a too-large value leaves an older one in place.
-    const quint64 wide = quint64(encoded.size()) + 1 + quint64(data.size());
+    const quint64 wide = quint64(key.size()) + 1 + quint64(data.size());
     if (wide >= quint64(g.pages) * g.pageSize) {
-        qCWarning(lcTessel) << key << "is too large to be cached.";
+        qCWarning(lcTessel) << key.text << "is too large to be cached.";
         return false;
     }
     const quint32 itemBytes = quint32(wide);
     const quint32 needed = ceilDiv(itemBytes, g.pageSize);
-    const quint32 hash = keyHashOf(encoded);
+    const quint32 hash = key.hash;
     quint32 position = probeSlot(hash, 0, g.slotCount);
 
     const double load =
@@ -370,7 +417,7 @@ bool SharedCacheCore::insert(const QString &key, const QByteArray &data)
             evictPages(g, std::min(2 * want, g.pages) - header->freePages);
         first = findFreeRun(g, needed);
         if (first >= g.pages || header->freePages < needed) {
-            qCCritical(lcTessel) << "Unable to free up memory for" << key;
+            qCCritical(lcTessel) << "Unable to free up memory for" << key.text;
             return false;
         }
     }
@@ -389,18 +436,17 @@ bool SharedCacheCore::insert(const QString &key, const QByteArray &data)
     if (!page)
         throw VSDCCorrupted();
     checkRange(page, itemBytes);
-    memcpy(page, encoded.constData(), size_t(encoded.size()) + 1);
+    memcpy(page, key.data(), size_t(key.size()) + 1);
     if (Q_UNLIKELY(vsdcInsertHook))
         vsdcInsertHook();
-    copyBytes(page + encoded.size() + 1, data.constData(), size_t(data.size()));
+    copyBytes(page + key.size() + 1, data.constData(), size_t(data.size()));
     return true;
 }
 
-bool SharedCacheCore::find(const QString &key, QByteArray *result)
+bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
 {
     const CacheGeometry g = geometry();
-    const QByteArray encoded = key.toUtf8();
-    const int found = lookupSlot(g, encoded);
+    const int found = lookupSlot(g, key);
     if (found < 0)
         return false;
     CacheIndexSlot &slot = g.index[found];
@@ -408,7 +454,7 @@ bool SharedCacheCore::find(const QString &key, QByteArray *result)
     if (!page)
         throw VSDCCorrupted();
     checkRange(page, slot.itemBytes);
-    const quint32 keyBytes = quint32(encoded.size()) + 1;
+    const quint32 keyBytes = key.size() + 1;
     if (slot.itemBytes < keyBytes)
         throw VSDCCorrupted("Cache item is shorter than its key");
     ++slot.hits;
@@ -442,17 +488,28 @@ VSharedDataCache::~VSharedDataCache() = default;
 
 bool VSharedDataCache::insert(const QString &key, const QByteArray &data)
 {
-    return underLock(d.get(), false, [&] { return d->insert(key, data); });
+    if (!d)
+        return false;
+    const CacheKey prepared(key);
+    return underLock(d.get(), false, [&] { return d->insert(prepared, data); });
 }
 
 bool VSharedDataCache::find(const QString &key, QByteArray *result) const
 {
-    return underLock(d.get(), false, [&] { return d->find(key, result); });
+    if (!d)
+        return false;
+    const CacheKey prepared(key);
+    d->prefetch(prepared);
+    return underLock(d.get(), false, [&] { return d->find(prepared, result); });
 }
 
 bool VSharedDataCache::contains(const QString &key) const
 {
-    return underLock(d.get(), false, [&] { return d->lookupSlot(d->geometry(), key.toUtf8()) >= 0; });
+    if (!d)
+        return false;
+    const CacheKey prepared(key);
+    d->prefetch(prepared);
+    return underLock(d.get(), false, [&] { return d->lookupSlot(d->geometry(), prepared) >= 0; });
 }
 
 void VSharedDataCache::clear()

@@ -111,6 +111,26 @@ struct CacheGeometry
     char *pageArea = nullptr;
 };
 
+// A key in UTF-8, NUL-terminated, with its hash: prepared before the lock is taken so that the
+// lock is held for the table work alone.
+struct CacheKey
+{
+    explicit CacheKey(const QString &key);
+    QByteArrayView utf8() const { return QByteArrayView(bytes, qsizetype(length)); }
+    const char *data() const { return bytes; }
+    quint32 size() const { return length; }
+
+    const QString &text;
+    const char *bytes;
+    quint32 length;
+    quint32 hash;
+
+private:
+    Q_DISABLE_COPY(CacheKey)
+    char inlineBytes[256];
+    QByteArray encoded; // keys that are long or not ASCII
+};
+
 class SharedCacheCore
 {
 public:
@@ -128,13 +148,14 @@ public:
     char *pageAddress(const CacheGeometry &g, qint64 page) const;
     void resetTables();
 
-    int lookupSlot(const CacheGeometry &g, const QByteArray &key) const;
+    void prefetch(const CacheKey &key) const;
+    int lookupSlot(const CacheGeometry &g, const CacheKey &key) const;
     quint32 findFreeRun(const CacheGeometry &g, quint32 count) const;
     void dropSlot(const CacheGeometry &g, quint32 slot);
     quint32 evictPages(const CacheGeometry &g, quint32 wanted);
     void compactPages(const CacheGeometry &g);
-    bool insert(const QString &key, const QByteArray &data);
-    bool find(const QString &key, QByteArray *result);
+    bool insert(const CacheKey &key, const QByteArray &data);
+    bool find(const CacheKey &key, QByteArray *result);
 
     QString name;
     CacheSegmentHeader *header = nullptr;
