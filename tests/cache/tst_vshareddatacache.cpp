@@ -100,6 +100,8 @@ private Q_SLOTS:
     void compactionKeepsItems();
     void unsafeNames_data();
     void unsafeNames();
+    void lockObjects();
+    void lockHeldElsewhere();
 
     void concurrentProcesses();
     void killedLockHolder();
@@ -540,6 +542,60 @@ void tst_VSharedDataCache::unsafeNames()
     QCOMPARE(cache.totalSize(), 0u);
     QVERIFY(!QFile::exists(outside) || name.isEmpty());
     VSharedDataCache::deleteCache(name);
+}
+
+void tst_VSharedDataCache::lockObjects()
+{
+    QCOMPARE(chooseLockKind(), LockMutex); // Linux has process-shared mutexes with timeouts
+
+    int word = 1;
+    simpleSpinLock spin(&word);
+    QVERIFY(!spin.acquire()); // held by another party: gives up after its bounded attempts
+    QCOMPARE(word, 1);
+    word = 0;
+    spin.release();
+    QCOMPARE(word, 0);
+    QVERIFY(spin.acquire());
+    QCOMPARE(word, 1);
+    spin.release();
+    QCOMPARE(word, 0);
+
+    sem_t semaphore;
+    semaphoreTimedLock sem(&semaphore);
+    bool shared = false;
+    QVERIFY(sem.setUp(shared));
+    QVERIFY(shared);
+    QVERIFY(sem.acquire());
+    sem.release();
+    sem_destroy(&semaphore);
+
+    QTest::ignoreMessage(QtCriticalMsg, "Creating shell of a lock!");
+    std::unique_ptr<VSDCLock> shell(makeLock(9, &word));
+    QVERIFY(!shell->setUp(shared));
+    QVERIFY(!shell->acquire());
+    QVERIFY(!lockKindUsable(9));
+}
+
+void tst_VSharedDataCache::lockHeldElsewhere()
+{
+    // A sane cache whose lock someone else holds: operations fail and change nothing, and the
+    // cache is not rebuilt either.
+    const QString name = newName("held");
+    {
+        VSharedDataCache cache(name, 0, 512);
+        QVERIFY(cache.insert(QStringLiteral("kept"), "value"));
+    }
+    SegmentFile file(name);
+    file.patch<qint32>(72, LockSpin);
+    file.patch<qint32>(8, 1);
+    VSharedDataCache cache(name, 0, 512);
+    QVERIFY(!cache.insert(QStringLiteral("kept"), "other"));
+    QVERIFY(!cache.find(QStringLiteral("kept"), nullptr));
+    cache.clear();
+    file.patch<qint32>(8, 0);
+    QByteArray value;
+    QVERIFY(cache.find(QStringLiteral("kept"), &value));
+    QCOMPARE(value, QByteArray("value"));
 }
 
 static QProcess *startWorker(std::vector<std::unique_ptr<QProcess>> &workers, const QString &program,

@@ -12,7 +12,7 @@
 
 // Raised wherever the cache finds its segment damaged or unusable; every public operation
 // catches it. Constructing it logs the reason once, where it was detected.
-class VSDCCorrupted
+class TESSEL_AUTOTEST_EXPORT VSDCCorrupted
 {
 public:
     VSDCCorrupted();
@@ -23,7 +23,7 @@ public:
 enum LockKind : qint32 { LockNone = 0, LockMutex = 1, LockSemaphore = 2, LockSpin = 3 };
 
 // A lock working on storage inside the segment. Destroying it leaves that storage alone.
-class VSDCLock
+class TESSEL_AUTOTEST_EXPORT VSDCLock
 {
 public:
     virtual ~VSDCLock();
@@ -43,7 +43,7 @@ protected:
     bool broken = false;
 };
 
-class pthreadLock : public VSDCLock
+class TESSEL_AUTOTEST_EXPORT pthreadLock : public VSDCLock
 {
 public:
     explicit pthreadLock(pthread_mutex_t *mutex) : mutex(mutex) { }
@@ -56,14 +56,14 @@ protected:
     pthread_mutex_t *mutex;
 };
 
-class pthreadTimedLock : public pthreadLock
+class TESSEL_AUTOTEST_EXPORT pthreadTimedLock : public pthreadLock
 {
 public:
     using pthreadLock::pthreadLock;
     bool acquire() override;
 };
 
-class semaphoreLock : public VSDCLock
+class TESSEL_AUTOTEST_EXPORT semaphoreLock : public VSDCLock
 {
 public:
     explicit semaphoreLock(sem_t *semaphore) : semaphore(semaphore) { }
@@ -75,14 +75,14 @@ protected:
     sem_t *semaphore;
 };
 
-class semaphoreTimedLock : public semaphoreLock
+class TESSEL_AUTOTEST_EXPORT semaphoreTimedLock : public semaphoreLock
 {
 public:
     using semaphoreLock::semaphoreLock;
     bool acquire() override;
 };
 
-class simpleSpinLock : public VSDCLock
+class TESSEL_AUTOTEST_EXPORT simpleSpinLock : public VSDCLock
 {
 public:
     explicit simpleSpinLock(void *word) : word(static_cast<int *>(word)) { }
@@ -94,9 +94,9 @@ private:
     int *word;
 };
 
-LockKind chooseLockKind();
-VSDCLock *makeLock(qint32 kind, void *area);
+TESSEL_AUTOTEST_EXPORT LockKind chooseLockKind();
+TESSEL_AUTOTEST_EXPORT VSDCLock *makeLock(qint32 kind, void *area);
 // Whether this process can use a lock of @p kind that another process set up.
-bool lockKindUsable(qint32 kind);
+TESSEL_AUTOTEST_EXPORT bool lockKindUsable(qint32 kind);
 
 #endif

@@ -182,6 +182,18 @@ quint32 SharedCacheCore::findFreeRun(const CacheGeometry &g, quint32 count) cons
     quint32 run = 0;
     quint32 first = 0;
     for (quint32 page = 0; page < g.pages; ++page) {
+        // Used pages are skipped eight at a time: the sign bits of all eight at once say
+        // whether any is free.
+        if (run == 0) {
+            while (page + 8 <= g.pages) {
+                const PageOwner *p = g.pageTable + page;
+                if ((p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) < 0)
+                    break;
+                page += 8;
+            }
+            if (page >= g.pages)
+                break;
+        }
         if (g.pageTable[page] >= 0) {
             run = 0;
             continue;
