@@ -38,7 +38,7 @@
 static constexpr unsigned CacheBytes = 16u << 20;
 static double secondsPerCell = 0.2;
 
-static std::vector<QString> keys;      // working set first, then as many keys never stored
+static std::vector<QString> keys; // working set first, then as many keys never stored
 static std::vector<QByteArray> keys8;
 static size_t workingSet = 0;
 
@@ -56,7 +56,7 @@ public:
     virtual const char *name() const = 0;
     virtual bool open(int valueSize) = 0; // in every process that uses it
     virtual void close() { }
-    virtual void reset() { }               // empty, before each measurement
+    virtual void reset() { } // empty, before each measurement
     virtual bool put(size_t key, const QByteArray &value) = 0;
     virtual bool get(size_t key, QByteArray *out) = 0;
 };
@@ -72,7 +72,10 @@ public:
     }
     void close() override { cache.reset(); }
     void reset() override { cache->clear(); }
-    bool put(size_t key, const QByteArray &value) override { return cache->insert(keys[key], value); }
+    bool put(size_t key, const QByteArray &value) override
+    {
+        return cache->insert(keys[key], value);
+    }
     bool get(size_t key, QByteArray *out) override { return cache->find(keys[key], out); }
     static QString cacheName() { return QStringLiteral("bench-vsdc-") + suffix; }
     static QString suffix;
@@ -89,7 +92,7 @@ public:
     MemcpyBackend()
     {
         void *p = mmap(nullptr, sizeof(pthread_mutex_t) + 64 + CacheBytes, PROT_READ | PROT_WRITE,
-                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+                MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         mutex = static_cast<pthread_mutex_t *>(p);
         region = static_cast<char *>(p) + 64;
         pthread_mutexattr_t attr;
@@ -216,7 +219,7 @@ public:
     bool put(size_t key, const QByteArray &value) override
     {
         return memcached_set(mc, keys8[key].constData(), size_t(keys8[key].size()),
-                             value.constData(), size_t(value.size()), 0, 0)
+                       value.constData(), size_t(value.size()), 0, 0)
                 == MEMCACHED_SUCCESS;
     }
     bool get(size_t key, QByteArray *out) override
@@ -224,8 +227,8 @@ public:
         size_t length = 0;
         uint32_t flags = 0;
         memcached_return_t rc;
-        char *value = memcached_get(mc, keys8[key].constData(), size_t(keys8[key].size()), &length,
-                                    &flags, &rc);
+        char *value = memcached_get(
+                mc, keys8[key].constData(), size_t(keys8[key].size()), &length, &flags, &rc);
         if (!value)
             return false;
         out->resize(qsizetype(length));
@@ -362,7 +365,8 @@ static double measure(Backend &b, Op op, int processes, int valueSize, const QBy
 // a few bytes modulo 64; pieces of 2 KiB keep its vector loop.
 static void copyTrap()
 {
-    std::printf("Copy of one value (GB/s): aligned memcpy, skewed memcpy, skewed in 2 KiB pieces\n");
+    std::printf(
+            "Copy of one value (GB/s): aligned memcpy, skewed memcpy, skewed in 2 KiB pieces\n");
     std::vector<char> src(1 << 20), dst(1 << 20);
     for (int size : { 4096, 65536 }) {
         double rates[3];
@@ -395,8 +399,8 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsSet("BENCH_SECONDS"))
         secondsPerCell = qEnvironmentVariable("BENCH_SECONDS").toDouble();
-    shared = static_cast<Shared *>(mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
-                                        MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    shared = static_cast<Shared *>(mmap(
+            nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     CacheBackend::suffix = QString::number(getpid());
     // BENCH_FILTER picks rows by a part of "operation size set processes", e.g. "find-hit 100".
     const QString filter = qEnvironmentVariable("BENCH_FILTER");
@@ -423,8 +427,8 @@ int main(int argc, char **argv)
             const QByteArray exe = QFile::encodeName(server), p = QByteArray::number(port);
             const QByteArray mb = QByteArray::number(CacheBytes >> 20);
             // The server refuses to run as root unless told which user to be.
-            const char *argv[] = { exe.constData(), "-l", "127.0.0.1", "-p", p.constData(), "-U", "0",
-                                   "-m", mb.constData(), "-t", "4", "-u", "nobody", nullptr };
+            const char *argv[] = { exe.constData(), "-l", "127.0.0.1", "-p", p.constData(), "-U",
+                "0", "-m", mb.constData(), "-t", "4", "-u", "nobody", nullptr };
             if (geteuid() != 0)
                 argv[11] = nullptr;
             execv(exe.constData(), const_cast<char **>(argv));
@@ -470,12 +474,14 @@ int main(int argc, char **argv)
                     continue;
                 for (int processes : { 1, 4 }) {
                     const QString row = QStringLiteral("%1 %2 %3 %4")
-                                                .arg(QLatin1String(opNames[op])).arg(valueSize)
-                                                .arg(QLatin1String(evicting ? "4x" : "fits")).arg(processes);
+                                                .arg(QLatin1String(opNames[op]))
+                                                .arg(valueSize)
+                                                .arg(QLatin1String(evicting ? "4x" : "fits"))
+                                                .arg(processes);
                     if (!row.contains(filter))
                         continue;
-                    std::printf("%-10s %6d %5s %2d", opNames[op], valueSize, evicting ? "4x" : "fits",
-                                processes);
+                    std::printf("%-10s %6d %5s %2d", opNames[op], valueSize,
+                            evicting ? "4x" : "fits", processes);
                     std::vector<double> ns;
                     for (auto &b : backends) {
                         ns.push_back(measure(*b, op, processes, valueSize, value));

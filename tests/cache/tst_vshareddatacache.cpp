@@ -27,15 +27,13 @@ struct SegmentFile
         QVERIFY(file.open(QIODevice::ReadOnly));
         bytes = file.readAll();
     }
-    template<typename T>
-    T at(qint64 offset) const
+    template <typename T> T at(qint64 offset) const
     {
         T value;
         memcpy(&value, bytes.constData() + offset, sizeof value);
         return value;
     }
-    template<typename T>
-    void patch(qint64 offset, T value)
+    template <typename T> void patch(qint64 offset, T value)
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -109,7 +107,10 @@ private Q_SLOTS:
 
 private:
     QString newName(const char *tag);
-    QString worker() const { return QCoreApplication::applicationDirPath() + QLatin1String("/vsdc_worker"); }
+    QString worker() const
+    {
+        return QCoreApplication::applicationDirPath() + QLatin1String("/vsdc_worker");
+    }
     QStringList names;
 };
 
@@ -129,7 +130,10 @@ void tst_VSharedDataCache::cleanup()
 QString tst_VSharedDataCache::newName(const char *tag)
 {
     static int counter = 0;
-    names << QStringLiteral("tst-vsdc-%1-%2-%3").arg(getpid()).arg(QLatin1String(tag)).arg(++counter);
+    names << QStringLiteral("tst-vsdc-%1-%2-%3")
+                     .arg(getpid())
+                     .arg(QLatin1String(tag))
+                     .arg(++counter);
     return names.last();
 }
 
@@ -161,7 +165,8 @@ void tst_VSharedDataCache::sizing()
     QCOMPARE(cache.totalSize(), totalSize);
     QCOMPARE(cache.freeSize(), totalSize / pageSize * pageSize);
     QCOMPARE(cache.itemCount(), 0u);
-    QCOMPARE(QFileInfo(cacheFilePath(names.last())).size(), qint64(segmentBytes(totalSize, pageSize)));
+    QCOMPARE(QFileInfo(cacheFilePath(names.last())).size(),
+            qint64(segmentBytes(totalSize, pageSize)));
 }
 
 void tst_VSharedDataCache::sizeRules()
@@ -323,13 +328,13 @@ void tst_VSharedDataCache::evictionOrder_data()
 {
     QTest::addColumn<int>("policy");
     QTest::addColumn<QStringList>("evicted");
-    const QStringList byHits{ QStringLiteral("k1"), QStringLiteral("k5") };
+    const QStringList byHits { QStringLiteral("k1"), QStringLiteral("k5") };
     QTest::newRow("default") << int(VSharedDataCache::EvictByDefault) << byHits;
     QTest::newRow("use count") << int(VSharedDataCache::EvictByUseCount) << byHits;
     QTest::newRow("last use") << int(VSharedDataCache::EvictByLastUse)
-                              << QStringList{ QStringLiteral("k6"), QStringLiteral("k7") };
+                              << QStringList { QStringLiteral("k6"), QStringLiteral("k7") };
     QTest::newRow("age") << int(VSharedDataCache::EvictByAge)
-                         << QStringList{ QStringLiteral("k2"), QStringLiteral("k4") };
+                         << QStringList { QStringLiteral("k2"), QStringLiteral("k4") };
     QTest::newRow("invalid") << 7 << byHits;
 }
 
@@ -340,7 +345,9 @@ void tst_VSharedDataCache::evictionOrder()
     const QString name = newName("evict");
     VSharedDataCache cache(name, 0, 512); // 256 pages
     cache.setEvictionPolicy(VSharedDataCache::EvictionPolicy(policy));
-    const auto thirtyPages = [](const QString &key) { return QByteArray(30 * 512 - key.size() - 1, 'x'); };
+    const auto thirtyPages = [](const QString &key) {
+        return QByteArray(30 * 512 - key.size() - 1, 'x');
+    };
     for (int i = 0; i < 8; ++i)
         QVERIFY(cache.insert(QStringLiteral("k%1").arg(i), thirtyPages(QStringLiteral("kx"))));
     QCOMPARE(cache.itemCount(), 8u);
@@ -403,7 +410,8 @@ void tst_VSharedDataCache::damagedWhileAttached()
     const QString key = QStringLiteral("victim");
     QVERIFY(cache.insert(key, QByteArray(1000, 'v')));
     SegmentFile file(name);
-    const qint64 offset = field >= 0 ? field : SegmentFile::slotOffset(file.slotOf(key)) - field - 1;
+    const qint64 offset =
+            field >= 0 ? field : SegmentFile::slotOffset(file.slotOf(key)) - field - 1;
     file.patch<quint32>(offset, value);
 
     QByteArray found;
@@ -497,7 +505,6 @@ void tst_VSharedDataCache::compactionKeepsItems()
     SegmentFile before(name);
     QVERIFY(before.pageOwner(10) < 0 && before.pageOwner(12) >= 0); // fragmented indeed
 
-
     QVERIFY(vsdcCompactForTest(name));
 
     SegmentFile after(name);
@@ -514,7 +521,7 @@ void tst_VSharedDataCache::compactionKeepsItems()
         QCOMPARE(after.pageOwner(quint32(start)), slot);
         QVERIFY(start == 0 || after.pageOwner(quint32(start - 1)) != slot);
         QCOMPARE(after.bytes.mid(after.pageOffset(quint32(start)), it.key().size() + 1),
-                 it.key().toUtf8() + '\0');
+                it.key().toUtf8() + '\0');
         QByteArray value;
         QVERIFY(cache.find(it.key(), &value));
         QCOMPARE(value, it.value());
@@ -598,8 +605,8 @@ void tst_VSharedDataCache::lockHeldElsewhere()
     QCOMPARE(value, QByteArray("value"));
 }
 
-static QProcess *startWorker(std::vector<std::unique_ptr<QProcess>> &workers, const QString &program,
-                             const QStringList &args)
+static QProcess *startWorker(std::vector<std::unique_ptr<QProcess>> &workers,
+        const QString &program, const QStringList &args)
 {
     workers.push_back(std::make_unique<QProcess>());
     QProcess *p = workers.back().get();
@@ -614,7 +621,8 @@ static QHash<QString, int> workerReport(QProcess *p)
     QHash<QString, int> report;
     const QString line = QString::fromLatin1(p->readAllStandardOutput()).trimmed();
     for (const QString &pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        report.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1).toInt());
+        report.insert(
+                pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1).toInt());
     return report;
 }
 
@@ -623,7 +631,8 @@ void tst_VSharedDataCache::concurrentProcesses()
     const QString name = newName("concurrent");
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int i = 0; i < 4; ++i)
-        startWorker(workers, worker(), { QStringLiteral("mix"), name, QStringLiteral("4000"), QString::number(i + 1) });
+        startWorker(workers, worker(),
+                { QStringLiteral("mix"), name, QStringLiteral("4000"), QString::number(i + 1) });
     for (auto &p : workers) {
         QVERIFY(p->waitForFinished(60000));
         QCOMPARE(p->exitCode(), 0);
@@ -660,7 +669,8 @@ void tst_VSharedDataCache::killedLockHolder()
     // These wait for the lock the holder keeps; killing it must let them go on at once (a lock
     // timeout would make their stores fail) and must not hand them its half-written item.
     for (int i = 0; i < 3; ++i)
-        startWorker(workers, worker(), { QStringLiteral("mix"), name, QStringLiteral("2000"), QString::number(i + 10) });
+        startWorker(workers, worker(),
+                { QStringLiteral("mix"), name, QStringLiteral("2000"), QString::number(i + 10) });
     for (size_t i = 1; i < workers.size(); ++i)
         QVERIFY(workers[i]->waitForStarted(10000));
     QCOMPARE(::kill(pid_t(holder->processId()), SIGKILL), 0);

@@ -52,7 +52,8 @@ int main(int argc, char **argv)
                     ++corrupt;
             }
         }
-        std::printf("corrupt=%d found=%d inserted=%d failed=%d\n", corrupt, found, inserted, failed);
+        std::printf(
+                "corrupt=%d found=%d inserted=%d failed=%d\n", corrupt, found, inserted, failed);
         return 0;
     }
     if (mode == QLatin1String("hold")) {

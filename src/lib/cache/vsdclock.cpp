@@ -54,7 +54,7 @@ bool pthreadLock::setUp(bool &shared)
         // Robust, so that a process killed while holding the lock does not wedge the others.
         pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
         if (pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0
-            && pthread_mutex_init(mutex, &attr) == 0)
+                && pthread_mutex_init(mutex, &attr) == 0)
             shared = true;
         pthread_mutexattr_destroy(&attr);
     }

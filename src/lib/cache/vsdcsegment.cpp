@@ -85,8 +85,8 @@ bool isValidCacheName(const QString &name)
 
 QString cacheFilePath(const QString &name)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-            + QLatin1Char('/') + name + QLatin1String(".vcache");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/')
+            + name + QLatin1String(".vcache");
 }
 
 // The page size, or a corruption signal unless it is one power of two from 512 to 262144.
@@ -178,8 +178,8 @@ void CacheMapping::detach(bool flush)
     if (flush)
         msync(segment, mapSize, MS_ASYNC | MS_INVALIDATE);
     if (munmap(segment, mapSize) != 0)
-        qCCritical(lcTessel) << "Unable to unmap shared memory segment" << static_cast<void *>(segment)
-                             << ":" << strerror(errno);
+        qCCritical(lcTessel) << "Unable to unmap shared memory segment"
+                             << static_cast<void *>(segment) << ":" << strerror(errno);
     segment = nullptr;
     mapSize = 0;
 }
@@ -215,8 +215,8 @@ static void *mapFile(int fd, quint32 size)
     return mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 }
 
-std::unique_ptr<CacheMapping> CacheMapping::create(QFile *file, quint32 size, quint32 cacheSize,
-                                                   quint32 pageSize)
+std::unique_ptr<CacheMapping> CacheMapping::create(
+        QFile *file, quint32 size, quint32 cacheSize, quint32 pageSize)
 {
     std::unique_ptr<CacheMapping> m(new CacheMapping);
     const QString fileName = file ? file->fileName() : QString();
@@ -243,11 +243,13 @@ std::unique_ptr<CacheMapping> CacheMapping::create(QFile *file, quint32 size, qu
         address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (address == MAP_FAILED) {
             if (file)
-                qCCritical(lcTessel) << "Unable to allocate shared memory segment for shared data cache"
-                                     << fileName << "of size" << size;
+                qCCritical(lcTessel)
+                        << "Unable to allocate shared memory segment for shared data cache"
+                        << fileName << "of size" << size;
             else
-                qCCritical(lcTessel) << "Unable to allocate shared memory segment for shared data cache"
-                                     << "of size" << size;
+                qCCritical(lcTessel)
+                        << "Unable to allocate shared memory segment for shared data cache"
+                        << "of size" << size;
             return m;
         }
         m->segment = static_cast<char *>(address);
@@ -265,10 +267,12 @@ std::unique_ptr<CacheMapping> CacheMapping::create(QFile *file, quint32 size, qu
         auto *header = reinterpret_cast<CacheSegmentHeader *>(m->segment);
         const quint32 storedSize = segmentBytes(header->cacheBytes, checkedPageSizeOf(header));
         if (storedSize != m->mapSize) {
-            struct stat st {};
+            struct stat st
+            {
+            };
             if (fstat(file->handle(), &st) != 0 || quint64(st.st_size) < storedSize)
-                throw VSDCCorrupted(QLatin1String("Cache file is shorter than its segment ")
-                                    + fileName);
+                throw VSDCCorrupted(
+                        QLatin1String("Cache file is shorter than its segment ") + fileName);
             m->detach(false);
             address = mapFile(file->handle(), storedSize);
             if (address == MAP_FAILED)
@@ -282,7 +286,8 @@ std::unique_ptr<CacheMapping> CacheMapping::create(QFile *file, quint32 size, qu
     m->expectedKind = header->lockKind;
     m->lock.reset(makeLock(m->expectedKind, header->lockArea));
     if (!lockKindUsable(m->expectedKind)) {
-        qCCritical(lcTessel) << "Unable to setup shared cache lock, although it worked when created.";
+        qCCritical(lcTessel)
+                << "Unable to setup shared cache lock, although it worked when created.";
         m->detach(false);
     }
     return m;
@@ -297,9 +302,9 @@ static bool openSized(QFile &file, quint32 size)
     // Reserving the blocks keeps a full disk from turning into a fault on first touch.
     if (posix_fallocate(file.handle(), 0, off_t(size)) == 0)
         return true;
-    qCWarning(lcTessel)
-            << "This system misses support for posix_fallocate() -- ensure this partition has room for at least"
-            << size << "bytes.";
+    qCWarning(lcTessel) << "This system misses support for posix_fallocate() -- ensure this "
+                           "partition has room for at least"
+                        << size << "bytes.";
     return file.resize(size);
 }
 
@@ -334,8 +339,9 @@ void SharedCacheCore::attachSegment()
                         mapping = CacheMapping::create(&fresh, size, cacheSize, pageSize);
                     } catch (const VSDCCorrupted &) {
                         mapping.reset();
-                        qCCritical(lcTessel) << "Even a brand-new cache starts off corrupted, something is"
-                                             << "seriously wrong. :-(";
+                        qCCritical(lcTessel)
+                                << "Even a brand-new cache starts off corrupted, something is"
+                                << "seriously wrong. :-(";
                     }
                 }
             }

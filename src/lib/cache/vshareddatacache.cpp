@@ -104,7 +104,7 @@ void SharedCacheCore::recoverCache()
 }
 
 // Runs @p body under the cache lock; corruption fails the operation and rebuilds the cache.
-template<typename Result, typename Body>
+template <typename Result, typename Body>
 static Result underLock(SharedCacheCore *core, Result failed, Body body)
 {
     if (!core)
@@ -224,7 +224,7 @@ void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot)
     }
     quint32 freed = 0;
     for (quint32 page = quint32(start); page < g.pages && g.pageTable[page] == qint32(slot);
-         ++page) {
+            ++page) {
         g.pageTable[page] = -1;
         ++header->freePages;
         ++freed;
@@ -388,8 +388,8 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     if (load >= 0.96) {
         cull = true;
     } else if (load > 0.5) {
-        const quint32 random = quint32(
-                (quint64(QRandomGenerator::global()->generate()) * 2147483647u) >> 32);
+        const quint32 random =
+                quint32((quint64(QRandomGenerator::global()->generate()) * 2147483647u) >> 32);
         const auto tripWire = quint32(2147483647.0 * (load - 0.5) / (0.96 - 0.5));
         cull = random >= tripWire;
     }
@@ -479,8 +479,8 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
     return true;
 }
 
-VSharedDataCache::VSharedDataCache(const QString &name, unsigned int cacheSize,
-                                   unsigned int itemSize)
+VSharedDataCache::VSharedDataCache(
+        const QString &name, unsigned int cacheSize, unsigned int itemSize)
 {
     if (!isValidCacheName(name)) {
         qCWarning(lcTessel) << "Refusing cache name" << name
@@ -563,7 +563,7 @@ unsigned VSharedDataCache::itemCount() const
     return underLock(d.get(), 0u, [&] {
         const CacheGeometry g = d->geometry();
         return unsigned(std::count_if(g.index, g.index + g.slotCount,
-                                      [](const CacheIndexSlot &s) { return s.hits > 0; }));
+                [](const CacheIndexSlot &s) { return s.hits > 0; }));
     });
 }
 

@@ -31,10 +31,10 @@ class TESSEL_EXPORT VSharedDataCache
 public:
     /** Which items make room first when the cache is full. Shared by all users of the cache. */
     enum EvictionPolicy : int {
-        EvictByDefault = 0,  ///< same as EvictByUseCount
-        EvictByLastUse = 1,  ///< least recently stored or found
+        EvictByDefault = 0, ///< same as EvictByUseCount
+        EvictByLastUse = 1, ///< least recently stored or found
         EvictByUseCount = 2, ///< least often used
-        EvictByAge = 3,      ///< stored earliest
+        EvictByAge = 3, ///< stored earliest
     };
 
     /**

@@ -85,8 +85,8 @@ public:
     ~CacheMapping();
     // Maps @p file (or anonymous memory when null) and waits until the segment is set up.
     // Raises VSDCCorrupted; the result may have no segment when not even memory could be had.
-    static std::unique_ptr<CacheMapping> create(QFile *file, quint32 size, quint32 cacheSize,
-                                                quint32 pageSize);
+    static std::unique_ptr<CacheMapping> create(
+            QFile *file, quint32 size, quint32 cacheSize, quint32 pageSize);
     void detach(bool flush);
 
     char *segment = nullptr;
@@ -135,7 +135,9 @@ class SharedCacheCore
 {
 public:
     SharedCacheCore(const QString &name, quint32 cacheSize, quint32 itemSize)
-        : name(name), requestedCacheSize(cacheSize), itemSizeHint(itemSize)
+        : name(name),
+          requestedCacheSize(cacheSize),
+          itemSizeHint(itemSize)
     {
     }
 

@@ -29,8 +29,9 @@ static const char *policyName(VSharedDataCache::EvictionPolicy policy)
 static bool readInput(const QString &source, QByteArray *data)
 {
     QFile file;
-    const bool ok = source == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                  : (file.setFileName(source), file.open(QIODevice::ReadOnly));
+    const bool ok = source == QLatin1String("-")
+            ? file.open(stdin, QIODevice::ReadOnly)
+            : (file.setFileName(source), file.open(QIODevice::ReadOnly));
     if (!ok)
         return false;
     *data = file.readAll();
@@ -41,17 +42,17 @@ int runCache(const QStringList &args)
 {
     QCommandLineParser parser;
     const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("Cache size when it is created (default 1048576)"),
-                                  QStringLiteral("BYTES"), QStringLiteral("1048576"));
+            QStringLiteral("Cache size when it is created (default 1048576)"),
+            QStringLiteral("BYTES"), QStringLiteral("1048576"));
     const QCommandLineOption itemSize(QStringLiteral("item-size"),
-                                      QStringLiteral("Typical item size, picks the page size"),
-                                      QStringLiteral("BYTES"), QStringLiteral("0"));
+            QStringLiteral("Typical item size, picks the page size"), QStringLiteral("BYTES"),
+            QStringLiteral("0"));
     parser.addOption(size);
     parser.addOption(itemSize);
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The cache's name"));
     parser.addPositionalArgument(QStringLiteral("ACTION"),
-                                 QStringLiteral("put KEY [FILE|-], get KEY, contains KEY, stats, "
-                                                "clear or delete"));
+            QStringLiteral("put KEY [FILE|-], get KEY, contains KEY, stats, "
+                           "clear or delete"));
     int status = ExitOk;
     if (!parseCommand(parser, "cache", args, &status))
         return status;
@@ -68,7 +69,8 @@ int runCache(const QStringList &args)
     const QString action = positional.at(1);
     const QStringList rest = positional.mid(2);
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
-        return usageError("cache", QStringLiteral("the cache name must not contain \"/\" or \"..\""));
+        return usageError(
+                "cache", QStringLiteral("the cache name must not contain \"/\" or \"..\""));
 
     const auto expect = [&](int minimum, int maximum) {
         return rest.size() >= minimum && rest.size() <= maximum;
@@ -89,7 +91,8 @@ int runCache(const QStringList &args)
         if (!readInput(source, &data))
             return failure(QStringLiteral("cannot read \"%1\"").arg(source));
         if (!cache.insert(rest.at(0), data))
-            return failure(QStringLiteral("could not store \"%1\" in cache \"%2\"").arg(rest.at(0), name));
+            return failure(
+                    QStringLiteral("could not store \"%1\" in cache \"%2\"").arg(rest.at(0), name));
         return ExitOk;
     }
     if (action == QLatin1String("get")) {
@@ -100,7 +103,8 @@ int runCache(const QStringList &args)
             return failure(QStringLiteral("\"%1\" is not in cache \"%2\"").arg(rest.at(0), name));
         out().flush();
         QFile stdoutFile;
-        if (!stdoutFile.open(stdout, QIODevice::WriteOnly) || stdoutFile.write(value) != value.size())
+        if (!stdoutFile.open(stdout, QIODevice::WriteOnly)
+                || stdoutFile.write(value) != value.size())
             return failure(QStringLiteral("cannot write the value"));
         return ExitOk;
     }
