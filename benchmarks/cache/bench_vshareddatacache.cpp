@@ -16,11 +16,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -361,18 +363,24 @@ static double measure(Backend &b, Op op, int processes, int valueSize, const QBy
     return ok && total > 0 ? secondsPerCell * 1e9 / double(total) : -1;
 }
 
-// glibc's large-copy path slows down badly when source and destination differ in alignment by
-// a few bytes modulo 64; pieces of 2 KiB keep its vector loop.
+// glibc's large-copy path slows down badly when destination and source differ in alignment by 1
+// to 31 bytes modulo 64. A find copies a value stored right after its key (here 8 bytes into a
+// page) into a QByteArray (16 bytes into an allocation): exactly such a pair. Pieces of 2 KiB
+// keep glibc on its vector loop, which does not care.
 static void copyTrap()
 {
-    std::printf(
-            "Copy of one value (GB/s): aligned memcpy, skewed memcpy, skewed in 2 KiB pieces\n");
-    std::vector<char> src(1 << 20), dst(1 << 20);
+    std::printf("Copy of one value, GB/s: aligned memcpy | value after an 8-byte key into a "
+                "QByteArray: memcpy, in 2 KiB pieces (as the cache copies)\n");
+    void *srcBase = nullptr, *dstBase = nullptr;
+    if (posix_memalign(&srcBase, 4096, 1 << 20) != 0 || posix_memalign(&dstBase, 4096, 1 << 20) != 0)
+        return;
+    memset(srcBase, 1, 1 << 20);
+    memset(dstBase, 2, 1 << 20);
     for (int size : { 4096, 65536 }) {
         double rates[3];
         for (int mode = 0; mode < 3; ++mode) {
-            char *s = src.data() + (mode ? 7 : 0);
-            char *d = dst.data();
+            const char *s = static_cast<char *>(srcBase) + (mode ? 8 : 0);
+            char *d = static_cast<char *>(dstBase) + (mode ? 16 : 0);
             const double start = now();
             long long n = 0;
             while (now() - start < 0.1) {
@@ -388,8 +396,10 @@ static void copyTrap()
             }
             rates[mode] = double(n) * size / (now() - start) / 1e9;
         }
-        std::printf("  %6d B: %6.1f %6.1f %6.1f\n", size, rates[0], rates[1], rates[2]);
+        std::printf("  %6d B: %6.1f | %6.1f %6.1f\n", size, rates[0], rates[1], rates[2]);
     }
+    free(srcBase);
+    free(dstBase);
     std::printf("\n");
 }
 
@@ -424,6 +434,7 @@ int main(int argc, char **argv)
         const int port = freePort();
         memcachedPid = fork();
         if (memcachedPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // the server goes when the benchmark does
             const QByteArray exe = QFile::encodeName(server), p = QByteArray::number(port);
             const QByteArray mb = QByteArray::number(CacheBytes >> 20);
             // The server refuses to run as root unless told which user to be.
