@@ -369,6 +369,8 @@ static double measure(Backend &b, Op op, int processes, int valueSize, const QBy
 // keep glibc on its vector loop, which does not care.
 static void copyTrap()
 {
+    // As in the cache: through a pointer, or the compiler merges the pieces into one copy.
+    static void *(*const volatile libcCopy)(void *, const void *, size_t) = memcpy;
     std::printf("Copy of one value, GB/s: aligned memcpy | value after an 8-byte key into a "
                 "QByteArray: memcpy, in 2 KiB pieces (as the cache copies)\n");
     void *srcBase = nullptr, *dstBase = nullptr;
@@ -389,7 +391,7 @@ static void copyTrap()
                         memcpy(d, s, size_t(size));
                     } else {
                         for (int o = 0; o < size; o += 2048)
-                            memcpy(d + o, s + o, size_t(std::min(2048, size - o)));
+                            libcCopy(d + o, s + o, size_t(std::min(2048, size - o)));
                     }
                     asm volatile("" : : "r"(d) : "memory");
                 }

@@ -27,8 +27,11 @@ static void copyBytes(char *destination, const char *source, size_t length)
         memcpy(destination, source, length);
         return;
     }
+    // Called through a pointer: the compiler would otherwise inline the fixed-size pieces as
+    // string moves, which suffer the same way.
+    static void *(*const volatile libcCopy)(void *, const void *, size_t) = memcpy;
     for (; length > Piece; length -= Piece, destination += Piece, source += Piece)
-        memcpy(destination, source, Piece);
+        libcCopy(destination, source, Piece);
     memcpy(destination, source, length);
 }
 
