@@ -374,7 +374,8 @@ static void copyTrap()
     std::printf("Copy of one value, GB/s: aligned memcpy | value after an 8-byte key into a "
                 "QByteArray: memcpy, in 2 KiB pieces (as the cache copies)\n");
     void *srcBase = nullptr, *dstBase = nullptr;
-    if (posix_memalign(&srcBase, 4096, 1 << 20) != 0 || posix_memalign(&dstBase, 4096, 1 << 20) != 0)
+    if (posix_memalign(&srcBase, 4096, 1 << 20) != 0
+            || posix_memalign(&dstBase, 4096, 1 << 20) != 0)
         return;
     memset(srcBase, 1, 1 << 20);
     memset(dstBase, 2, 1 << 20);

@@ -184,7 +184,7 @@ void CacheMapping::detach(bool flush)
     mapSize = 0;
 }
 
-void CacheMapping::waitUntilReady(const QString &fileName, quint32 cacheSize, quint32 pageSize)
+void CacheMapping::waitUntilReady(quint32 cacheSize, quint32 pageSize)
 {
     auto *header = reinterpret_cast<CacheSegmentHeader *>(segment);
     for (useconds_t sleep = 8;;) {
@@ -199,7 +199,7 @@ void CacheMapping::waitUntilReady(const QString &fileName, quint32 cacheSize, qu
                 qCCritical(lcTessel).noquote()
                         << "Unable to perform initial setup, this system probably does not really"
                         << "support process-shared pthreads or semaphores, even though it claims"
-                        << "otherwise." << fileName;
+                        << "otherwise.";
                 detach(false);
                 return;
             }
@@ -256,7 +256,7 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
         m->mapSize = size;
     }
 
-    m->waitUntilReady(fileName, cacheSize, pageSize);
+    m->waitUntilReady(cacheSize, pageSize);
     if (!m->segment)
         return m;
 

@@ -96,7 +96,7 @@ public:
 
 private:
     CacheMapping() = default;
-    void waitUntilReady(const QString &fileName, quint32 cacheSize, quint32 pageSize);
+    void waitUntilReady(quint32 cacheSize, quint32 pageSize);
 };
 
 // The tables of a segment, derived from its header and checked against the mapping once per
