@@ -21,7 +21,7 @@ class SharedCacheCore;
  * the cache is emptied then, since its last operation may have been half done.
  *
  * Operations never throw and never block longer than the lock's bound: a damaged file makes one
- * operation fail and is replaced by an empty one. Names containing "/", ".." or a NUL character
+ * operation fail and is replaced by an empty one. Names that are empty or contain "/", ".." or NUL
  * are refused: such a cache has no storage and every operation fails.
  *
  * One object is used by one thread at a time; any number of objects share one cache.
