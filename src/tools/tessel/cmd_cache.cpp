@@ -82,6 +82,11 @@ int runCache(const QStringList &args)
         return ExitOk;
     }
 
+    const QStringList actions { QStringLiteral("put"), QStringLiteral("get"),
+        QStringLiteral("contains"), QStringLiteral("stats"), QStringLiteral("clear") };
+    if (!actions.contains(action)) // before attaching, which would create the file
+        return usageError("cache", QStringLiteral("unknown action \"%1\"").arg(action));
+
     VSharedDataCache cache(name, cacheSize, typicalItem);
     if (action == QLatin1String("put")) {
         if (!expect(1, 2))
