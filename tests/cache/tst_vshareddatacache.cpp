@@ -345,11 +345,13 @@ void tst_VSharedDataCache::evictionOrder()
     const QString name = newName("evict");
     VSharedDataCache cache(name, 0, 512); // 256 pages
     cache.setEvictionPolicy(VSharedDataCache::EvictionPolicy(policy));
+    // Thirty pages each, and a fill of its own, so that an item moved to the wrong place shows.
     const auto thirtyPages = [](const QString &key) {
-        return QByteArray(30 * 512 - key.size() - 1, 'x');
+        return QByteArray(30 * 512 - key.size() - 1, char(key.back().unicode()));
     };
     for (int i = 0; i < 8; ++i)
-        QVERIFY(cache.insert(QStringLiteral("k%1").arg(i), thirtyPages(QStringLiteral("kx"))));
+        QVERIFY(cache.insert(
+                QStringLiteral("k%1").arg(i), thirtyPages(QStringLiteral("k%1").arg(i))));
     QCOMPARE(cache.itemCount(), 8u);
 
     // Each policy ranks the items differently; recent enough that no collision culling applies.
@@ -367,11 +369,21 @@ void tst_VSharedDataCache::evictionOrder()
     }
 
     QVERIFY(cache.insert(QStringLiteral("new"), thirtyPages(QStringLiteral("new"))));
-    QVERIFY(cache.contains(QStringLiteral("new")));
+    QByteArray value;
+    QVERIFY(cache.find(QStringLiteral("new"), &value));
+    QCOMPARE(value, thirtyPages(QStringLiteral("new")));
     for (int i = 0; i < 8; ++i) {
         const QString key = QStringLiteral("k%1").arg(i);
-        QVERIFY2(cache.contains(key) != evicted.contains(key), qPrintable(key));
+        QVERIFY2(cache.find(key, &value) != evicted.contains(key), qPrintable(key));
+        if (!evicted.contains(key))
+            QCOMPARE(value, thirtyPages(key));
     }
+    // Eviction compacted the survivors: used pages form one run from the start.
+    file.reload();
+    const quint32 used = file.pages() - file.at<quint32>(80);
+    QCOMPARE(used, 7u * 30);
+    for (quint32 page = 0; page < file.pages(); ++page)
+        QCOMPARE(file.pageOwner(page) >= 0, page < used);
 }
 
 void tst_VSharedDataCache::clear()

@@ -263,6 +263,51 @@ void SharedCacheCore::compactPages(const CacheGeometry &g)
         ++free;
     if (free == g.pages)
         return;
+
+    // Holes are filled with the items at the top of the used area first: that moves about as
+    // many pages as are free below the top, where sliding everything down moves all pages
+    // above the lowest hole, the whole cache at worst. Sliding takes over when the top item
+    // is larger than the lowest hole.
+    quint32 top = g.pages;
+    for (;;) {
+        while (top > 0 && g.pageTable[top - 1] < 0)
+            --top;
+        if (free >= top)
+            return;
+        quint32 holeEnd = free;
+        while (holeEnd < top && g.pageTable[holeEnd] < 0)
+            ++holeEnd;
+        const qint32 owner = g.pageTable[top - 1];
+        if (owner < 0 || quint32(owner) >= g.slotCount)
+            throw VSDCCorrupted();
+        const qint32 start = g.index[owner].startPage;
+        if (start < qint32(holeEnd) || quint32(start) >= top || g.pageTable[start - 1] == owner)
+            throw VSDCCorrupted();
+        for (quint32 page = quint32(start); page < top; ++page) {
+            if (g.pageTable[page] != owner)
+                throw VSDCCorrupted();
+        }
+        const quint32 length = top - quint32(start);
+        if (length > holeEnd - free)
+            break;
+        for (quint32 i = 0; i < length; ++i) {
+            char *source = pageAddress(g, start + qint64(i));
+            char *destination = pageAddress(g, free + qint64(i));
+            if (!source || !destination)
+                throw VSDCCorrupted();
+            memcpy(destination, source, g.pageSize);
+            g.pageTable[free + i] = owner;
+            g.pageTable[quint32(start) + i] = -1;
+        }
+        g.index[owner].startPage = qint32(free);
+        top = quint32(start);
+        free += length;
+        while (free < g.pages && g.pageTable[free] >= 0)
+            ++free;
+        if (free == g.pages)
+            return;
+    }
+
     quint32 scan = free;
     auto ownerOf = [&](quint32 page) {
         const qint32 owner = g.pageTable[page];
