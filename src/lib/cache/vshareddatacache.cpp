@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 void (*vsdcInsertHook)() = nullptr;
@@ -367,53 +368,67 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
                              << "isn't enough room for the current request.";
     }
 
-    // Sorted in private memory: the shared table must keep its order for the other processes.
-    std::vector<CacheIndexSlot> order(g.index, g.index + g.slotCount);
-    for (quint32 i = 0; i < g.slotCount; ++i)
-        order[i].startPage = order[i].hits > 0 ? qint32(i) : -1;
-    const int policy = header->policy.loadRelaxed();
-    auto sortKey = [policy](const CacheIndexSlot &s) -> qint64 {
-        switch (policy) {
-        case VSharedDataCache::EvictByLastUse:
-            return s.lastAccessAt;
-        case VSharedDataCache::EvictByAge:
-            return s.insertedAt;
-        default:
-            return s.hits;
-        }
+    // Ranked in private memory: the shared table must keep its order for the other processes.
+    // A heap hands out the used slots in ascending order of the policy's key, as a sort would,
+    // but costs only as many steps as entries are taken; free slots rank after all of them.
+    struct Candidate
+    {
+        qint64 key;
+        qint32 slot;
     };
-    std::sort(order.begin(), order.end(), [&](const CacheIndexSlot &a, const CacheIndexSlot &b) {
-        if ((a.startPage < 0) != (b.startPage < 0))
-            return b.startPage < 0;
-        return sortKey(a) < sortKey(b);
-    });
+    const int policy = header->policy.loadRelaxed();
+    std::vector<Candidate> heap;
+    heap.reserve(g.slotCount);
+    bool freeSlots = false;
+    for (quint32 i = 0; i < g.slotCount; ++i) {
+        const CacheIndexSlot &s = g.index[i];
+        if (s.hits == 0) {
+            freeSlots = true;
+            continue;
+        }
+        const qint64 key = policy == VSharedDataCache::EvictByLastUse ? s.lastAccessAt
+                : policy == VSharedDataCache::EvictByAge              ? s.insertedAt
+                                                                      : qint64(s.hits);
+        heap.push_back({ key, qint32(i) });
+    }
+    const auto later = [](const Candidate &x, const Candidate &y) { return x.key > y.key; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    // The next slot to drop; -1 when the next entry is a free slot, -2 when none is left.
+    const auto next = [&]() -> qint32 {
+        if (heap.empty())
+            return std::exchange(freeSlots, false) ? -1 : -2;
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const qint32 slot = heap.back().slot;
+        heap.pop_back();
+        return slot;
+    };
 
-    auto slotOf = [&](const CacheIndexSlot &s) {
-        if (s.startPage < 0 || quint32(s.startPage) >= g.slotCount) {
-            qCCritical(lcTessel) << "Trying to remove index" << s.startPage
+    while (header->freePages < wanted) {
+        const qint32 slot = next();
+        if (slot == -2)
+            break;
+        if (slot < 0) {
+            qCCritical(lcTessel) << "Trying to remove index" << slot
                                  << "out-of-bounds for index table of size" << g.slotCount;
             throw VSDCCorrupted();
         }
-        return quint32(s.startPage);
-    };
-    size_t next = 0;
-    for (; next < order.size() && header->freePages < wanted; ++next) {
-        const quint32 slot = slotOf(order[next]);
         qCDebug(lcTessel) << "Removing entry of" << g.index[slot].itemBytes << "size";
-        dropSlot(g, slot);
+        dropSlot(g, quint32(slot));
     }
     compactPages(g);
-    for (; next < order.size(); ++next) {
+    for (;;) {
         const quint32 run = findFreeRun(g, wanted);
         if (run < g.pages)
             return run;
-        if (order[next].startPage < 0) {
+        const qint32 slot = next();
+        if (slot == -2)
+            return g.pages;
+        if (slot < 0) {
             compactPages(g);
             return findFreeRun(g, wanted);
         }
-        dropSlot(g, slotOf(order[next]));
+        dropSlot(g, quint32(slot));
     }
-    return g.pages;
 }
 
 bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
