@@ -69,7 +69,9 @@ public:
     const char *name() const override { return "cache"; }
     bool open(int valueSize) override
     {
-        cache = std::make_unique<VSharedDataCache>(cacheName(), CacheBytes, unsigned(valueSize));
+        // One cache per value size: an existing cache keeps the page size it was made with.
+        cache = std::make_unique<VSharedDataCache>(
+                cacheName(valueSize), CacheBytes, unsigned(valueSize));
         return cache->totalSize() > 0;
     }
     void close() override { cache.reset(); }
@@ -79,7 +81,10 @@ public:
         return cache->insert(keys[key], value);
     }
     bool get(size_t key, QByteArray *out) override { return cache->find(keys[key], out); }
-    static QString cacheName() { return QStringLiteral("bench-vsdc-") + suffix; }
+    static QString cacheName(int valueSize)
+    {
+        return QStringLiteral("bench-vsdc-%1-%2").arg(suffix).arg(valueSize);
+    }
     static QString suffix;
 
 private:
@@ -512,7 +517,8 @@ int main(int argc, char **argv)
                 b->close();
         }
     }
-    VSharedDataCache::deleteCache(CacheBackend::cacheName());
+    for (int valueSize : { 100, 4096, 65536 })
+        VSharedDataCache::deleteCache(CacheBackend::cacheName(valueSize));
     if (memcachedPid > 0) {
         kill(memcachedPid, SIGTERM);
         waitpid(memcachedPid, nullptr, 0);
