@@ -463,7 +463,8 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
             CacheIndexSlot &slot = g.index[position];
             if (slot.keyHash == hash)
                 break;
-            if (cull && now - slot.lastAccessAt > 60) {
+            // Compared this way round so that a damaged stamp cannot overflow the subtraction.
+            if (cull && slot.lastAccessAt < now - 60) {
                 slot.hits >>= 1;
                 if (slot.hits == 0) {
                     qCDebug(lcTessel) << "Overwriting existing old cached entry due to collision.";
