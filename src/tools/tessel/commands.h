@@ -65,6 +65,7 @@ int runHtml(const QStringList &args);
 int runRandom(const QStringList &args);
 int runSqueeze(const QStringList &args);
 int runText(const QStringList &args);
+int runCache(const QStringList &args);
 
 // The tour sections, defined beside their subcommands.
 bool tourVersion(QTextStream &out);
@@ -82,6 +83,7 @@ bool tourProcesses(QTextStream &out);
 bool tourDirWatch(QTextStream &out);
 bool tourFuzzy(QTextStream &out);
 bool tourHtml(QTextStream &out);
+bool tourCache(QTextStream &out);
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();

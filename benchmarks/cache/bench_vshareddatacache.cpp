@@ -1,0 +1,527 @@
+// Shared data cache throughput beside LMDB, memcached and the machine's own limit (a memcpy under
+// one process-shared mutex), for one and four processes. Comparisons that are not installed are
+// skipped. BENCH_SECONDS sets the time per measurement (default 0.2).
+// Run: make bench, or cmake --build build --target run_bench_vshareddatacache
+
+#include <VSharedDataCache>
+
+#include <QtCore/qbytearray.h>
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
+#include <QtCore/qstandardpaths.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qtemporarydir.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#ifdef TESSEL_BENCH_LMDB
+#include <lmdb.h>
+#endif
+#ifdef TESSEL_BENCH_MEMCACHED
+#include <libmemcached/memcached.h>
+#endif
+
+static constexpr unsigned CacheBytes = 16u << 20;
+static double secondsPerCell = 0.2;
+
+static std::vector<QString> keys; // working set first, then as many keys never stored
+static std::vector<QByteArray> keys8;
+static size_t workingSet = 0;
+
+static double now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+    virtual const char *name() const = 0;
+    virtual bool open(int valueSize) = 0; // in every process that uses it
+    virtual void close() { }
+    virtual void reset() { } // empty, before each measurement
+    virtual bool put(size_t key, const QByteArray &value) = 0;
+    virtual bool get(size_t key, QByteArray *out) = 0;
+};
+
+class CacheBackend : public Backend
+{
+public:
+    const char *name() const override { return "cache"; }
+    bool open(int valueSize) override
+    {
+        // One cache per value size: an existing cache keeps the page size it was made with.
+        cache = std::make_unique<VSharedDataCache>(
+                cacheName(valueSize), CacheBytes, unsigned(valueSize));
+        return cache->totalSize() > 0;
+    }
+    void close() override { cache.reset(); }
+    void reset() override { cache->clear(); }
+    bool put(size_t key, const QByteArray &value) override
+    {
+        return cache->insert(keys[key], value);
+    }
+    bool get(size_t key, QByteArray *out) override { return cache->find(keys[key], out); }
+    static QString cacheName(int valueSize)
+    {
+        return QStringLiteral("bench-vsdc-%1-%2").arg(suffix).arg(valueSize);
+    }
+    static QString suffix;
+
+private:
+    std::unique_ptr<VSharedDataCache> cache;
+};
+QString CacheBackend::suffix;
+
+// The limit: the same copy, under one process-shared mutex, into slotCount of a shared region.
+class MemcpyBackend : public Backend
+{
+public:
+    MemcpyBackend()
+    {
+        void *p = mmap(nullptr, sizeof(pthread_mutex_t) + 64 + CacheBytes, PROT_READ | PROT_WRITE,
+                MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        mutex = static_cast<pthread_mutex_t *>(p);
+        region = static_cast<char *>(p) + 64;
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+        pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+        pthread_mutex_init(mutex, &attr);
+    }
+    const char *name() const override { return "locked memcpy"; }
+    bool open(int valueSize) override
+    {
+        size = valueSize;
+        slotCount = CacheBytes / unsigned(valueSize);
+        return true;
+    }
+    bool put(size_t key, const QByteArray &value) override
+    {
+        pthread_mutex_lock(mutex);
+        memcpy(region + (key % slotCount) * size_t(size), value.constData(), size_t(size));
+        pthread_mutex_unlock(mutex);
+        return true;
+    }
+    bool get(size_t key, QByteArray *out) override
+    {
+        pthread_mutex_lock(mutex);
+        out->resize(size);
+        memcpy(out->data(), region + (key % slotCount) * size_t(size), size_t(size));
+        pthread_mutex_unlock(mutex);
+        return true;
+    }
+
+private:
+    pthread_mutex_t *mutex;
+    char *region;
+    int size = 0;
+    size_t slotCount = 1;
+};
+
+#ifdef TESSEL_BENCH_LMDB
+class LmdbBackend : public Backend
+{
+public:
+    explicit LmdbBackend(const QString &dir) : dir(dir) { }
+    const char *name() const override { return "LMDB"; }
+    bool open(int) override
+    {
+        if (mdb_env_create(&env) != 0)
+            return false;
+        mdb_env_set_mapsize(env, size_t(4) << 30);
+        if (mdb_env_open(env, QFile::encodeName(dir).constData(), MDB_NOSYNC, 0600) != 0)
+            return false;
+        MDB_txn *txn;
+        mdb_txn_begin(env, nullptr, 0, &txn);
+        mdb_dbi_open(txn, nullptr, 0, &dbi);
+        return mdb_txn_commit(txn) == 0;
+    }
+    void close() override
+    {
+        if (env)
+            mdb_env_close(env);
+        env = nullptr;
+    }
+    void reset() override
+    {
+        MDB_txn *txn;
+        mdb_txn_begin(env, nullptr, 0, &txn);
+        mdb_drop(txn, dbi, 0);
+        mdb_txn_commit(txn);
+    }
+    bool put(size_t key, const QByteArray &value) override
+    {
+        MDB_txn *txn;
+        if (mdb_txn_begin(env, nullptr, 0, &txn) != 0)
+            return false;
+        MDB_val k { size_t(keys8[key].size()), const_cast<char *>(keys8[key].constData()) };
+        MDB_val v { size_t(value.size()), const_cast<char *>(value.constData()) };
+        if (mdb_put(txn, dbi, &k, &v, 0) != 0) {
+            mdb_txn_abort(txn);
+            return false;
+        }
+        return mdb_txn_commit(txn) == 0;
+    }
+    bool get(size_t key, QByteArray *out) override
+    {
+        MDB_txn *txn;
+        if (mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) != 0)
+            return false;
+        MDB_val k { size_t(keys8[key].size()), const_cast<char *>(keys8[key].constData()) };
+        MDB_val v;
+        const bool found = mdb_get(txn, dbi, &k, &v) == 0;
+        if (found) {
+            out->resize(qsizetype(v.mv_size));
+            memcpy(out->data(), v.mv_data, v.mv_size);
+        }
+        mdb_txn_abort(txn);
+        return found;
+    }
+
+private:
+    QString dir;
+    MDB_env *env = nullptr;
+    MDB_dbi dbi = 0;
+};
+#endif
+
+#ifdef TESSEL_BENCH_MEMCACHED
+class MemcachedBackend : public Backend
+{
+public:
+    explicit MemcachedBackend(int port) : port(port) { }
+    const char *name() const override { return "memcached"; }
+    bool open(int) override
+    {
+        mc = memcached_create(nullptr);
+        return memcached_server_add(mc, "127.0.0.1", in_port_t(port)) == MEMCACHED_SUCCESS;
+    }
+    void close() override
+    {
+        if (mc)
+            memcached_free(mc);
+        mc = nullptr;
+    }
+    void reset() override { memcached_flush(mc, 0); }
+    bool put(size_t key, const QByteArray &value) override
+    {
+        return memcached_set(mc, keys8[key].constData(), size_t(keys8[key].size()),
+                       value.constData(), size_t(value.size()), 0, 0)
+                == MEMCACHED_SUCCESS;
+    }
+    bool get(size_t key, QByteArray *out) override
+    {
+        size_t length = 0;
+        uint32_t flags = 0;
+        memcached_return_t rc;
+        char *value = memcached_get(
+                mc, keys8[key].constData(), size_t(keys8[key].size()), &length, &flags, &rc);
+        if (!value)
+            return false;
+        out->resize(qsizetype(length));
+        memcpy(out->data(), value, length);
+        free(value);
+        return true;
+    }
+
+private:
+    int port;
+    memcached_st *mc = nullptr;
+};
+
+static int freePort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+static bool serverAnswers(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(in_port_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+#endif
+
+enum Op { Insert, FindHit, FindMiss, Mix };
+static const char *const opNames[] = { "insert", "find-hit", "find-miss", "mix 90/10" };
+
+struct Shared
+{
+    std::atomic<int> ready;
+    std::atomic<int> go;
+    long long ops[8];
+};
+static Shared *shared;
+
+static long long runLoop(Backend &b, Op op, const QByteArray &value, unsigned seed)
+{
+    quint64 x = 0x9E3779B97F4A7C15ull ^ seed;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    QByteArray out;
+    long long count = 0;
+    const double end = now() + secondsPerCell;
+    for (;;) {
+        for (int i = 0; i < 32; ++i, ++count) {
+            const quint64 r = next();
+            switch (op) {
+            case Insert:
+                b.put(r % workingSet, value);
+                break;
+            case FindHit:
+                b.get(r % workingSet, &out);
+                break;
+            case FindMiss:
+                b.get(workingSet + r % workingSet, &out);
+                break;
+            case Mix:
+                if ((r >> 40) % 10 == 0)
+                    b.put(r % workingSet, value);
+                else
+                    b.get(r % workingSet, &out);
+                break;
+            }
+        }
+        if (now() >= end)
+            return count;
+    }
+}
+
+// Nanoseconds per operation over all processes together (aggregate throughput), or -1.
+static double measure(Backend &b, Op op, int processes, int valueSize, const QByteArray &value)
+{
+    b.reset();
+    if (op == FindHit || op == Mix) {
+        for (size_t i = 0; i < workingSet; ++i)
+            b.put(i, value);
+    }
+    if (processes == 1)
+        return secondsPerCell * 1e9 / double(runLoop(b, op, value, 1));
+
+    b.close();
+    shared->ready = 0;
+    shared->go = 0;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!b.open(valueSize))
+                _exit(1);
+            ++shared->ready;
+            while (!shared->go)
+                sched_yield();
+            shared->ops[p] = runLoop(b, op, value, unsigned(p + 1));
+            b.close();
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    while (shared->ready < processes)
+        usleep(100);
+    shared->go = 1;
+    long long total = 0;
+    bool ok = true;
+    for (int p = 0; p < processes; ++p) {
+        int status = 0;
+        waitpid(children[size_t(p)], &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        total += shared->ops[p];
+    }
+    b.open(valueSize);
+    return ok && total > 0 ? secondsPerCell * 1e9 / double(total) : -1;
+}
+
+// glibc's large-copy path slows down badly when destination and source differ in alignment by 1
+// to 31 bytes modulo 64. A find copies a value stored right after its key (here 8 bytes into a
+// page) into a QByteArray (16 bytes into an allocation): exactly such a pair. Pieces of 2 KiB
+// keep glibc on its vector loop, which does not care.
+static void copyTrap()
+{
+    // As in the cache: through a pointer, or the compiler merges the pieces into one copy.
+    static void *(*const volatile libcCopy)(void *, const void *, size_t) = memcpy;
+    std::printf("Copy of one value, GB/s: aligned memcpy | value after an 8-byte key into a "
+                "QByteArray: memcpy, in 2 KiB pieces (as the cache copies)\n");
+    void *srcBase = nullptr, *dstBase = nullptr;
+    if (posix_memalign(&srcBase, 4096, 1 << 20) != 0
+            || posix_memalign(&dstBase, 4096, 1 << 20) != 0)
+        return;
+    memset(srcBase, 1, 1 << 20);
+    memset(dstBase, 2, 1 << 20);
+    for (int size : { 4096, 65536 }) {
+        double rates[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            const char *s = static_cast<char *>(srcBase) + (mode ? 8 : 0);
+            char *d = static_cast<char *>(dstBase) + (mode ? 16 : 0);
+            const double start = now();
+            long long n = 0;
+            while (now() - start < 0.1) {
+                for (int i = 0; i < 64; ++i, ++n) {
+                    if (mode < 2) {
+                        memcpy(d, s, size_t(size));
+                    } else {
+                        for (int o = 0; o < size; o += 2048)
+                            libcCopy(d + o, s + o, size_t(std::min(2048, size - o)));
+                    }
+                    asm volatile("" : : "r"(d) : "memory");
+                }
+            }
+            rates[mode] = double(n) * size / (now() - start) / 1e9;
+        }
+        std::printf("  %6d B: %6.1f | %6.1f %6.1f\n", size, rates[0], rates[1], rates[2]);
+    }
+    free(srcBase);
+    free(dstBase);
+    std::printf("\n");
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsSet("BENCH_SECONDS"))
+        secondsPerCell = qEnvironmentVariable("BENCH_SECONDS").toDouble();
+    shared = static_cast<Shared *>(mmap(
+            nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    CacheBackend::suffix = QString::number(getpid());
+    // BENCH_FILTER picks rows by a part of "operation size set processes", e.g. "find-hit 100".
+    const QString filter = qEnvironmentVariable("BENCH_FILTER");
+    if (filter.isEmpty())
+        copyTrap();
+
+    QTemporaryDir lmdbDir;
+    std::vector<std::unique_ptr<Backend>> backends;
+    backends.push_back(std::make_unique<CacheBackend>());
+#ifdef TESSEL_BENCH_LMDB
+    backends.push_back(std::make_unique<LmdbBackend>(lmdbDir.path()));
+#else
+    std::printf("LMDB: not found at configure time, skipped\n");
+#endif
+    pid_t memcachedPid = -1;
+#ifdef TESSEL_BENCH_MEMCACHED
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("memcached"));
+    if (server.isEmpty()) {
+        std::printf("memcached: server not installed, skipped\n");
+    } else {
+        const int port = freePort();
+        memcachedPid = fork();
+        if (memcachedPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // the server goes when the benchmark does
+            const QByteArray exe = QFile::encodeName(server), p = QByteArray::number(port);
+            const QByteArray mb = QByteArray::number(CacheBytes >> 20);
+            // The server refuses to run as root unless told which user to be.
+            const char *argv[] = { exe.constData(), "-l", "127.0.0.1", "-p", p.constData(), "-U",
+                "0", "-m", mb.constData(), "-t", "4", "-u", "nobody", nullptr };
+            if (geteuid() != 0)
+                argv[11] = nullptr;
+            execv(exe.constData(), const_cast<char **>(argv));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !serverAnswers(port); ++i)
+            usleep(10000);
+        if (serverAnswers(port))
+            backends.push_back(std::make_unique<MemcachedBackend>(port));
+        else
+            std::printf("memcached: server did not start, skipped\n");
+    }
+#else
+    std::printf("memcached: client library not found at configure time, skipped\n");
+#endif
+    backends.push_back(std::make_unique<MemcpyBackend>());
+
+    std::printf("ns per operation, all processes together; cache of %u MiB\n", CacheBytes >> 20);
+    std::printf("%-10s %6s %5s %2s", "operation", "value", "set", "p");
+    for (const auto &b : backends)
+        std::printf(" %14s", b->name());
+    std::printf("   ratios of the others to cache\n");
+    for (int valueSize : { 100, 4096, 65536 }) {
+        const QByteArray value(valueSize, 'v');
+        // Item bytes of a quarter of the cache, capped by its index, or four times the cache.
+        const unsigned page = valueSize < 512 ? 512 : unsigned(valueSize);
+        const size_t pages = CacheBytes / page;
+        const size_t itemPages = (size_t(valueSize) + 16) / page + 1;
+        const size_t fits = std::max<size_t>(8, std::min(pages / itemPages / 4, pages / 2 / 4));
+        const size_t beyond = 4 * size_t(CacheBytes) / size_t(valueSize);
+        for (bool evicting : { false, true }) {
+            workingSet = evicting ? beyond : fits;
+            keys.clear();
+            keys8.clear();
+            for (size_t i = 0; i < 2 * workingSet; ++i) {
+                keys.push_back(QStringLiteral("key-%1").arg(i));
+                keys8.push_back(keys.back().toUtf8());
+            }
+            for (auto &b : backends)
+                b->open(valueSize);
+            for (Op op : { Insert, FindHit, FindMiss, Mix }) {
+                if (evicting && (op == FindHit || op == FindMiss))
+                    continue;
+                for (int processes : { 1, 4 }) {
+                    const QString row = QStringLiteral("%1 %2 %3 %4")
+                                                .arg(QLatin1String(opNames[op]))
+                                                .arg(valueSize)
+                                                .arg(QLatin1String(evicting ? "4x" : "fits"))
+                                                .arg(processes);
+                    if (!row.contains(filter))
+                        continue;
+                    std::printf("%-10s %6d %5s %2d", opNames[op], valueSize,
+                            evicting ? "4x" : "fits", processes);
+                    std::vector<double> ns;
+                    for (auto &b : backends) {
+                        ns.push_back(measure(*b, op, processes, valueSize, value));
+                        std::printf(" %14.0f", ns.back());
+                        std::fflush(stdout);
+                    }
+                    std::printf("  ");
+                    for (size_t i = 1; i < ns.size(); ++i)
+                        std::printf(" %s %.1fx", backends[i]->name(), ns[i] / ns[0]);
+                    std::printf("\n");
+                }
+            }
+            for (auto &b : backends)
+                b->close();
+        }
+    }
+    for (int valueSize : { 100, 4096, 65536 })
+        VSharedDataCache::deleteCache(CacheBackend::cacheName(valueSize));
+    if (memcachedPid > 0) {
+        kill(memcachedPid, SIGTERM);
+        waitpid(memcachedPid, nullptr, 0);
+    }
+    return 0;
+}

@@ -1,0 +1,5 @@
+tessel_library_sources(
+    SOURCES vshareddatacache.cpp vsdcsegment.cpp vsdclock.cpp
+            vshareddatacache_p.h vsdclock_p.h
+    HEADERS vshareddatacache.h
+    FORWARDERS VSharedDataCache=vshareddatacache.h)

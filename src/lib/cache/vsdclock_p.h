@@ -1,0 +1,102 @@
+#ifndef VSDCLOCK_P_H
+#define VSDCLOCK_P_H
+
+//  W A R N I N G: not API. Internal to the library and its tests; may change at any time.
+
+#include "vtesselglobal_p.h"
+
+#include <QtCore/qstring.h>
+
+#include <pthread.h>
+#include <semaphore.h>
+
+// Raised wherever the cache finds its segment damaged or unusable; every public operation
+// catches it. Constructing it logs the reason once, where it was detected.
+class TESSEL_AUTOTEST_EXPORT VSDCCorrupted
+{
+public:
+    VSDCCorrupted();
+    explicit VSDCCorrupted(const char *message);
+    explicit VSDCCorrupted(const QString &message);
+};
+
+enum LockKind : qint32 { LockNone = 0, LockMutex = 1, LockSemaphore = 2, LockSpin = 3 };
+
+// A lock working on storage inside the segment. Destroying it leaves that storage alone.
+class TESSEL_AUTOTEST_EXPORT VSDCLock
+{
+public:
+    virtual ~VSDCLock();
+    // Writes the initial lock state; @p shared tells whether it works across processes.
+    virtual bool setUp(bool &shared);
+    virtual bool acquire();
+    virtual void release();
+
+    // Set by a successful acquire() when the previous holder died holding the lock: whatever it
+    // was writing may be half done.
+    bool ownerDied() const { return died; }
+    // Set by a failed acquire() when the lock can never be taken again.
+    bool unrecoverable() const { return broken; }
+
+protected:
+    bool died = false;
+    bool broken = false;
+};
+
+class TESSEL_AUTOTEST_EXPORT pthreadLock : public VSDCLock
+{
+public:
+    explicit pthreadLock(pthread_mutex_t *mutex) : mutex(mutex) { }
+    bool setUp(bool &shared) override;
+    bool acquire() override;
+    void release() override;
+
+protected:
+    bool lockResult(int rc);
+    pthread_mutex_t *mutex;
+};
+
+class TESSEL_AUTOTEST_EXPORT pthreadTimedLock : public pthreadLock
+{
+public:
+    using pthreadLock::pthreadLock;
+    bool acquire() override;
+};
+
+class TESSEL_AUTOTEST_EXPORT semaphoreLock : public VSDCLock
+{
+public:
+    explicit semaphoreLock(sem_t *semaphore) : semaphore(semaphore) { }
+    bool setUp(bool &shared) override;
+    bool acquire() override;
+    void release() override;
+
+protected:
+    sem_t *semaphore;
+};
+
+class TESSEL_AUTOTEST_EXPORT semaphoreTimedLock : public semaphoreLock
+{
+public:
+    using semaphoreLock::semaphoreLock;
+    bool acquire() override;
+};
+
+class TESSEL_AUTOTEST_EXPORT simpleSpinLock : public VSDCLock
+{
+public:
+    explicit simpleSpinLock(void *word) : word(static_cast<int *>(word)) { }
+    bool setUp(bool &shared) override;
+    bool acquire() override;
+    void release() override;
+
+private:
+    int *word;
+};
+
+TESSEL_AUTOTEST_EXPORT LockKind chooseLockKind();
+TESSEL_AUTOTEST_EXPORT VSDCLock *makeLock(qint32 kind, void *area);
+// Whether this process can use a lock of @p kind that another process set up.
+TESSEL_AUTOTEST_EXPORT bool lockKindUsable(qint32 kind);
+
+#endif

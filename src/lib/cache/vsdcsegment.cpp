@@ -1,0 +1,403 @@
+// The segment: sizing rules, key hash, mapping, set-up handshake and table geometry.
+
+#include "vshareddatacache_p.h"
+
+#include <QtCore/qdir.h>
+#include <QtCore/qendian.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qstandardpaths.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static constexpr quint32 HeaderBytes = 96;
+static QBasicAtomicInt segmentsInitialised = Q_BASIC_ATOMIC_INITIALIZER(0);
+
+int vsdcSegmentsInitialised()
+{
+    return segmentsInitialised.loadRelaxed();
+}
+
+quint32 ceilDiv(quint32 a, quint32 b)
+{
+    if (b == 0 || quint64(a) + b > 0xFFFFFFFFu)
+        throw VSDCCorrupted();
+    return (a + b - 1) / b;
+}
+
+quint32 segmentBytes(quint32 cacheSize, quint32 pageSize)
+{
+    const quint32 pages = ceilDiv(cacheSize, pageSize);
+    const quint32 tablesEnd = HeaderBytes + 40 * (pages / 2) + 4 * pages;
+    const quint32 pageAreaStart = ((tablesEnd + pageSize - 1) / pageSize) * pageSize;
+    return (pageAreaStart + pages * pageSize + 7) & ~7u;
+}
+
+quint32 pageSizeForItem(quint32 itemSize)
+{
+    if (itemSize == 0)
+        return 4096;
+    int log2 = 31 - __builtin_clz(itemSize);
+    return 1u << std::clamp(log2, 9, 18);
+}
+
+quint32 keyHashOf(QByteArrayView key)
+{
+    constexpr quint32 m = 0xC6A4A793;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(key.data());
+    quint32 length = quint32(key.size());
+    quint32 h = 0xF0F00F0Fu ^ (length * m);
+    for (; length >= 4; length -= 4, bytes += 4) {
+        // Read as little-endian whatever the machine and the key's alignment.
+        h += qFromLittleEndian<quint32>(bytes);
+        h *= m;
+        h ^= h >> 16;
+    }
+    if (length > 0) {
+        if (length == 3)
+            h += quint32(bytes[2]) << 16;
+        if (length >= 2)
+            h += quint32(bytes[1]) << 8;
+        h += bytes[0];
+        h *= m;
+        h ^= h >> 16;
+    }
+    h *= m;
+    h ^= h >> 10;
+    h *= m;
+    h ^= h >> 17;
+    return h;
+}
+
+bool isValidCacheName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
+            && !name.contains(QLatin1String(".."));
+}
+
+QString cacheFilePath(const QString &name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/')
+            + name + QLatin1String(".vcache");
+}
+
+// The page size, or a corruption signal unless it is one power of two from 512 to 262144.
+static quint32 checkedPageSizeOf(const CacheSegmentHeader *header)
+{
+    const auto pageBytes = quint32(header->pageBytes.loadRelaxed());
+    if ((pageBytes & ~0x7FE00u) != 0 || pageBytes == 0 || (pageBytes & (pageBytes - 1)) != 0)
+        throw VSDCCorrupted(QStringLiteral("Invalid page size %1").arg(qint32(pageBytes)));
+    return pageBytes;
+}
+
+static CacheGeometry segmentGeometry(char *segment, quint32 mapSize)
+{
+    auto *header = reinterpret_cast<CacheSegmentHeader *>(segment);
+    CacheGeometry g;
+    g.pageSize = checkedPageSizeOf(header);
+    // Shifts and masks, not divisions: every operation starts here.
+    g.pages = header->cacheBytes >> __builtin_ctz(g.pageSize);
+    g.slotCount = g.pages / 2;
+    // Computed wide: a damaged cacheBytes must not wrap into an address inside the mapping.
+    const quint64 tablesEnd = HeaderBytes + 40ull * g.slotCount + 4ull * g.pages;
+    const quint64 pageAreaStart = (tablesEnd + g.pageSize - 1) & ~quint64(g.pageSize - 1);
+    if (g.slotCount == 0 || pageAreaStart + quint64(g.pages) * g.pageSize > mapSize)
+        throw VSDCCorrupted("Cache tables do not fit the mapped segment");
+    g.index = reinterpret_cast<CacheIndexSlot *>(segment + HeaderBytes);
+    g.pageTable = reinterpret_cast<PageOwner *>(segment + HeaderBytes + 40 * g.slotCount);
+    g.pageArea = segment + pageAreaStart;
+    return g;
+}
+
+static void resetSegmentTables(const CacheGeometry &g, CacheSegmentHeader *header)
+{
+    header->freePages = g.pages;
+    std::fill_n(g.pageTable, g.pages, -1);
+    for (quint32 i = 0; i < g.slotCount; ++i) {
+        g.index[i] = CacheIndexSlot {};
+        g.index[i].startPage = -1;
+    }
+}
+
+static bool initialiseSegment(char *segment, quint32 mapSize, quint32 cacheSize, quint32 pageSize)
+{
+    auto *header = reinterpret_cast<CacheSegmentHeader *>(segment);
+    if (cacheSize < MinimumCacheBytes) {
+        qCCritical(lcTessel) << "Internal error: Attempted to create a cache sized < "
+                             << MinimumCacheBytes;
+        return false;
+    }
+    if (pageSize == 0) {
+        qCCritical(lcTessel) << "Internal error: Attempted to create a cache with 0-sized pages.";
+        return false;
+    }
+    header->lockKind = chooseLockKind();
+    {
+        std::unique_ptr<VSDCLock> lock(makeLock(header->lockKind, header->lockArea));
+        bool shared = false;
+        if (!lock->setUp(shared)) {
+            qCCritical(lcTessel) << "Unable to initialize the lock for the cache!";
+            return false;
+        }
+        if (!shared)
+            qCWarning(lcTessel) << "Cache initialized, but does not support being"
+                                << "shared across processes.";
+    }
+    header->cacheBytes = cacheSize;
+    header->pageBytes.storeRelaxed(int(pageSize));
+    header->formatVersion = CacheFormatVersion;
+    header->stamp.storeRelaxed(quint32(time(nullptr)));
+    try {
+        resetSegmentTables(segmentGeometry(segment, mapSize), header);
+    } catch (const VSDCCorrupted &) {
+        return false;
+    }
+    segmentsInitialised.ref();
+    header->initState.fetchAndAddOrdered(1);
+    return true;
+}
+
+CacheMapping::~CacheMapping()
+{
+    detach(true);
+}
+
+void CacheMapping::detach(bool flush)
+{
+    lock.reset();
+    if (!segment)
+        return;
+    if (flush)
+        msync(segment, mapSize, MS_ASYNC | MS_INVALIDATE);
+    if (munmap(segment, mapSize) != 0)
+        qCCritical(lcTessel) << "Unable to unmap shared memory segment"
+                             << static_cast<void *>(segment) << ":" << strerror(errno);
+    segment = nullptr;
+    mapSize = 0;
+}
+
+void CacheMapping::waitUntilReady(quint32 cacheSize, quint32 pageSize)
+{
+    auto *header = reinterpret_cast<CacheSegmentHeader *>(segment);
+    for (useconds_t sleep = 8;;) {
+        if (header->initState.loadAcquire() == 2)
+            return;
+        if (sleep >= (1u << 21)) {
+            detach(false);
+            throw VSDCCorrupted("Unable to acquire shared lock, is the cache corrupt?");
+        }
+        if (header->initState.testAndSetAcquire(0, 1)) {
+            if (!initialiseSegment(segment, mapSize, cacheSize, pageSize)) {
+                qCCritical(lcTessel).noquote()
+                        << "Unable to perform initial setup, this system probably does not really"
+                        << "support process-shared pthreads or semaphores, even though it claims"
+                        << "otherwise.";
+                detach(false);
+                return;
+            }
+            continue;
+        }
+        usleep(sleep);
+        sleep *= 2;
+    }
+}
+
+static void *mapFile(int fd, quint32 size)
+{
+    return mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+}
+
+std::unique_ptr<CacheMapping> CacheMapping::create(
+        QFile *file, quint32 size, quint32 cacheSize, quint32 pageSize)
+{
+    std::unique_ptr<CacheMapping> m(new CacheMapping);
+    const QString fileName = file ? file->fileName() : QString();
+    void *address = file ? mapFile(file->handle(), size) : MAP_FAILED;
+    if (address != MAP_FAILED) {
+        m->segment = static_cast<char *>(address);
+        m->mapSize = size;
+        rlimit limit {};
+        if (getrlimit(RLIMIT_MEMLOCK, &limit) != 0 || limit.rlim_cur < 2) {
+            qCWarning(lcTessel) << "Failed to get RLIMIT_MEMLOCK!";
+        } else {
+            const size_t probe = size_t(std::min<rlim_t>(limit.rlim_cur / 2, size));
+            if (mlock(address, probe) != 0)
+                throw VSDCCorrupted(QLatin1String("Cache is inaccessible ") + fileName);
+            if (munlock(address, probe) != 0)
+                qCDebug(lcTessel) << "Failed to munlock!";
+        }
+        const quint8 version = reinterpret_cast<CacheSegmentHeader *>(address)->formatVersion;
+        if (version != 0 && version != CacheFormatVersion)
+            throw VSDCCorrupted(QLatin1String("Wrong version of cache ") + fileName);
+    } else {
+        qCWarning(lcTessel) << "Couldn't establish file backed memory mapping, will fallback"
+                            << "to anonymous memory";
+        address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (address == MAP_FAILED) {
+            if (file)
+                qCCritical(lcTessel)
+                        << "Unable to allocate shared memory segment for shared data cache"
+                        << fileName << "of size" << size;
+            else
+                qCCritical(lcTessel)
+                        << "Unable to allocate shared memory segment for shared data cache"
+                        << "of size" << size;
+            return m;
+        }
+        m->segment = static_cast<char *>(address);
+        m->mapSize = size;
+    }
+
+    m->waitUntilReady(cacheSize, pageSize);
+    if (!m->segment)
+        return m;
+
+    if (file) {
+        // Every process uses the geometry the file was set up with, whatever it asked for: a
+        // smaller mapping would leave the tail of the page area outside it. The file must be
+        // that long, or touching the tail would fault.
+        auto *header = reinterpret_cast<CacheSegmentHeader *>(m->segment);
+        const quint32 storedSize = segmentBytes(header->cacheBytes, checkedPageSizeOf(header));
+        if (storedSize != m->mapSize) {
+            struct stat st
+            {
+            };
+            if (fstat(file->handle(), &st) != 0 || quint64(st.st_size) < storedSize)
+                throw VSDCCorrupted(
+                        QLatin1String("Cache file is shorter than its segment ") + fileName);
+            m->detach(false);
+            address = mapFile(file->handle(), storedSize);
+            if (address == MAP_FAILED)
+                return create(nullptr, size, cacheSize, pageSize);
+            m->segment = static_cast<char *>(address);
+            m->mapSize = storedSize;
+        }
+    }
+
+    auto *header = reinterpret_cast<CacheSegmentHeader *>(m->segment);
+    m->expectedKind = header->lockKind;
+    m->lock.reset(makeLock(m->expectedKind, header->lockArea));
+    if (!lockKindUsable(m->expectedKind)) {
+        qCCritical(lcTessel)
+                << "Unable to setup shared cache lock, although it worked when created.";
+        m->detach(false);
+    }
+    return m;
+}
+
+static bool openSized(QFile &file, quint32 size)
+{
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    if (quint64(file.size()) >= size)
+        return true;
+    // Reserving the blocks keeps a full disk from turning into a fault on first touch.
+    if (posix_fallocate(file.handle(), 0, off_t(size)) == 0)
+        return true;
+    qCWarning(lcTessel) << "This system misses support for posix_fallocate() -- ensure this "
+                           "partition has room for at least"
+                        << size << "bytes.";
+    return file.resize(size);
+}
+
+void SharedCacheCore::attachSegment()
+{
+    mapping.reset();
+    header = nullptr;
+
+    const quint32 pageSize = pageSizeForItem(itemSizeHint);
+    const quint32 cacheSize = std::max({ requestedCacheSize, 256 * pageSize, MinimumCacheBytes });
+    const QString path = cacheFilePath(name);
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        qCWarning(lcTessel) << "Failed to create cache dir" << dir;
+    const quint32 size = segmentBytes(cacheSize, pageSize);
+    if (size < cacheSize)
+        throw VSDCCorrupted(QStringLiteral("Cache size %1 is too large").arg(cacheSize));
+
+    {
+        QFile file(path);
+        if (openSized(file, size)) {
+            try {
+                mapping = CacheMapping::create(&file, size, cacheSize, pageSize);
+            } catch (const VSDCCorrupted &) {
+                mapping.reset();
+                qCWarning(lcTessel) << "Deleting corrupted cache" << path;
+                file.close();
+                QFile::remove(path);
+                QFile fresh(path);
+                if (openSized(fresh, size)) {
+                    try {
+                        mapping = CacheMapping::create(&fresh, size, cacheSize, pageSize);
+                    } catch (const VSDCCorrupted &) {
+                        mapping.reset();
+                        qCCritical(lcTessel)
+                                << "Even a brand-new cache starts off corrupted, something is"
+                                << "seriously wrong. :-(";
+                    }
+                }
+            }
+        }
+    }
+    if (!mapping) {
+        try {
+            mapping = CacheMapping::create(nullptr, size, cacheSize, pageSize);
+        } catch (const VSDCCorrupted &) {
+            mapping.reset();
+        }
+    }
+    header = mapping ? reinterpret_cast<CacheSegmentHeader *>(mapping->segment) : nullptr;
+}
+
+quint32 SharedCacheCore::checkedPageSize() const
+{
+    return checkedPageSizeOf(header);
+}
+
+bool SharedCacheCore::headerLooksSane() const
+{
+    if (!header)
+        return false;
+    try {
+        const int policy = header->policy.loadRelaxed();
+        return mapping->mapSize == segmentBytes(header->cacheBytes, checkedPageSize())
+                && header->formatVersion == CacheFormatVersion && policy >= 0 && policy <= 3;
+    } catch (const VSDCCorrupted &) {
+        return false;
+    }
+}
+
+CacheGeometry SharedCacheCore::geometry() const
+{
+    if (!header)
+        throw VSDCCorrupted();
+    return segmentGeometry(mapping->segment, mapping->mapSize);
+}
+
+void SharedCacheCore::checkRange(const void *address, quint64 length) const
+{
+    const auto start = quintptr(mapping->segment);
+    const auto a = quintptr(address);
+    if (a < start || a - start > mapping->mapSize || length > mapping->mapSize - (a - start))
+        throw VSDCCorrupted("Cache item lies outside the segment");
+}
+
+char *SharedCacheCore::pageAddress(const CacheGeometry &g, qint64 page) const
+{
+    if (page < 0 || page >= qint64(g.pages))
+        return nullptr;
+    return g.pageArea + quint64(page) * g.pageSize;
+}
+
+void SharedCacheCore::resetTables()
+{
+    resetSegmentTables(geometry(), header);
+}

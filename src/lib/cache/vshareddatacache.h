@@ -1,0 +1,86 @@
+#ifndef VSHAREDDATACACHE_H
+#define VSHAREDDATACACHE_H
+
+#include "tessel_export.h"
+
+#include <QtCore/qbytearray.h>
+#include <QtCore/qstring.h>
+
+#include <memory>
+
+class SharedCacheCore;
+
+/**
+ * @class VSharedDataCache
+ * A cache of keyed binary items in memory that every process using the same cache name shares.
+ *
+ * The items live in a memory-mapped file named after the cache (NAME.vcache in the user's cache
+ * directory), so they also outlive the processes that stored them. When no file can be mapped the
+ * cache falls back to anonymous memory private to this process and its children. One lock inside
+ * the file serialises all processes; a process that dies holding it does not block the others, but
+ * the cache is emptied then, since its last operation may have been half done.
+ *
+ * Operations never throw and never block longer than the lock's bound: a damaged file makes one
+ * operation fail and is replaced by an empty one. Names that are empty or contain "/", ".." or NUL
+ * are refused: such a cache has no storage and every operation fails.
+ *
+ * One object is used by one thread at a time; any number of objects share one cache.
+ */
+class TESSEL_EXPORT VSharedDataCache
+{
+public:
+    /** Which items make room first when the cache is full. Shared by all users of the cache. */
+    enum EvictionPolicy : int {
+        EvictByDefault = 0, ///< same as EvictByUseCount
+        EvictByLastUse = 1, ///< least recently stored or found
+        EvictByUseCount = 2, ///< least often used
+        EvictByAge = 3, ///< stored earliest
+    };
+
+    /**
+     * Attaches to the cache @p name, creating it with about @p cacheSize bytes when it does not
+     * exist yet. @p itemSize, the typical item size (0 = unknown), picks the page size. A cache
+     * that exists keeps the sizes it was created with.
+     */
+    VSharedDataCache(const QString &name, unsigned int cacheSize, unsigned int itemSize = 0);
+    /** Detaches; the cache file stays for other and later processes. */
+    ~VSharedDataCache();
+
+    /** Stores @p data under @p key, replacing an older value; false when it could not be stored. */
+    bool insert(const QString &key, const QByteArray &data);
+    /**
+     * True when @p key is present. Counts a use, and when @p result is not null replaces its
+     * contents with the value.
+     */
+    bool find(const QString &key, QByteArray *result) const;
+    /** True when @p key is present; unlike find() this does not count as a use. */
+    bool contains(const QString &key) const;
+    /** Removes every item, for every process using the cache. */
+    void clear();
+    /** Removes the file of the cache @p name; processes attached to it keep their copy. */
+    static void deleteCache(const QString &name);
+
+    /** The cache size in bytes; 0 without storage. */
+    unsigned totalSize() const;
+    /** Bytes in pages that no item holds; 0 without storage. */
+    unsigned freeSize() const;
+    /** The page size in bytes that items are stored in; 0 without storage. */
+    unsigned pageSize() const;
+    /** The number of items stored; 0 without storage. */
+    unsigned itemCount() const;
+
+    /** The shared eviction policy; EvictByDefault without storage. */
+    EvictionPolicy evictionPolicy() const;
+    /** Sets the eviction policy for every process using the cache. */
+    void setEvictionPolicy(EvictionPolicy value);
+    /** The cache's timestamp: seconds since 1970 at creation unless set otherwise. */
+    unsigned timestamp() const;
+    /** Sets the timestamp, a value callers may use to tell whether the cache is stale. */
+    void setTimestamp(unsigned value);
+
+private:
+    Q_DISABLE_COPY(VSharedDataCache)
+    std::unique_ptr<SharedCacheCore> d;
+};
+
+#endif

@@ -1,0 +1,172 @@
+// tessel cache, and the tour's shared cache section.
+
+#include "commands.h"
+
+#include <VSharedDataCache>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qprocess.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+static const char *policyName(VSharedDataCache::EvictionPolicy policy)
+{
+    switch (policy) {
+    case VSharedDataCache::EvictByDefault:
+        return "default (least often used)";
+    case VSharedDataCache::EvictByLastUse:
+        return "least recently used";
+    case VSharedDataCache::EvictByUseCount:
+        return "least often used";
+    case VSharedDataCache::EvictByAge:
+        return "oldest";
+    }
+    return "unknown";
+}
+
+static bool readInput(const QString &source, QByteArray *data)
+{
+    QFile file;
+    const bool ok = source == QLatin1String("-")
+            ? file.open(stdin, QIODevice::ReadOnly)
+            : (file.setFileName(source), file.open(QIODevice::ReadOnly));
+    if (!ok)
+        return false;
+    *data = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+int runCache(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption size(QStringLiteral("size"),
+            QStringLiteral("Cache size when it is created (default 1048576)"),
+            QStringLiteral("BYTES"), QStringLiteral("1048576"));
+    const QCommandLineOption itemSize(QStringLiteral("item-size"),
+            QStringLiteral("Typical item size, picks the page size"), QStringLiteral("BYTES"),
+            QStringLiteral("0"));
+    parser.addOption(size);
+    parser.addOption(itemSize);
+    parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The cache's name"));
+    parser.addPositionalArgument(QStringLiteral("ACTION"),
+            QStringLiteral("put KEY [FILE|-], get KEY, contains KEY, stats, "
+                           "clear or delete"));
+    int status = ExitOk;
+    if (!parseCommand(parser, "cache", args, &status))
+        return status;
+
+    bool sizeOk = false, itemOk = false;
+    const uint cacheSize = parser.value(size).toUInt(&sizeOk);
+    const uint typicalItem = parser.value(itemSize).toUInt(&itemOk);
+    if (!sizeOk || !itemOk)
+        return usageError("cache", QStringLiteral("sizes must be whole numbers of bytes"));
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < 2)
+        return usageError("cache", QStringLiteral("a cache name and an action are needed"));
+    const QString name = positional.at(0);
+    const QString action = positional.at(1);
+    const QStringList rest = positional.mid(2);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
+        return usageError(
+                "cache", QStringLiteral("the cache name must not contain \"/\" or \"..\""));
+
+    const auto expect = [&](int minimum, int maximum) {
+        return rest.size() >= minimum && rest.size() <= maximum;
+    };
+    if (action == QLatin1String("delete")) {
+        if (!expect(0, 0))
+            return usageError("cache", QStringLiteral("delete takes no arguments"));
+        VSharedDataCache::deleteCache(name);
+        return ExitOk;
+    }
+
+    const QStringList actions { QStringLiteral("put"), QStringLiteral("get"),
+        QStringLiteral("contains"), QStringLiteral("stats"), QStringLiteral("clear") };
+    if (!actions.contains(action)) // before attaching, which would create the file
+        return usageError("cache", QStringLiteral("unknown action \"%1\"").arg(action));
+
+    VSharedDataCache cache(name, cacheSize, typicalItem);
+    if (action == QLatin1String("put")) {
+        if (!expect(1, 2))
+            return usageError("cache", QStringLiteral("put takes a key and an optional file"));
+        QByteArray data;
+        const QString source = rest.size() == 2 ? rest.at(1) : QStringLiteral("-");
+        if (!readInput(source, &data))
+            return failure(QStringLiteral("cannot read \"%1\"").arg(source));
+        if (!cache.insert(rest.at(0), data))
+            return failure(
+                    QStringLiteral("could not store \"%1\" in cache \"%2\"").arg(rest.at(0), name));
+        return ExitOk;
+    }
+    if (action == QLatin1String("get")) {
+        if (!expect(1, 1))
+            return usageError("cache", QStringLiteral("get takes a key"));
+        QByteArray value;
+        if (!cache.find(rest.at(0), &value))
+            return failure(QStringLiteral("\"%1\" is not in cache \"%2\"").arg(rest.at(0), name));
+        out().flush();
+        QFile stdoutFile;
+        if (!stdoutFile.open(stdout, QIODevice::WriteOnly)
+                || stdoutFile.write(value) != value.size())
+            return failure(QStringLiteral("cannot write the value"));
+        return ExitOk;
+    }
+    if (action == QLatin1String("contains")) {
+        if (!expect(1, 1))
+            return usageError("cache", QStringLiteral("contains takes a key"));
+        const bool present = cache.contains(rest.at(0));
+        out() << (present ? "yes" : "no") << Qt::endl;
+        return present ? ExitOk : ExitFailure;
+    }
+    if (action == QLatin1String("stats")) {
+        if (!expect(0, 0))
+            return usageError("cache", QStringLiteral("stats takes no arguments"));
+        if (cache.totalSize() == 0)
+            return failure(QStringLiteral("cache \"%1\" has no storage").arg(name));
+        out() << "Total size: " << cache.totalSize() << " bytes" << Qt::endl
+              << "Free size: " << cache.freeSize() << " bytes" << Qt::endl
+              << "Page size: " << cache.pageSize() << " bytes" << Qt::endl
+              << "Eviction policy: " << policyName(cache.evictionPolicy()) << Qt::endl
+              << "Items: " << cache.itemCount() << Qt::endl;
+        return ExitOk;
+    }
+    if (action == QLatin1String("clear")) {
+        if (!expect(0, 0))
+            return usageError("cache", QStringLiteral("clear takes no arguments"));
+        cache.clear();
+        return ExitOk;
+    }
+    return usageError("cache", QStringLiteral("unknown action \"%1\"").arg(action));
+}
+
+bool tourCache(QTextStream &out)
+{
+    const QString name = QStringLiteral("tessel-tour-%1").arg(getpid());
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString key = QStringLiteral("greeting");
+    const QByteArray value = "Hello across processes";
+
+    QProcess writer;
+    writer.start(self, { QStringLiteral("cache"), name, QStringLiteral("put"), key });
+    const qint64 writerPid = writer.waitForStarted(30000) ? writer.processId() : 0;
+    writer.write(value);
+    writer.closeWriteChannel();
+    const bool stored = writer.waitForFinished(30000) && writer.exitCode() == 0;
+    out << "Process " << writerPid << " stored \"" << value << "\" under \"" << key
+        << "\" in cache \"" << name << '"' << Qt::endl;
+
+    QProcess reader;
+    reader.start(self, { QStringLiteral("cache"), name, QStringLiteral("get"), key });
+    const qint64 readerPid = reader.waitForStarted(30000) ? reader.processId() : 0;
+    const bool read = reader.waitForFinished(30000) && reader.exitCode() == 0;
+    const QByteArray got = reader.readAllStandardOutput();
+    out << "Process " << readerPid << " read back \"" << got << '"' << Qt::endl;
+
+    VSharedDataCache cache(name, 0);
+    out << "The cache holds " << cache.itemCount() << " item(s) in " << cache.totalSize()
+        << " bytes, pages of " << cache.pageSize() << " bytes" << Qt::endl;
+    VSharedDataCache::deleteCache(name);
+    return stored && read && got == value;
+}

@@ -1,0 +1,728 @@
+#include "cachevalues.h"
+#include "vshareddatacache_p.h"
+
+#include <VSharedDataCache>
+
+#include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qhash.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qscopeguard.h>
+#include <QtCore/qstandardpaths.h>
+#include <QtTest/qtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <memory>
+#include <unistd.h>
+
+// Reads and patches a cache file by the documented layout, independently of the library.
+struct SegmentFile
+{
+    explicit SegmentFile(const QString &name) : path(cacheFilePath(name)) { reload(); }
+
+    void reload()
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    template <typename T> T at(qint64 offset) const
+    {
+        T value;
+        memcpy(&value, bytes.constData() + offset, sizeof value);
+        return value;
+    }
+    template <typename T> void patch(qint64 offset, T value)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(offset);
+        file.write(reinterpret_cast<const char *>(&value), sizeof value);
+        file.close();
+        reload();
+    }
+
+    quint32 pageSize() const { return at<quint32>(88); }
+    quint32 pages() const { return at<quint32>(76) / pageSize(); }
+    quint32 slotCount() const { return pages() / 2; }
+    static qint64 slotOffset(int slot) { return 96 + 40 * slot; }
+    qint64 pageTableOffset() const { return 96 + 40 * qint64(slotCount()); }
+    qint32 pageOwner(quint32 page) const { return at<qint32>(pageTableOffset() + 4 * page); }
+    qint64 pageOffset(quint32 page) const
+    {
+        const qint64 tablesEnd = pageTableOffset() + 4 * qint64(pages());
+        return (tablesEnd + pageSize() - 1) / pageSize() * pageSize() + qint64(page) * pageSize();
+    }
+    int slotOf(const QString &key) const
+    {
+        const quint32 hash = keyHashOf(key.toUtf8());
+        for (quint32 s = 0; s < slotCount(); ++s) {
+            if (at<quint32>(slotOffset(s)) == hash && at<quint32>(slotOffset(s) + 8) > 0)
+                return int(s);
+        }
+        return -1;
+    }
+
+    QString path;
+    QByteArray bytes;
+};
+
+class tst_VSharedDataCache : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void sizing_data();
+    void sizing();
+    void sizeRules();
+    void keyHash_data();
+    void keyHash();
+    void segmentFormat();
+    void storeAndFind();
+    void tooLarge_data();
+    void tooLarge();
+    void sameHashReplaces();
+    void evictionOrder_data();
+    void evictionOrder();
+    void clear();
+    void damagedWhileAttached_data();
+    void damagedWhileAttached();
+    void damagedOnAttach_data();
+    void damagedOnAttach();
+    void storedSizesWin_data();
+    void storedSizesWin();
+    void compactionKeepsItems();
+    void unsafeNames_data();
+    void unsafeNames();
+    void lockObjects();
+    void lockHeldElsewhere();
+
+    void concurrentProcesses();
+    void killedLockHolder();
+    void simultaneousAttach();
+
+private:
+    QString newName(const char *tag);
+    QString worker() const
+    {
+        return QCoreApplication::applicationDirPath() + QLatin1String("/vsdc_worker");
+    }
+    QStringList names;
+};
+
+void tst_VSharedDataCache::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY2(QFile::exists(worker()), qPrintable(worker()));
+}
+
+void tst_VSharedDataCache::cleanup()
+{
+    for (const QString &name : std::as_const(names))
+        VSharedDataCache::deleteCache(name);
+    names.clear();
+}
+
+QString tst_VSharedDataCache::newName(const char *tag)
+{
+    static int counter = 0;
+    names << QStringLiteral("tst-vsdc-%1-%2-%3")
+                     .arg(getpid())
+                     .arg(QLatin1String(tag))
+                     .arg(++counter);
+    return names.last();
+}
+
+void tst_VSharedDataCache::sizing_data()
+{
+    QTest::addColumn<uint>("cacheSize");
+    QTest::addColumn<uint>("itemSize");
+    QTest::addColumn<uint>("pageSize");
+    QTest::addColumn<uint>("totalSize");
+
+    QTest::newRow("unknown item size") << 0u << 0u << 4096u << 1048576u;
+    QTest::newRow("item 1") << 0u << 1u << 512u << 131072u;
+    QTest::newRow("item 1023") << 100000u << 1023u << 512u << 131072u;
+    QTest::newRow("item 4096") << 0u << 4096u << 4096u << 1048576u;
+    QTest::newRow("item 8191") << 2000000u << 8191u << 4096u << 2000000u;
+    QTest::newRow("item 300000") << 0u << 300000u << 262144u << 67108864u;
+    QTest::newRow("not a page multiple") << 5000000u << 0u << 4096u << 5000000u;
+}
+
+void tst_VSharedDataCache::sizing()
+{
+    QFETCH(uint, cacheSize);
+    QFETCH(uint, itemSize);
+    QFETCH(uint, pageSize);
+    QFETCH(uint, totalSize);
+
+    VSharedDataCache cache(newName("sizing"), cacheSize, itemSize);
+    QCOMPARE(cache.pageSize(), pageSize);
+    QCOMPARE(cache.totalSize(), totalSize);
+    QCOMPARE(cache.freeSize(), totalSize / pageSize * pageSize);
+    QCOMPARE(cache.itemCount(), 0u);
+    QCOMPARE(QFileInfo(cacheFilePath(names.last())).size(),
+            qint64(segmentBytes(totalSize, pageSize)));
+}
+
+void tst_VSharedDataCache::sizeRules()
+{
+    QCOMPARE(segmentBytes(1048576, 4096), 1056768u);
+    QCOMPARE(segmentBytes(131072, 512), 137728u);
+    QCOMPARE(segmentBytes(5000000, 4096), 5033984u);
+    QCOMPARE(segmentBytes(4096, 512), 4608u);
+    QCOMPARE(pageSizeForItem(1u << 31), 262144u);
+    QCOMPARE(ceilDiv(10, 4), 3u);
+    QVERIFY_THROWS_EXCEPTION(VSDCCorrupted, ceilDiv(1, 0));
+    QVERIFY_THROWS_EXCEPTION(VSDCCorrupted, ceilDiv(0xFFFFFFFFu, 2));
+}
+
+void tst_VSharedDataCache::keyHash_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<uint>("hash");
+
+    QTest::newRow("empty") << QString() << 0x8b1d3abcu;
+    QTest::newRow("1 byte") << QStringLiteral("a") << 0xc0f15b57u;
+    QTest::newRow("2 bytes") << QStringLiteral("ab") << 0x9c07b770u;
+    QTest::newRow("3 bytes") << QStringLiteral("abc") << 0x79b4cf81u;
+    QTest::newRow("one block") << QStringLiteral("abcd") << 0x3069de92u;
+    QTest::newRow("block and 1") << QStringLiteral("abcde") << 0x72277da9u;
+    QTest::newRow("utf-8") << QStringLiteral("schl\u00fcssel") << 0xae09c0c3u;
+    QTest::newRow("long") << QStringLiteral("The quick brown fox") << 0xbb25d59bu;
+}
+
+void tst_VSharedDataCache::keyHash()
+{
+    QFETCH(QString, key);
+    QFETCH(uint, hash);
+    const QByteArray utf8 = key.toUtf8();
+    QCOMPARE(keyHashOf(utf8), hash);
+    QByteArray buffer(utf8.size() + 8, '\xff');
+    for (int offset = 1; offset < 8; ++offset) {
+        memcpy(buffer.data() + offset, utf8.constData(), size_t(utf8.size()));
+        QCOMPARE(keyHashOf(QByteArrayView(buffer.constData() + offset, utf8.size())), hash);
+    }
+}
+
+void tst_VSharedDataCache::segmentFormat()
+{
+    const QString name = newName("format");
+    const auto before = time(nullptr);
+    VSharedDataCache cache(name, 0, 1);
+    QVERIFY(cache.insert(QStringLiteral("abc"), "xyz"));
+    const auto after = time(nullptr);
+
+    SegmentFile file(name);
+    QCOMPARE(file.bytes.size(), 137728);
+    QCOMPARE(file.at<qint32>(0), 2);
+    QCOMPARE(file.at<quint8>(4), quint8(12));
+    QCOMPARE(file.at<qint32>(72), 1); // a process-shared mutex on this system
+    QCOMPARE(file.at<quint32>(76), 131072u);
+    QCOMPARE(file.at<quint32>(80), 255u);
+    QCOMPARE(file.at<qint32>(84), 0);
+    QCOMPARE(file.at<qint32>(88), 512);
+    QVERIFY(file.at<quint32>(92) >= quint32(before) && file.at<quint32>(92) <= quint32(after));
+
+    const quint32 hash = 0x79b4cf81u;
+    const int slot = int(hash % 128);
+    const qint64 s = SegmentFile::slotOffset(slot);
+    QCOMPARE(file.at<quint32>(s), hash);
+    QCOMPARE(file.at<quint32>(s + 4), 7u);
+    QCOMPARE(file.at<quint32>(s + 8), 1u);
+    QVERIFY(file.at<qint64>(s + 16) >= before && file.at<qint64>(s + 16) <= after);
+    QCOMPARE(file.at<qint64>(s + 24), file.at<qint64>(s + 16));
+    QCOMPARE(file.at<qint32>(s + 32), 0);
+    QCOMPARE(file.at<qint32>(SegmentFile::slotOffset(slot + 1) + 32), -1);
+    QCOMPARE(file.pageOwner(0), slot);
+    QCOMPARE(file.pageOwner(1), -1);
+    QCOMPARE(file.pageOffset(0), 6656);
+    QCOMPARE(file.bytes.mid(6656, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(6656 + 7));
+}
+
+void tst_VSharedDataCache::storeAndFind()
+{
+    VSharedDataCache cache(newName("store"), 0, 512);
+    const QString key = QStringLiteral("k");
+    QVERIFY(cache.insert(key, "one"));
+    const QByteArray two(2000, 'b'); // several pages, so replacement must free the old one
+    QVERIFY(cache.insert(key, two));
+    QByteArray value = "stale";
+    QVERIFY(cache.find(key, &value));
+    QCOMPARE(value, two);
+    QCOMPARE(cache.itemCount(), 1u);
+    QCOMPARE(cache.freeSize(), cache.totalSize() - 4 * 512);
+    QVERIFY(cache.find(key, nullptr));
+    QVERIFY(cache.contains(key));
+    QVERIFY(!cache.contains(QStringLiteral("other")));
+    QVERIFY(!cache.find(QStringLiteral("other"), &value));
+    QCOMPARE(value, two);
+
+    QVERIFY(cache.insert(QString(), QByteArray()));
+    QVERIFY(cache.find(QString(), &value));
+    QVERIFY(value.isEmpty());
+
+    cache.setTimestamp(1234);
+    QCOMPARE(cache.timestamp(), 1234u);
+    cache.setEvictionPolicy(VSharedDataCache::EvictByAge);
+    VSharedDataCache other(names.last(), 0, 512);
+    QCOMPARE(other.evictionPolicy(), VSharedDataCache::EvictByAge);
+    QCOMPARE(other.timestamp(), 1234u);
+    QVERIFY(other.find(key, &value));
+    QCOMPARE(value, two);
+}
+
+void tst_VSharedDataCache::tooLarge_data()
+{
+    QTest::addColumn<int>("itemPages");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("all pages") << 256 << false;
+    QTest::newRow("more than all") << 300 << false;
+    QTest::newRow("one page fewer") << 255 << true;
+}
+
+void tst_VSharedDataCache::tooLarge()
+{
+    QFETCH(int, itemPages);
+    QFETCH(bool, stored);
+    VSharedDataCache cache(newName("large"), 0, 512);
+    const QString key = QStringLiteral("big");
+    QVERIFY(cache.insert(key, "old"));
+    const QByteArray value(itemPages * 512 - 4, 'v');
+    if (!stored)
+        QTest::ignoreMessage(QtWarningMsg, "\"big\" is too large to be cached.");
+    QCOMPARE(cache.insert(key, value), stored);
+    QByteArray found;
+    QVERIFY(cache.find(key, &found));
+    QCOMPARE(found, stored ? value : QByteArray("old"));
+}
+
+void tst_VSharedDataCache::sameHashReplaces()
+{
+    QHash<quint32, QString> seen;
+    QString first, second;
+    for (int i = 0; first.isEmpty(); ++i) {
+        const QString key = QStringLiteral("c%1").arg(i);
+        const quint32 hash = keyHashOf(key.toUtf8());
+        if (seen.contains(hash)) {
+            first = seen.value(hash);
+            second = key;
+        }
+        seen.insert(hash, key);
+    }
+    VSharedDataCache cache(newName("collide"), 0, 512);
+    QVERIFY(cache.insert(first, "first"));
+    QVERIFY(cache.insert(second, "second"));
+    QByteArray value;
+    QVERIFY(!cache.find(first, &value));
+    QVERIFY(cache.find(second, &value));
+    QCOMPARE(value, QByteArray("second"));
+    QCOMPARE(cache.itemCount(), 1u);
+}
+
+void tst_VSharedDataCache::evictionOrder_data()
+{
+    QTest::addColumn<int>("policy");
+    QTest::addColumn<QStringList>("evicted");
+    const QStringList byHits { QStringLiteral("k1"), QStringLiteral("k5") };
+    QTest::newRow("default") << int(VSharedDataCache::EvictByDefault) << byHits;
+    QTest::newRow("use count") << int(VSharedDataCache::EvictByUseCount) << byHits;
+    QTest::newRow("last use") << int(VSharedDataCache::EvictByLastUse)
+                              << QStringList { QStringLiteral("k6"), QStringLiteral("k7") };
+    QTest::newRow("age") << int(VSharedDataCache::EvictByAge)
+                         << QStringList { QStringLiteral("k2"), QStringLiteral("k4") };
+    QTest::newRow("invalid") << 7 << byHits;
+}
+
+void tst_VSharedDataCache::evictionOrder()
+{
+    QFETCH(int, policy);
+    QFETCH(QStringList, evicted);
+    const QString name = newName("evict");
+    VSharedDataCache cache(name, 0, 512); // 256 pages
+    cache.setEvictionPolicy(VSharedDataCache::EvictionPolicy(policy));
+    // Thirty pages each, and a fill of its own, so that an item moved to the wrong place shows.
+    const auto thirtyPages = [](const QString &key) {
+        return QByteArray(30 * 512 - key.size() - 1, char(key.back().unicode()));
+    };
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(cache.insert(
+                QStringLiteral("k%1").arg(i), thirtyPages(QStringLiteral("k%1").arg(i))));
+    QCOMPARE(cache.itemCount(), 8u);
+
+    // Each policy ranks the items differently; recent enough that no collision culling applies.
+    const quint32 hits[] = { 5, 1, 7, 3, 8, 2, 6, 4 };
+    const qint64 inserted[] = { 50, 60, 10, 70, 20, 80, 30, 40 };
+    const qint64 idle[] = { 1, 2, 3, 4, 5, 6, 40, 50 };
+    const qint64 now = time(nullptr);
+    SegmentFile file(name);
+    for (int i = 0; i < 8; ++i) {
+        const int slot = file.slotOf(QStringLiteral("k%1").arg(i));
+        QVERIFY(slot >= 0);
+        file.patch<quint32>(SegmentFile::slotOffset(slot) + 8, hits[i]);
+        file.patch<qint64>(SegmentFile::slotOffset(slot) + 16, inserted[i]);
+        file.patch<qint64>(SegmentFile::slotOffset(slot) + 24, now - idle[i]);
+    }
+
+    QVERIFY(cache.insert(QStringLiteral("new"), thirtyPages(QStringLiteral("new"))));
+    QByteArray value;
+    QVERIFY(cache.find(QStringLiteral("new"), &value));
+    QCOMPARE(value, thirtyPages(QStringLiteral("new")));
+    for (int i = 0; i < 8; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        QVERIFY2(cache.find(key, &value) != evicted.contains(key), qPrintable(key));
+        if (!evicted.contains(key))
+            QCOMPARE(value, thirtyPages(key));
+    }
+    // Eviction compacted the survivors: used pages form one run from the start.
+    file.reload();
+    const quint32 used = file.pages() - file.at<quint32>(80);
+    QCOMPARE(used, 7u * 30);
+    for (quint32 page = 0; page < file.pages(); ++page)
+        QCOMPARE(file.pageOwner(page) >= 0, page < used);
+}
+
+void tst_VSharedDataCache::clear()
+{
+    VSharedDataCache cache(newName("clear"), 0, 512);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(cache.insert(QStringLiteral("k%1").arg(i), QByteArray(700, 'c')));
+    cache.clear();
+    QCOMPARE(cache.freeSize(), 256u * 512u);
+    QCOMPARE(cache.itemCount(), 0u);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(!cache.find(QStringLiteral("k%1").arg(i), nullptr));
+    QVERIFY(cache.insert(QStringLiteral("again"), "x"));
+}
+
+void tst_VSharedDataCache::damagedWhileAttached_data()
+{
+    QTest::addColumn<int>("field"); // -1: offset into the item's slot, given as -offset - 1
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("page size 4097") << 88 << 4097u;
+    QTest::newRow("page size 256") << 88 << 256u;
+    QTest::newRow("page size 524288") << 88 << 524288u;
+    QTest::newRow("page size 0") << 88 << 0u;
+    QTest::newRow("cache bytes beyond mapping") << 76 << 0x7FFFFFFFu;
+    QTest::newRow("cache bytes below a page") << 76 << 100u;
+    QTest::newRow("item shorter than key") << -5 << 1u;
+    QTest::newRow("item beyond mapping") << -5 << 0xFFFFFFF0u;
+}
+
+void tst_VSharedDataCache::damagedWhileAttached()
+{
+    QFETCH(int, field);
+    QFETCH(quint32, value);
+    const QString name = newName("damaged");
+    VSharedDataCache cache(name, 0, 512);
+    const QString key = QStringLiteral("victim");
+    QVERIFY(cache.insert(key, QByteArray(1000, 'v')));
+    SegmentFile file(name);
+    const qint64 offset =
+            field >= 0 ? field : SegmentFile::slotOffset(file.slotOf(key)) - field - 1;
+    file.patch<quint32>(offset, value);
+
+    QByteArray found;
+    QVERIFY(!cache.find(key, &found));
+    // Rebuilt empty, and usable at once.
+    QVERIFY(!cache.contains(key));
+    QVERIFY(cache.insert(QStringLiteral("after"), "fine"));
+    QVERIFY(cache.find(QStringLiteral("after"), &found));
+    QCOMPARE(found, QByteArray("fine"));
+    QCOMPARE(cache.totalSize(), 131072u);
+}
+
+void tst_VSharedDataCache::damagedOnAttach_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<int>("width");
+    QTest::newRow("format version 11") << 4 << 11u << 1;
+    QTest::newRow("page size 4097") << 88 << 4097u << 4;
+    QTest::newRow("cache bytes beyond the file") << 76 << 64u * 1024 * 1024 << 4;
+    QTest::newRow("unknown lock kind") << 72 << 9u << 4;
+    QTest::newRow("set-up never finished") << 0 << 1u << 4;
+}
+
+void tst_VSharedDataCache::damagedOnAttach()
+{
+    QFETCH(int, offset);
+    QFETCH(quint32, value);
+    QFETCH(int, width);
+    const QString name = newName("attach");
+    const QString key = QStringLiteral("old");
+    {
+        VSharedDataCache cache(name, 0, 512);
+        QVERIFY(cache.insert(key, "value"));
+    }
+    SegmentFile file(name);
+    if (width == 1)
+        file.patch<quint8>(offset, quint8(value));
+    else
+        file.patch<quint32>(offset, value);
+
+    VSharedDataCache cache(name, 0, 512);
+    QVERIFY(!cache.contains(key));
+    QVERIFY(cache.insert(QStringLiteral("new"), "value"));
+    QVERIFY(cache.find(QStringLiteral("new"), nullptr));
+    QCOMPARE(cache.totalSize(), 131072u);
+    QCOMPARE(SegmentFile(name).at<quint8>(4), quint8(12));
+}
+
+void tst_VSharedDataCache::storedSizesWin_data()
+{
+    QTest::addColumn<uint>("laterSize");
+    QTest::addColumn<uint>("laterItem");
+    QTest::newRow("smaller") << 1048576u << 512u;
+    QTest::newRow("larger") << 8388608u << 65536u;
+}
+
+void tst_VSharedDataCache::storedSizesWin()
+{
+    QFETCH(uint, laterSize);
+    QFETCH(uint, laterItem);
+    const QString name = newName("stored");
+    VSharedDataCache first(name, 4194304, 4096);
+    QVERIFY(first.insert(QStringLiteral("k"), QByteArray(10000, 'k')));
+    VSharedDataCache later(name, laterSize, laterItem);
+    QCOMPARE(later.totalSize(), 4194304u);
+    QCOMPARE(later.pageSize(), 4096u);
+    QByteArray value;
+    QVERIFY(later.find(QStringLiteral("k"), &value));
+    QCOMPARE(value, QByteArray(10000, 'k'));
+    QVERIFY(later.insert(QStringLiteral("tail"), QByteArray(3000000, 't')));
+    QVERIFY(first.find(QStringLiteral("tail"), &value));
+    QCOMPARE(value.size(), 3000000);
+}
+
+void tst_VSharedDataCache::compactionKeepsItems()
+{
+    const QString name = newName("compact");
+    VSharedDataCache cache(name, 0, 512);
+    QMap<QString, QByteArray> items;
+    for (int i = 0; i < 10; ++i)
+        items[QStringLiteral("k%1").arg(i)] = QByteArray(3 * 512 - 10, char('a' + i));
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        QVERIFY(cache.insert(it.key(), it.value()));
+    // Shorter replacements leave holes behind each of them.
+    for (int i : { 1, 3, 5, 7 }) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        items[key] = QByteArray(100, char('A' + i));
+        QVERIFY(cache.insert(key, items[key]));
+    }
+    SegmentFile before(name);
+    QVERIFY(before.pageOwner(10) < 0 && before.pageOwner(12) >= 0); // fragmented indeed
+
+    QVERIFY(vsdcCompactForTest(name));
+
+    SegmentFile after(name);
+    QCOMPARE(after.bytes.left(8), before.bytes.left(8));
+    QCOMPARE(after.bytes.mid(72, 24), before.bytes.mid(72, 24));
+    const quint32 used = after.pages() - after.at<quint32>(80);
+    QCOMPARE(used, 6u * 3 + 4u);
+    for (quint32 page = 0; page < after.pages(); ++page)
+        QCOMPARE(after.pageOwner(page) >= 0, page < used);
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        const int slot = after.slotOf(it.key());
+        QVERIFY(slot >= 0);
+        const qint32 start = after.at<qint32>(SegmentFile::slotOffset(slot) + 32);
+        QCOMPARE(after.pageOwner(quint32(start)), slot);
+        QVERIFY(start == 0 || after.pageOwner(quint32(start - 1)) != slot);
+        QCOMPARE(after.bytes.mid(after.pageOffset(quint32(start)), it.key().size() + 1),
+                it.key().toUtf8() + '\0');
+        QByteArray value;
+        QVERIFY(cache.find(it.key(), &value));
+        QCOMPARE(value, it.value());
+    }
+}
+
+void tst_VSharedDataCache::unsafeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent") << QStringLiteral("../escape");
+    QTest::newRow("dots") << QStringLiteral("..");
+    QTest::newRow("slash") << QStringLiteral("sub/name");
+    QTest::newRow("absolute") << QStringLiteral("/tmp/x");
+    QTest::newRow("empty") << QString();
+}
+
+void tst_VSharedDataCache::unsafeNames()
+{
+    QFETCH(QString, name);
+    const QString outside = QDir::cleanPath(cacheFilePath(name));
+    QFile::remove(outside);
+    VSharedDataCache cache(name, 0, 512);
+    QVERIFY(!cache.insert(QStringLiteral("k"), "v"));
+    QVERIFY(!cache.find(QStringLiteral("k"), nullptr));
+    QCOMPARE(cache.totalSize(), 0u);
+    QVERIFY(!QFile::exists(outside) || name.isEmpty());
+    VSharedDataCache::deleteCache(name);
+}
+
+void tst_VSharedDataCache::lockObjects()
+{
+    QCOMPARE(chooseLockKind(), LockMutex); // Linux has process-shared mutexes with timeouts
+
+    int word = 1;
+    simpleSpinLock spin(&word);
+    QVERIFY(!spin.acquire()); // held by another party: gives up after its bounded attempts
+    QCOMPARE(word, 1);
+    word = 0;
+    spin.release();
+    QCOMPARE(word, 0);
+    QVERIFY(spin.acquire());
+    QCOMPARE(word, 1);
+    spin.release();
+    QCOMPARE(word, 0);
+
+    sem_t semaphore;
+    semaphoreTimedLock sem(&semaphore);
+    bool shared = false;
+    QVERIFY(sem.setUp(shared));
+    QVERIFY(shared);
+    QVERIFY(sem.acquire());
+    sem.release();
+    sem_destroy(&semaphore);
+
+    QTest::ignoreMessage(QtCriticalMsg, "Creating shell of a lock!");
+    std::unique_ptr<VSDCLock> shell(makeLock(9, &word));
+    QVERIFY(!shell->setUp(shared));
+    QVERIFY(!shell->acquire());
+    QVERIFY(!lockKindUsable(9));
+}
+
+void tst_VSharedDataCache::lockHeldElsewhere()
+{
+    // A sane cache whose lock someone else holds: operations fail and change nothing, and the
+    // cache is not rebuilt either.
+    const QString name = newName("held");
+    {
+        VSharedDataCache cache(name, 0, 512);
+        QVERIFY(cache.insert(QStringLiteral("kept"), "value"));
+    }
+    SegmentFile file(name);
+    file.patch<qint32>(72, LockSpin);
+    file.patch<qint32>(8, 1);
+    VSharedDataCache cache(name, 0, 512);
+    QVERIFY(!cache.insert(QStringLiteral("kept"), "other"));
+    QVERIFY(!cache.find(QStringLiteral("kept"), nullptr));
+    cache.clear();
+    file.patch<qint32>(8, 0);
+    QByteArray value;
+    QVERIFY(cache.find(QStringLiteral("kept"), &value));
+    QCOMPARE(value, QByteArray("value"));
+}
+
+static QProcess *startWorker(std::vector<std::unique_ptr<QProcess>> &workers,
+        const QString &program, const QStringList &args)
+{
+    workers.push_back(std::make_unique<QProcess>());
+    QProcess *p = workers.back().get();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(program, args);
+    return p;
+}
+
+// Parses "corrupt=0 found=12 ..." into its numbers.
+static QHash<QString, int> workerReport(QProcess *p)
+{
+    QHash<QString, int> report;
+    const QString line = QString::fromLatin1(p->readAllStandardOutput()).trimmed();
+    for (const QString &pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        report.insert(
+                pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1).toInt());
+    return report;
+}
+
+void tst_VSharedDataCache::concurrentProcesses()
+{
+    const QString name = newName("concurrent");
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < 4; ++i)
+        startWorker(workers, worker(),
+                { QStringLiteral("mix"), name, QStringLiteral("4000"), QString::number(i + 1) });
+    for (auto &p : workers) {
+        QVERIFY(p->waitForFinished(60000));
+        QCOMPARE(p->exitCode(), 0);
+        const auto report = workerReport(p.get());
+        QCOMPARE(report.value(QStringLiteral("corrupt"), -1), 0);
+        QCOMPARE(report.value(QStringLiteral("failed"), -1), 0);
+        QVERIFY(report.value(QStringLiteral("found")) > 0);
+    }
+    VSharedDataCache cache(name, 256 * 1024, 1024);
+    QVERIFY(cache.itemCount() > 0);
+    QByteArray value;
+    for (int i = 0; i < 64; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        if (cache.find(key, &value))
+            QVERIFY2(isValueOf(key, value), qPrintable(key));
+    }
+}
+
+void tst_VSharedDataCache::killedLockHolder()
+{
+    const QString name = newName("killed");
+    std::vector<std::unique_ptr<QProcess>> workers;
+    QProcess *holder = startWorker(workers, worker(), { QStringLiteral("hold"), name });
+    auto reap = qScopeGuard([&] {
+        for (auto &p : workers)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+    });
+    QVERIFY(holder->waitForReadyRead(20000));
+    QCOMPARE(holder->readLine().trimmed(), QByteArray("holding"));
+
+    // These wait for the lock the holder keeps; killing it must let them go on at once (a lock
+    // timeout would make their stores fail) and must not hand them its half-written item.
+    for (int i = 0; i < 3; ++i)
+        startWorker(workers, worker(),
+                { QStringLiteral("mix"), name, QStringLiteral("2000"), QString::number(i + 10) });
+    for (size_t i = 1; i < workers.size(); ++i)
+        QVERIFY(workers[i]->waitForStarted(10000));
+    QCOMPARE(::kill(pid_t(holder->processId()), SIGKILL), 0);
+    QVERIFY(holder->waitForFinished(10000));
+    QCOMPARE(holder->exitStatus(), QProcess::CrashExit);
+
+    for (size_t i = 1; i < workers.size(); ++i) {
+        QProcess *p = workers[i].get();
+        QVERIFY(p->waitForFinished(60000));
+        const auto report = workerReport(p);
+        QCOMPARE(report.value(QStringLiteral("corrupt"), -1), 0);
+        QCOMPARE(report.value(QStringLiteral("failed"), -1), 0);
+    }
+    VSharedDataCache cache(name, 256 * 1024, 1024);
+    QVERIFY(!cache.contains(QStringLiteral("held")));
+    QVERIFY(cache.insert(QStringLiteral("after"), "ok"));
+    QVERIFY(cache.find(QStringLiteral("after"), nullptr));
+}
+
+void tst_VSharedDataCache::simultaneousAttach()
+{
+    for (int round = 0; round < 5; ++round) {
+        const QString name = newName("race");
+        std::vector<std::unique_ptr<QProcess>> workers;
+        for (int i = 0; i < 4; ++i)
+            startWorker(workers, worker(), { QStringLiteral("attach"), name });
+        for (auto &p : workers)
+            QVERIFY(p->waitForStarted(10000));
+        for (auto &p : workers)
+            p->write("go\n");
+        int initialised = 0;
+        for (auto &p : workers) {
+            QVERIFY(p->waitForFinished(30000));
+            const auto report = workerReport(p.get());
+            QCOMPARE(report.value(QStringLiteral("ok")), 1);
+            initialised += report.value(QStringLiteral("init"));
+        }
+        QCOMPARE(initialised, 1);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_VSharedDataCache)
+#include "tst_vshareddatacache.moc"

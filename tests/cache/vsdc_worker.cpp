@@ -1,0 +1,78 @@
+// Worker processes for the shared data cache tests.
+//   vsdc_worker mix NAME ITERATIONS SEED   finds and stores derived values, reports what it saw
+//   vsdc_worker hold NAME                  stops for good half way through a store, lock held
+//   vsdc_worker attach NAME                waits for a line on stdin, then attaches and stores
+
+#include "cachevalues.h"
+#include "vshareddatacache_p.h"
+
+#include <VSharedDataCache>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qrandom.h>
+#include <QtCore/qstandardpaths.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+static void stopHoldingTheLock()
+{
+    std::printf("holding\n");
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    const QString mode = args.at(1);
+    const QString name = args.at(2);
+
+    if (mode == QLatin1String("mix") && args.size() == 5) {
+        VSharedDataCache cache(name, 256 * 1024, 1024);
+        QRandomGenerator random(args.at(4).toUInt());
+        const int iterations = args.at(3).toInt();
+        int corrupt = 0, found = 0, inserted = 0, failed = 0;
+        QByteArray value;
+        for (int i = 0; i < iterations; ++i) {
+            const QString key = QStringLiteral("k%1").arg(random.bounded(64));
+            if (random.bounded(10) < 3) {
+                if (cache.insert(key, valueFor(key, random.generate())))
+                    ++inserted;
+                else
+                    ++failed;
+            } else if (cache.find(key, &value)) {
+                ++found;
+                if (!isValueOf(key, value))
+                    ++corrupt;
+            }
+        }
+        std::printf(
+                "corrupt=%d found=%d inserted=%d failed=%d\n", corrupt, found, inserted, failed);
+        return 0;
+    }
+    if (mode == QLatin1String("hold")) {
+        VSharedDataCache cache(name, 256 * 1024, 1024);
+        vsdcInsertHook = stopHoldingTheLock;
+        cache.insert(QStringLiteral("held"), valueFor(QStringLiteral("held"), 1));
+        return 1;
+    }
+    if (mode == QLatin1String("attach")) {
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 2;
+        VSharedDataCache cache(name, 256 * 1024, 1024);
+        const QString key = QStringLiteral("p%1").arg(getpid());
+        QByteArray value;
+        const bool ok = cache.insert(key, valueFor(key, 7)) && cache.find(key, &value)
+                && isValueOf(key, value);
+        std::printf("init=%d ok=%d\n", vsdcSegmentsInitialised(), ok ? 1 : 0);
+        return 0;
+    }
+    return 2;
+}
