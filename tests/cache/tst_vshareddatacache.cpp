@@ -81,6 +81,7 @@ private Q_SLOTS:
     void sizeRules();
     void keyHash_data();
     void keyHash();
+    void preparedKey();
     void segmentFormat();
     void storeAndFind();
     void tooLarge_data();
@@ -206,6 +207,31 @@ void tst_VSharedDataCache::keyHash()
     for (int offset = 1; offset < 8; ++offset) {
         memcpy(buffer.data() + offset, utf8.constData(), size_t(utf8.size()));
         QCOMPARE(keyHashOf(QByteArrayView(buffer.constData() + offset, utf8.size())), hash);
+    }
+}
+
+// The prepared key narrows and hashes in one pass; it must agree with the UTF-8 bytes and
+// keyHashOf() for every length around the word size and the inline limit, ASCII or not.
+void tst_VSharedDataCache::preparedKey()
+{
+    const QString pieces[] = { QStringLiteral("k"), QStringLiteral("\u00fc"),
+        QStringLiteral("\u20ac"), QString(QChar(0x7f)), QString(QChar(0x80)),
+        QString(QChar(0xff)), QString(QChar(0x100)), QString(QChar(0)) };
+    for (const QString &odd : pieces) {
+        for (int length = 0; length <= 260; ++length) {
+            for (int at : { 0, length / 2, length - 1 }) {
+                QString key(length, QLatin1Char('a'));
+                for (int i = 0; i < length; ++i)
+                    key[i] = QChar(u'a' + i % 26);
+                if (length > 0)
+                    key.replace(at, 1, odd);
+                const QByteArray utf8 = key.toUtf8();
+                const CacheKey prepared(key);
+                QCOMPARE(QByteArray(prepared.data(), qsizetype(prepared.size())), utf8);
+                QCOMPARE(prepared.data()[prepared.size()], '\0');
+                QCOMPARE(prepared.hash, keyHashOf(utf8));
+            }
+        }
     }
 }
 

@@ -63,12 +63,10 @@ bool pthreadLock::setUp(bool &shared)
     return true;
 }
 
-bool pthreadLock::lockResult(int rc)
+bool pthreadLock::lockFailed(int rc)
 {
     died = false;
     broken = false;
-    if (rc == 0)
-        return true;
     if (rc == EOWNERDEAD) {
         qCWarning(lcTessel) << "A process died while holding the cache lock";
         if (pthread_mutex_consistent(mutex) == 0) {

@@ -52,7 +52,16 @@ public:
     void release() override;
 
 protected:
-    bool lockResult(int rc);
+    bool lockResult(int rc)
+    {
+        if (Q_LIKELY(rc == 0)) {
+            died = false;
+            broken = false;
+            return true;
+        }
+        return lockFailed(rc);
+    }
+    bool lockFailed(int rc);
     pthread_mutex_t *mutex;
 };
 

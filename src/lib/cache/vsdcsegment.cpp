@@ -51,30 +51,21 @@ quint32 pageSizeForItem(quint32 itemSize)
 
 quint32 keyHashOf(QByteArrayView key)
 {
-    constexpr quint32 m = 0xC6A4A793;
     const auto *bytes = reinterpret_cast<const unsigned char *>(key.data());
     quint32 length = quint32(key.size());
-    quint32 h = 0xF0F00F0Fu ^ (length * m);
-    for (; length >= 4; length -= 4, bytes += 4) {
-        // Read as little-endian whatever the machine and the key's alignment.
-        h += qFromLittleEndian<quint32>(bytes);
-        h *= m;
-        h ^= h >> 16;
-    }
+    quint32 h = keyHashStart(length);
+    // Read as little-endian whatever the machine and the key's alignment.
+    for (; length >= 4; length -= 4, bytes += 4)
+        h = keyHashStep(h, qFromLittleEndian<quint32>(bytes));
     if (length > 0) {
-        if (length == 3)
-            h += quint32(bytes[2]) << 16;
+        quint32 word = bytes[0];
         if (length >= 2)
-            h += quint32(bytes[1]) << 8;
-        h += bytes[0];
-        h *= m;
-        h ^= h >> 16;
+            word |= quint32(bytes[1]) << 8;
+        if (length == 3)
+            word |= quint32(bytes[2]) << 16;
+        h = keyHashStep(h, word);
     }
-    h *= m;
-    h ^= h >> 10;
-    h *= m;
-    h ^= h >> 17;
-    return h;
+    return keyHashFinish(h);
 }
 
 bool isValidCacheName(const QString &name)
@@ -90,21 +81,25 @@ QString cacheFilePath(const QString &name)
 }
 
 // The page size, or a corruption signal unless it is one power of two from 512 to 262144.
-static quint32 checkedPageSizeOf(const CacheSegmentHeader *header)
+static quint32 checkedPageSize(quint32 pageBytes)
 {
-    const auto pageBytes = quint32(header->pageBytes.loadRelaxed());
     if ((pageBytes & ~0x7FE00u) != 0 || pageBytes == 0 || (pageBytes & (pageBytes - 1)) != 0)
         throw VSDCCorrupted(QStringLiteral("Invalid page size %1").arg(qint32(pageBytes)));
     return pageBytes;
 }
 
-static CacheGeometry segmentGeometry(char *segment, quint32 mapSize)
+static quint32 checkedPageSizeOf(const CacheSegmentHeader *header)
 {
-    auto *header = reinterpret_cast<CacheSegmentHeader *>(segment);
+    return checkedPageSize(quint32(header->pageBytes.loadRelaxed()));
+}
+
+static CacheGeometry segmentGeometry(
+        char *segment, quint32 mapSize, quint32 pageBytes, quint32 cacheBytes)
+{
     CacheGeometry g;
-    g.pageSize = checkedPageSizeOf(header);
-    // Shifts and masks, not divisions: every operation starts here.
-    g.pages = header->cacheBytes >> __builtin_ctz(g.pageSize);
+    g.pageSize = checkedPageSize(pageBytes);
+    // Shifts and masks, not divisions.
+    g.pages = cacheBytes >> __builtin_ctz(g.pageSize);
     g.slotCount = g.pages / 2;
     // Computed wide: a damaged cacheBytes must not wrap into an address inside the mapping.
     const quint64 tablesEnd = HeaderBytes + 40ull * g.slotCount + 4ull * g.pages;
@@ -156,7 +151,9 @@ static bool initialiseSegment(char *segment, quint32 mapSize, quint32 cacheSize,
     header->formatVersion = CacheFormatVersion;
     header->stamp.storeRelaxed(quint32(time(nullptr)));
     try {
-        resetSegmentTables(segmentGeometry(segment, mapSize), header);
+        resetSegmentTables(segmentGeometry(segment, mapSize, quint32(header->pageBytes.loadRelaxed()),
+                                   header->cacheBytes),
+                header);
     } catch (const VSDCCorrupted &) {
         return false;
     }
@@ -375,26 +372,23 @@ bool SharedCacheCore::headerLooksSane() const
     }
 }
 
-CacheGeometry SharedCacheCore::geometry() const
+CacheGeometry SharedCacheCore::computeGeometry() const
 {
     if (!header)
         throw VSDCCorrupted();
-    return segmentGeometry(mapping->segment, mapping->mapSize);
+    GeometryMemo fresh;
+    fresh.segment = mapping->segment;
+    fresh.mapSize = mapping->mapSize;
+    fresh.pageBytes = quint32(header->pageBytes.loadRelaxed());
+    fresh.cacheBytes = header->cacheBytes;
+    fresh.geometry = segmentGeometry(fresh.segment, fresh.mapSize, fresh.pageBytes, fresh.cacheBytes);
+    memo = fresh;
+    return fresh.geometry;
 }
 
-void SharedCacheCore::checkRange(const void *address, quint64 length) const
+void SharedCacheCore::rangeError()
 {
-    const auto start = quintptr(mapping->segment);
-    const auto a = quintptr(address);
-    if (a < start || a - start > mapping->mapSize || length > mapping->mapSize - (a - start))
-        throw VSDCCorrupted("Cache item lies outside the segment");
-}
-
-char *SharedCacheCore::pageAddress(const CacheGeometry &g, qint64 page) const
-{
-    if (page < 0 || page >= qint64(g.pages))
-        return nullptr;
-    return g.pageArea + quint64(page) * g.pageSize;
+    throw VSDCCorrupted("Cache item lies outside the segment");
 }
 
 void SharedCacheCore::resetTables()

@@ -1,6 +1,7 @@
 #include "vshareddatacache.h"
 #include "vshareddatacache_p.h"
 
+#include <QtCore/qendian.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qrandom.h>
 
@@ -39,21 +40,43 @@ static void copyBytes(char *destination, const char *source, size_t length)
 CacheKey::CacheKey(const QString &key) : text(key)
 {
     const qsizetype count = key.size();
-    const QChar *chars = key.constData();
-    qsizetype i = 0;
     if (count < qsizetype(sizeof inlineBytes)) {
-        for (; i < count && chars[i].unicode() < 0x80; ++i)
-            inlineBytes[i] = char(chars[i].unicode());
+        // ASCII keys are narrowed and hashed four characters at a time, each word kept in a
+        // register: hashing bytes just stored one by one would stall on store forwarding.
+        const char16_t *chars = reinterpret_cast<const char16_t *>(key.constData());
+        quint32 h = keyHashStart(quint32(count));
+        qsizetype i = 0;
+        char16_t any = 0;
+        for (; i + 4 <= count; i += 4) {
+            const quint32 c0 = chars[i], c1 = chars[i + 1], c2 = chars[i + 2], c3 = chars[i + 3];
+            any |= char16_t(c0 | c1 | c2 | c3);
+            const quint32 word = c0 | c1 << 8 | c2 << 16 | c3 << 24;
+            qToUnaligned(qToLittleEndian(word), inlineBytes + i);
+            h = keyHashStep(h, word);
+        }
+        if (i < count) {
+            // One to three characters are left; missing ones count as zero.
+            const qsizetype left = count - i;
+            const quint32 c0 = chars[i];
+            const quint32 c1 = left > 1 ? chars[i + 1] : 0;
+            const quint32 c2 = left > 2 ? chars[i + 2] : 0;
+            any |= char16_t(c0 | c1 | c2);
+            const quint32 word = c0 | c1 << 8 | c2 << 16;
+            // The fourth byte lands where the terminator goes or inside the buffer's slack.
+            qToUnaligned(qToLittleEndian(word), inlineBytes + i);
+            h = keyHashStep(h, word);
+        }
+        if (any < 0x80) {
+            inlineBytes[count] = '\0';
+            bytes = inlineBytes;
+            length = quint32(count);
+            hash = keyHashFinish(h);
+            return;
+        }
     }
-    if (i == count) {
-        inlineBytes[count] = '\0';
-        bytes = inlineBytes;
-        length = quint32(count);
-    } else {
-        encoded = key.toUtf8();
-        bytes = encoded.constData();
-        length = quint32(encoded.size());
-    }
+    encoded = key.toUtf8();
+    bytes = encoded.constData();
+    length = quint32(encoded.size());
     hash = keyHashOf(utf8());
 }
 
@@ -136,27 +159,20 @@ static Result underLock(SharedCacheCore *core, Result failed, Body body)
 // and only ever hints: nothing read here is trusted.
 void SharedCacheCore::prefetch(const CacheKey &key) const
 {
-    if (!header)
+    // Uses the geometry the last locked operation checked, while the header still says the same.
+    if (!header || memo.segment != mapping->segment || memo.mapSize != mapping->mapSize
+            || memo.pageBytes != quint32(header->pageBytes.loadRelaxed())
+            || memo.cacheBytes != __atomic_load_n(&header->cacheBytes, __ATOMIC_RELAXED))
         return;
-    const auto pageBytes = quint32(header->pageBytes.loadRelaxed());
-    const quint32 cacheBytes = __atomic_load_n(&header->cacheBytes, __ATOMIC_RELAXED);
-    if (pageBytes < 512 || pageBytes > 262144 || (pageBytes & (pageBytes - 1)) != 0)
-        return;
-    const quint64 pages = cacheBytes >> __builtin_ctz(pageBytes);
-    const quint64 slotCount = pages / 2;
-    const quint64 tablesEnd = 96 + 40 * slotCount + 4 * pages;
-    const quint64 pageArea = (tablesEnd + pageBytes - 1) & ~quint64(pageBytes - 1);
-    if (slotCount == 0 || pageArea + pages * pageBytes > mapping->mapSize)
-        return;
-    const quint64 home = key.hash % slotCount;
-    auto *slot = reinterpret_cast<CacheIndexSlot *>(mapping->segment + 96) + home;
+    const CacheGeometry &g = memo.geometry;
+    CacheIndexSlot *slot = g.index + key.hash % g.slotCount;
     __builtin_prefetch(slot, 1);
     const qint32 start = __atomic_load_n(&slot->startPage, __ATOMIC_RELAXED);
-    if (start >= 0 && quint64(start) < pages)
-        __builtin_prefetch(mapping->segment + pageArea + quint64(start) * pageBytes);
+    if (start >= 0 && quint32(start) < g.pages)
+        __builtin_prefetch(g.pageArea + quint64(start) * g.pageSize);
 }
 
-int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key) const
+int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, char **item) const
 {
     const quint32 hash = key.hash;
     qint64 slot = -1;
@@ -172,11 +188,15 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key) con
     const qint32 start = g.index[slot].startPage;
     if (start < 0 || quint32(start) >= g.pages)
         return -1;
-    const char *page = pageAddress(g, start);
+    char *page = pageAddress(g, start);
     if (!page)
         throw VSDCCorrupted();
     // The key is NUL-terminated; the page is never read past.
-    return strncmp(page, key.data(), g.pageSize) == 0 ? int(slot) : -1;
+    if (strncmp(page, key.data(), g.pageSize) != 0)
+        return -1;
+    if (item)
+        *item = page;
+    return int(slot);
 }
 
 quint32 SharedCacheCore::findFreeRun(const CacheGeometry &g, quint32 count) const
@@ -522,13 +542,11 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
 bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
 {
     const CacheGeometry g = geometry();
-    const int found = lookupSlot(g, key);
+    char *page = nullptr;
+    const int found = lookupSlot(g, key, &page);
     if (found < 0)
         return false;
     CacheIndexSlot &slot = g.index[found];
-    const char *page = pageAddress(g, slot.startPage);
-    if (!page)
-        throw VSDCCorrupted();
     checkRange(page, slot.itemBytes);
     const quint32 keyBytes = key.size() + 1;
     if (slot.itemBytes < keyBytes)
@@ -537,7 +555,12 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
     slot.lastAccessAt = time(nullptr);
     if (result) {
         const quint32 length = slot.itemBytes - keyBytes;
-        result->resize(qsizetype(length));
+        // A buffer of the right size that is ours alone is reused; otherwise one is allocated
+        // uninitialised, as resizing a shared one would first copy its old bytes.
+        if (length == 0)
+            result->resize(0);
+        else if (result->size() != qsizetype(length) || !result->isDetached())
+            *result = QByteArray(qsizetype(length), Qt::Uninitialized);
         copyBytes(result->data(), page + keyBytes, length);
     }
     return true;

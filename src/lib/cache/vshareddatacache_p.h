@@ -67,6 +67,27 @@ TESSEL_AUTOTEST_EXPORT quint32 ceilDiv(quint32 a, quint32 b);
 TESSEL_AUTOTEST_EXPORT quint32 segmentBytes(quint32 cacheSize, quint32 pageSize);
 TESSEL_AUTOTEST_EXPORT quint32 pageSizeForItem(quint32 itemSize);
 TESSEL_AUTOTEST_EXPORT quint32 keyHashOf(QByteArrayView key);
+
+// The steps of keyHashOf(), shared with CacheKey, which hashes while it converts the key.
+// Each word is four key bytes read as little-endian, the last one zero-padded.
+static constexpr quint32 KeyHashMultiplier = 0xC6A4A793;
+inline quint32 keyHashStart(quint32 length)
+{
+    return 0xF0F00F0Fu ^ (length * KeyHashMultiplier);
+}
+inline quint32 keyHashStep(quint32 h, quint32 word)
+{
+    h += word;
+    h *= KeyHashMultiplier;
+    return h ^ (h >> 16);
+}
+inline quint32 keyHashFinish(quint32 h)
+{
+    h *= KeyHashMultiplier;
+    h ^= h >> 10;
+    h *= KeyHashMultiplier;
+    return h ^ (h >> 17);
+}
 TESSEL_AUTOTEST_EXPORT QString cacheFilePath(const QString &name);
 // Whether @p name is safe to turn into a file name below the cache directory.
 TESSEL_AUTOTEST_EXPORT bool isValidCacheName(const QString &name);
@@ -113,7 +134,7 @@ struct CacheGeometry
 
 // A key in UTF-8, NUL-terminated, with its hash: prepared before the lock is taken so that the
 // lock is held for the table work alone.
-struct CacheKey
+struct TESSEL_AUTOTEST_EXPORT CacheKey
 {
     explicit CacheKey(const QString &key);
     QByteArrayView utf8() const { return QByteArrayView(bytes, qsizetype(length)); }
@@ -145,13 +166,35 @@ public:
     void recoverCache();
     bool headerLooksSane() const;
     quint32 checkedPageSize() const;
-    CacheGeometry geometry() const;
-    void checkRange(const void *address, quint64 length) const;
-    char *pageAddress(const CacheGeometry &g, qint64 page) const;
+    // Checked against the mapping on every call: a memo of the last result stands only while
+    // every input it was derived from is unchanged.
+    CacheGeometry geometry() const
+    {
+        if (header && memo.segment == mapping->segment && memo.mapSize == mapping->mapSize
+                && memo.pageBytes == quint32(header->pageBytes.loadRelaxed())
+                && memo.cacheBytes == header->cacheBytes)
+            return memo.geometry;
+        return computeGeometry();
+    }
+    CacheGeometry computeGeometry() const;
+    void checkRange(const void *address, quint64 length) const
+    {
+        const auto start = quintptr(mapping->segment);
+        const auto a = quintptr(address);
+        if (a < start || a - start > mapping->mapSize || length > mapping->mapSize - (a - start))
+            rangeError();
+    }
+    char *pageAddress(const CacheGeometry &g, qint64 page) const
+    {
+        if (page < 0 || page >= qint64(g.pages))
+            return nullptr;
+        return g.pageArea + quint64(page) * g.pageSize;
+    }
     void resetTables();
 
     void prefetch(const CacheKey &key) const;
-    int lookupSlot(const CacheGeometry &g, const CacheKey &key) const;
+    // The key's slot, or -1; @p item, when given, receives the address of the slot's item.
+    int lookupSlot(const CacheGeometry &g, const CacheKey &key, char **item = nullptr) const;
     quint32 findFreeRun(const CacheGeometry &g, quint32 count) const;
     void dropSlot(const CacheGeometry &g, quint32 slot);
     quint32 evictPages(const CacheGeometry &g, quint32 wanted);
@@ -164,6 +207,18 @@ public:
     std::unique_ptr<CacheMapping> mapping;
     quint32 requestedCacheSize = 0;
     quint32 itemSizeHint = 0;
+
+private:
+    [[noreturn]] static void rangeError();
+    struct GeometryMemo
+    {
+        char *segment = nullptr;
+        quint32 mapSize = 0;
+        quint32 pageBytes = 0;
+        quint32 cacheBytes = 0;
+        CacheGeometry geometry;
+    };
+    mutable GeometryMemo memo;
 };
 
 // Holds the cache lock for one operation, or nothing when it could not be had.
