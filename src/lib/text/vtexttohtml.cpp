@@ -5,7 +5,44 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The number of ASCII letters and digits at the start of [p, end), counted eight at a time
+// where SSE2 is available: inside a word nothing can start, and words make up most text.
+inline qsizetype asciiAlnumRun(const char16_t *p, const char16_t *end)
+{
+    const char16_t *const begin = p;
+#ifdef __SSE2__
+    const __m128i below0 = _mm_set1_epi16(u'0' - 1);
+    const __m128i above9 = _mm_set1_epi16(u'9' + 1);
+    const __m128i belowA = _mm_set1_epi16(u'a' - 1);
+    const __m128i aboveZ = _mm_set1_epi16(u'z' + 1);
+    const __m128i lowerCase = _mm_set1_epi16(0x20);
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed compares: code units from 0x8000 on are negative and fail every range.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(v, below0), _mm_cmplt_epi16(v, above9));
+        const __m128i lower = _mm_or_si128(v, lowerCase);
+        const __m128i letter =
+                _mm_and_si128(_mm_cmpgt_epi16(lower, belowA), _mm_cmplt_epi16(lower, aboveZ));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        if (mask != 0xFFFF)
+            return (p - begin) + qCountTrailingZeroBits(~mask) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end) {
+        const char16_t u = *p;
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
+            break;
+        ++p;
+    }
+    return p - begin;
+}
 
 constexpr QStringView nbsp(u"&nbsp;");
 
@@ -205,7 +242,7 @@ struct Scanner
           maxUrlLen(urlLen),
           maxAddressLen(addressLen),
           flags(f),
-          result(t.size() + t.size() / 2 + 16)
+          result(2 * t.size() + 64)
     {
     }
 
@@ -830,6 +867,14 @@ QString VTextToHTML::convertToHtml(
                             break;
                     }
                     previous = cl;
+                    // After a word character, letters and digits start nothing.
+                    if ((cl & (Word | PhonePrev | Space)) == Word) {
+                        const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
+                        if (run > 0) {
+                            i += run;
+                            previous = table[data[i]];
+                        }
+                    }
                 } else {
                     if (phoneNumbers && (previous & PhonePrev) && QChar::isDigit(c))
                         break;
