@@ -116,6 +116,13 @@ public:
         *m_end++ = c;
         return *this;
     }
+    // Appends what was written at [from, to) once more.
+    void appendCopy(qsizetype from, qsizetype to)
+    {
+        reserve(to - from);
+        memcpy(static_cast<void *>(m_end), m_begin + from, (to - from) * sizeof(QChar));
+        m_end += to - from;
+    }
     QString take()
     {
         m_string.resize(size());
@@ -266,7 +273,7 @@ struct Scanner
     void flush() { flush(pos); }
 
     bool atUrlStart(qsizetype p) const;
-    QStringView readUrl(bool *badUrl);
+    QStringView readUrl(bool *badUrl, bool *hasParen);
     QString urlBuffer; // the URL when whitespace inside it was dropped
     bool tryUrl(bool *badUrl);
     bool tryAddress();
@@ -313,9 +320,14 @@ void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView li
 {
     result += u"<a href=\"";
     result += scheme;
+    const qsizetype targetStart = result.size();
     appendEscaped(result, target);
+    const qsizetype targetEnd = result.size();
     result += u"\">";
-    appendEscaped(result, linkText);
+    if (linkText.data() == target.data() && linkText.size() == target.size())
+        result.appendCopy(targetStart, targetEnd); // escaped already
+    else
+        appendEscaped(result, linkText);
     result += u"</a>";
 }
 
@@ -366,7 +378,7 @@ bool Scanner::atUrlStart(qsizetype p) const
     }
 }
 
-QStringView Scanner::readUrl(bool *badUrl)
+QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
 {
     QString &url = urlBuffer;
     url.clear();
@@ -440,6 +452,8 @@ QStringView Scanner::readUrl(bool *badUrl)
         previousIsSpace = false;
         if (u == u'#')
             hasHash = true;
+        else if (u == u'(')
+            *hasParen = true;
         ++pos;
         if (urlLength > maxUrlLen)
             break;
@@ -452,7 +466,8 @@ QStringView Scanner::readUrl(bool *badUrl)
 bool Scanner::tryUrl(bool *badUrl)
 {
     const qsizetype start = pos;
-    QStringView url = readUrl(badUrl);
+    bool hasParen = false; // whether the URL read contains "("
+    QStringView url = readUrl(badUrl, &hasParen);
     if (*badUrl)
         return false;
 
@@ -490,7 +505,6 @@ bool Scanner::tryUrl(bool *badUrl)
 
     // Trailing punctuation belongs to the sentence, and ")" to it unless the URL opened one.
     qsizetype trimmed = 0;
-    const bool hasParen = url.contains(u'(');
     auto trimPunctuation = [&](bool withParen) {
         while (url.size() > 1) {
             const QChar last = url.back();
@@ -575,13 +589,18 @@ bool Scanner::tryAddress()
     const QStringView localPart = QStringView(text).sliced(start, pos - start);
     {
         // Compare with what the local part wrote without building the escaped copy.
-        const QStringView written = result.view().sliced(cut);
-        qsizetype w = 0;
+        const QChar *w = result.view().data() + cut;
+        static constexpr char16_t ampEntity[] = u"&amp;";
         for (const QChar c : localPart) {
-            const QStringView expected = c == u'&' ? QStringView(u"&amp;") : QStringView(&c, 1);
-            if (written.sliced(w, expected.size()) != expected)
+            if (c == u'&') {
+                for (qsizetype k = 0; k < 5; ++k) {
+                    if (w[k] != QChar(ampEntity[k]))
+                        return false;
+                }
+                w += 5;
+            } else if (*w++ != c) {
                 return false;
-            w += expected.size();
+            }
         }
     }
     result.truncate(cut);
@@ -643,13 +662,16 @@ bool Scanner::tryPhoneNumber()
             return false;
     }
 
-    QString target = QStringLiteral("tel:");
+    flush();
+    // The target keeps only digits and "+", none of which needs escaping.
+    result += u"<a href=\"tel:";
     for (const QChar d : number) {
         if (d.isDigit() || d == u'+')
-            target += d;
+            result += d;
     }
-    flush();
-    writeLink(QLatin1String(), target, number);
+    result += u"\">";
+    appendEscaped(result, number);
+    result += u"</a>";
     const qsizetype from = pos;
     pos = after;
     endItem(from);
