@@ -249,7 +249,7 @@ struct Scanner
           maxUrlLen(urlLen),
           maxAddressLen(addressLen),
           flags(f),
-          result(2 * t.size() + 64)
+          result(t.size() + t.size() / 2 + 16)
     {
     }
 
