@@ -889,8 +889,9 @@ QString VTextToHTML::convertToHtml(
                             break;
                     }
                     previous = cl;
-                    // After a word character, letters and digits start nothing.
-                    if ((cl & (Word | PhonePrev | Space)) == Word) {
+                    // After a word character, letters and digits start nothing. Only links
+                    // give them start bits; without links the plain loop is faster.
+                    if (links && (cl & (Word | PhonePrev | Space)) == Word) {
                         const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
                         if (run > 0) {
                             i += run;
