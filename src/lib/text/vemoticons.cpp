@@ -7,7 +7,43 @@
 #include <array>
 #include <iterator>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The number of code units at the start of [p, end) that are printable ASCII other than "<",
+// "&" and ">": after such a character no key can start, and none of them ends plain text.
+inline qsizetype quietRun(const char16_t *p, const char16_t *end)
+{
+    const char16_t *const begin = p;
+#ifdef __SSE2__
+    const __m128i aboveSpace = _mm_set1_epi16(u' ');
+    const __m128i belowDel = _mm_set1_epi16(0x7F);
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i amp = _mm_set1_epi16(u'&');
+    const __m128i gt = _mm_set1_epi16(u'>');
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed compares: code units from 0x8000 on are negative and fall outside the range.
+        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(v, aboveSpace), _mm_cmplt_epi16(v, belowDel));
+        const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)), _mm_cmpeq_epi16(v, gt));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_andnot_si128(special, inRange)));
+        if (mask != 0xFFFF)
+            return (p - begin) + qCountTrailingZeroBits(~mask) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end) {
+        const char16_t u = *p;
+        if (u <= u' ' || u >= 0x7F || u == u'<' || u == u'&' || u == u'>')
+            break;
+        ++p;
+    }
+    return p - begin;
+}
 
 struct EmoticonSource
 {
@@ -152,9 +188,23 @@ struct Emoticon
 
 // Keys grouped by their first (ASCII) code unit, longest first, so that the first key that
 // matches is the longest one.
+enum EmoticonCharClass : quint8 {
+    StopBefore = 0x01, // "<" or "&"
+    StartAfter = 0x02, // whitespace or ">": a key may start after it
+    KeyFirst = 0x04, // some key starts with it
+};
+
 struct EmoticonTable
 {
     std::array<QList<Emoticon>, 128> byFirst;
+    std::array<quint8, 128> classes {};
+    // The second code units of the keys, by first code unit: a bit set of ASCII.
+    std::array<std::array<quint64, 2>, 128> seconds {};
+
+    bool mayStartKey(char16_t first, char16_t second) const
+    {
+        return second < 128 && (seconds[first][second >> 6] >> (second & 63)) & 1;
+    }
 
     EmoticonTable()
     {
@@ -163,7 +213,18 @@ struct EmoticonTable
             if (e.variation)
                 emoji += QChar(0xFE0F);
             const QStringView key(e.key);
+            Q_ASSERT(key.size() >= 2);
             byFirst[key.front().unicode()].append(Emoticon { key, emoji });
+            const char16_t second = key[1].unicode();
+            seconds[key.front().unicode()][second >> 6] |= quint64(1) << (second & 63);
+        }
+        for (char16_t u : { u' ', u'\t', u'\n', u'\v', u'\f', u'\r', u'>' })
+            classes[u] |= StartAfter;
+        classes[u'<'] |= StopBefore;
+        classes[u'&'] |= StopBefore;
+        for (int u = 0; u < 128; ++u) {
+            if (!byFirst[u].isEmpty())
+                classes[u] |= KeyFirst;
         }
         for (QList<Emoticon> &list : byFirst) {
             std::stable_sort(list.begin(), list.end(), [](const Emoticon &a, const Emoticon &b) {
@@ -244,29 +305,33 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
             pos = lt;
             continue;
         }
-        if (c != u'<' && c != u'&' && !isSpaceChar(previous) && previous != u'>') {
-            // Nothing can happen until the next tag, "&" or whitespace.
-            // Stop at "<" or "&", or right after whitespace or ">".
-            static constexpr auto stops = [] {
-                std::array<quint8, 128> t {};
-                for (char16_t u : { u' ', u'\t', u'\n', u'\v', u'\f', u'\r', u'>' })
-                    t[u] = 1; // stop after
-                t[u'<'] = t[u'&'] = 2; // stop before
-                return t;
-            }();
+        if (c != u'<' && c != u'&') {
+            // Plain text: only "<", "&" and a key's first character right after whitespace or
+            // ">" need a closer look. Everything else just moves previous along.
+            bool afterStart = isSpaceChar(previous) || previous == u'>';
             qsizetype next = pos;
             for (;;) {
                 const char16_t u = view[next].unicode();
-                const quint8 stop = u < 128 ? stops[u] : (QChar::isSpace(u) ? 1 : 0);
-                if (stop == 2 && next > pos)
+                const quint8 cl = u < 128 ? table.classes[u] : (QChar::isSpace(u) ? StartAfter : 0);
+                // Every key has at least two code units, so the second one rules most out.
+                if ((cl & StopBefore)
+                        || (afterStart && (cl & KeyFirst) && next + 1 < n
+                                && table.mayStartKey(u, view[next + 1].unicode())))
                     break;
-                ++next;
-                if (stop == 1 || next == n)
+                afterStart = cl & StartAfter;
+                if (++next == n)
                     break;
+                if (!afterStart) {
+                    next += quietRun(view.utf16() + next, view.utf16() + n);
+                    if (next == n)
+                        break;
+                }
             }
-            previous = view[next - 1];
-            pos = next;
-            continue;
+            if (next > pos) {
+                previous = view[next - 1];
+                pos = next;
+                continue;
+            }
         }
         if (c == u'&')
             ampersand = true;

@@ -5,7 +5,44 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The number of ASCII letters and digits at the start of [p, end), counted eight at a time
+// where SSE2 is available: inside a word nothing can start, and words make up most text.
+inline qsizetype asciiAlnumRun(const char16_t *p, const char16_t *end)
+{
+    const char16_t *const begin = p;
+#ifdef __SSE2__
+    const __m128i below0 = _mm_set1_epi16(u'0' - 1);
+    const __m128i above9 = _mm_set1_epi16(u'9' + 1);
+    const __m128i belowA = _mm_set1_epi16(u'a' - 1);
+    const __m128i aboveZ = _mm_set1_epi16(u'z' + 1);
+    const __m128i lowerCase = _mm_set1_epi16(0x20);
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed compares: code units from 0x8000 on are negative and fail every range.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(v, below0), _mm_cmplt_epi16(v, above9));
+        const __m128i lower = _mm_or_si128(v, lowerCase);
+        const __m128i letter =
+                _mm_and_si128(_mm_cmpgt_epi16(lower, belowA), _mm_cmplt_epi16(lower, aboveZ));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        if (mask != 0xFFFF)
+            return (p - begin) + qCountTrailingZeroBits(~mask) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end) {
+        const char16_t u = *p;
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
+            break;
+        ++p;
+    }
+    return p - begin;
+}
 
 constexpr QStringView nbsp(u"&nbsp;");
 
@@ -78,6 +115,13 @@ public:
         reserve(1);
         *m_end++ = c;
         return *this;
+    }
+    // Appends what was written at [from, to) once more.
+    void appendCopy(qsizetype from, qsizetype to)
+    {
+        reserve(to - from);
+        memcpy(static_cast<void *>(m_end), m_begin + from, (to - from) * sizeof(QChar));
+        m_end += to - from;
     }
     QString take()
     {
@@ -229,7 +273,7 @@ struct Scanner
     void flush() { flush(pos); }
 
     bool atUrlStart(qsizetype p) const;
-    QStringView readUrl(bool *badUrl);
+    QStringView readUrl(bool *badUrl, bool *hasParen);
     QString urlBuffer; // the URL when whitespace inside it was dropped
     bool tryUrl(bool *badUrl);
     bool tryAddress();
@@ -276,9 +320,14 @@ void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView li
 {
     result += u"<a href=\"";
     result += scheme;
+    const qsizetype targetStart = result.size();
     appendEscaped(result, target);
+    const qsizetype targetEnd = result.size();
     result += u"\">";
-    appendEscaped(result, linkText);
+    if (linkText.data() == target.data() && linkText.size() == target.size())
+        result.appendCopy(targetStart, targetEnd); // escaped already
+    else
+        appendEscaped(result, linkText);
     result += u"</a>";
 }
 
@@ -329,7 +378,7 @@ bool Scanner::atUrlStart(qsizetype p) const
     }
 }
 
-QStringView Scanner::readUrl(bool *badUrl)
+QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
 {
     QString &url = urlBuffer;
     url.clear();
@@ -403,6 +452,8 @@ QStringView Scanner::readUrl(bool *badUrl)
         previousIsSpace = false;
         if (u == u'#')
             hasHash = true;
+        else if (u == u'(')
+            *hasParen = true;
         ++pos;
         if (urlLength > maxUrlLen)
             break;
@@ -415,7 +466,8 @@ QStringView Scanner::readUrl(bool *badUrl)
 bool Scanner::tryUrl(bool *badUrl)
 {
     const qsizetype start = pos;
-    QStringView url = readUrl(badUrl);
+    bool hasParen = false; // whether the URL read contains "("
+    QStringView url = readUrl(badUrl, &hasParen);
     if (*badUrl)
         return false;
 
@@ -453,7 +505,6 @@ bool Scanner::tryUrl(bool *badUrl)
 
     // Trailing punctuation belongs to the sentence, and ")" to it unless the URL opened one.
     qsizetype trimmed = 0;
-    const bool hasParen = url.contains(u'(');
     auto trimPunctuation = [&](bool withParen) {
         while (url.size() > 1) {
             const QChar last = url.back();
@@ -538,13 +589,18 @@ bool Scanner::tryAddress()
     const QStringView localPart = QStringView(text).sliced(start, pos - start);
     {
         // Compare with what the local part wrote without building the escaped copy.
-        const QStringView written = result.view().sliced(cut);
-        qsizetype w = 0;
+        const QChar *w = result.view().data() + cut;
+        static constexpr char16_t ampEntity[] = u"&amp;";
         for (const QChar c : localPart) {
-            const QStringView expected = c == u'&' ? QStringView(u"&amp;") : QStringView(&c, 1);
-            if (written.sliced(w, expected.size()) != expected)
+            if (c == u'&') {
+                for (qsizetype k = 0; k < 5; ++k) {
+                    if (w[k] != QChar(ampEntity[k]))
+                        return false;
+                }
+                w += 5;
+            } else if (*w++ != c) {
                 return false;
-            w += expected.size();
+            }
         }
     }
     result.truncate(cut);
@@ -606,13 +662,16 @@ bool Scanner::tryPhoneNumber()
             return false;
     }
 
-    QString target = QStringLiteral("tel:");
+    flush();
+    // The target keeps only digits and "+", none of which needs escaping.
+    result += u"<a href=\"tel:";
     for (const QChar d : number) {
         if (d.isDigit() || d == u'+')
-            target += d;
+            result += d;
     }
-    flush();
-    writeLink(QLatin1String(), target, number);
+    result += u"\">";
+    appendEscaped(result, number);
+    result += u"</a>";
     const qsizetype from = pos;
     pos = after;
     endItem(from);
@@ -830,6 +889,15 @@ QString VTextToHTML::convertToHtml(
                             break;
                     }
                     previous = cl;
+                    // After a word character, letters and digits start nothing. Only links
+                    // give them start bits; without links the plain loop is faster.
+                    if (links && (cl & (Word | PhonePrev | Space)) == Word) {
+                        const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
+                        if (run > 0) {
+                            i += run;
+                            previous = table[data[i]];
+                        }
+                    }
                 } else {
                     if (phoneNumbers && (previous & PhonePrev) && QChar::isDigit(c))
                         break;
