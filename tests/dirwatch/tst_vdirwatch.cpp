@@ -211,7 +211,8 @@ void tst_VDirWatch::relativePaths()
     watch.addFile(QStringLiteral("later"));
     QVERIFY(createFile(QStringLiteral("gone")));
     QVERIFY(createFile(QStringLiteral("later")));
-    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList { "created later" }, Timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.events() == QStringList { "created later" },
+                              qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
 }
 
 void tst_VDirWatch::recursive_data()
