@@ -49,7 +49,8 @@ inline qsizetype quietRun(const char16_t *p, const char16_t *end)
 // replaceEmoticons() surely does not stop, found eight at a time. A superset of the stops is
 // tested: "<", "&", and any character after one that is not printable ASCII other than ">",
 // unless it is a lowercase letter followed by neither "." nor "_" (the only second characters of
-// keys that start lowercase). Ordinary words and the spaces between them pass.
+// keys that start lowercase) or an uppercase letter followed by a lowercase one (no key that
+// starts uppercase has one second). Ordinary words and the spaces between them pass.
 inline qsizetype noStopRun(const char16_t *data, qsizetype i, qsizetype n)
 {
     const qsizetype begin = i;
@@ -61,6 +62,8 @@ inline qsizetype noStopRun(const char16_t *data, qsizetype i, qsizetype n)
     const __m128i amp = _mm_set1_epi16(u'&');
     const __m128i belowA = _mm_set1_epi16(u'a' - 1);
     const __m128i aboveZ = _mm_set1_epi16(u'z' + 1);
+    const __m128i belowUpperA = _mm_set1_epi16(u'A' - 1);
+    const __m128i aboveUpperZ = _mm_set1_epi16(u'Z' + 1);
     const __m128i dot = _mm_set1_epi16(u'.');
     const __m128i underscore = _mm_set1_epi16(u'_');
     // Each step reads data[i - 1] to data[i + 8].
@@ -73,7 +76,10 @@ inline qsizetype noStopRun(const char16_t *data, qsizetype i, qsizetype n)
                 _mm_and_si128(_mm_cmpgt_epi16(before, aboveSpace), _mm_cmplt_epi16(before, belowDel)));
         const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, belowA), _mm_cmplt_epi16(v, aboveZ));
         const __m128i keySecond = _mm_or_si128(_mm_cmpeq_epi16(after, dot), _mm_cmpeq_epi16(after, underscore));
-        const __m128i safeFirst = _mm_andnot_si128(keySecond, lower);
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, belowUpperA), _mm_cmplt_epi16(v, aboveUpperZ));
+        const __m128i lowerAfter = _mm_and_si128(_mm_cmpgt_epi16(after, belowA), _mm_cmplt_epi16(after, aboveZ));
+        const __m128i safeFirst = _mm_or_si128(
+                _mm_andnot_si128(keySecond, lower), _mm_and_si128(upper, lowerAfter));
         const __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp));
         const __m128i pass = _mm_andnot_si128(stop, _mm_or_si128(quietBefore, safeFirst));
         const unsigned mask = unsigned(_mm_movemask_epi8(pass));
@@ -273,6 +279,10 @@ struct EmoticonTable
         for (int u = u'a'; u <= u'z'; ++u) {
             for (const Emoticon &e : byFirst[u])
                 Q_ASSERT(e.key[1] == u'.' || e.key[1] == u'_');
+        }
+        for (int u = u'A'; u <= u'Z'; ++u) {
+            for (const Emoticon &e : byFirst[u])
+                Q_ASSERT(!(e.key[1] >= u'a' && e.key[1] <= u'z'));
         }
         for (QList<Emoticon> &list : byFirst) {
             std::stable_sort(list.begin(), list.end(), [](const Emoticon &a, const Emoticon &b) {
