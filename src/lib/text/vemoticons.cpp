@@ -45,6 +45,55 @@ inline qsizetype quietRun(const char16_t *p, const char16_t *end)
     return p - begin;
 }
 
+// The number of positions from @p i on (i > 0) at which the plain-text scan of
+// replaceEmoticons() surely does not stop, found eight at a time. A superset of the stops is
+// tested: "<", "&", and any character after one that is not printable ASCII other than ">",
+// unless it is a lowercase letter followed by neither "." nor "_" (the only second characters of
+// keys that start lowercase) or an uppercase letter followed by a lowercase one (no key that
+// starts uppercase has one second). Ordinary words and the spaces between them pass.
+inline qsizetype noStopRun(const char16_t *data, qsizetype i, qsizetype n)
+{
+    const qsizetype begin = i;
+#ifdef __SSE2__
+    const __m128i aboveSpace = _mm_set1_epi16(u' ');
+    const __m128i belowDel = _mm_set1_epi16(0x7F);
+    const __m128i gt = _mm_set1_epi16(u'>');
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i amp = _mm_set1_epi16(u'&');
+    const __m128i belowA = _mm_set1_epi16(u'a' - 1);
+    const __m128i aboveZ = _mm_set1_epi16(u'z' + 1);
+    const __m128i belowUpperA = _mm_set1_epi16(u'A' - 1);
+    const __m128i aboveUpperZ = _mm_set1_epi16(u'Z' + 1);
+    const __m128i dot = _mm_set1_epi16(u'.');
+    const __m128i underscore = _mm_set1_epi16(u'_');
+    // Each step reads data[i - 1] to data[i + 8].
+    while (n - i >= 9) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 1));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        // Signed compares: code units from 0x8000 on are negative and fall outside the ranges.
+        const __m128i quietBefore = _mm_andnot_si128(_mm_cmpeq_epi16(before, gt),
+                _mm_and_si128(_mm_cmpgt_epi16(before, aboveSpace), _mm_cmplt_epi16(before, belowDel)));
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, belowA), _mm_cmplt_epi16(v, aboveZ));
+        const __m128i keySecond = _mm_or_si128(_mm_cmpeq_epi16(after, dot), _mm_cmpeq_epi16(after, underscore));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, belowUpperA), _mm_cmplt_epi16(v, aboveUpperZ));
+        const __m128i lowerAfter = _mm_and_si128(_mm_cmpgt_epi16(after, belowA), _mm_cmplt_epi16(after, aboveZ));
+        const __m128i safeFirst = _mm_or_si128(
+                _mm_andnot_si128(keySecond, lower), _mm_and_si128(upper, lowerAfter));
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp));
+        const __m128i pass = _mm_andnot_si128(stop, _mm_or_si128(quietBefore, safeFirst));
+        const unsigned mask = unsigned(_mm_movemask_epi8(pass));
+        if (mask != 0xFFFF)
+            return (i - begin) + qCountTrailingZeroBits(~mask) / 2;
+        i += 8;
+    }
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(n);
+#endif
+    return i - begin;
+}
+
 struct EmoticonSource
 {
     const char16_t *key; // HTML-escaped, as the key appears in finished HTML
@@ -226,6 +275,15 @@ struct EmoticonTable
             if (!byFirst[u].isEmpty())
                 classes[u] |= KeyFirst;
         }
+        // noStopRun() relies on this.
+        for (int u = u'a'; u <= u'z'; ++u) {
+            for (const Emoticon &e : byFirst[u])
+                Q_ASSERT(e.key[1] == u'.' || e.key[1] == u'_');
+        }
+        for (int u = u'A'; u <= u'Z'; ++u) {
+            for (const Emoticon &e : byFirst[u])
+                Q_ASSERT(!(e.key[1] >= u'a' && e.key[1] <= u'z'));
+        }
         for (QList<Emoticon> &list : byFirst) {
             std::stable_sort(list.begin(), list.end(), [](const Emoticon &a, const Emoticon &b) {
                 return a.key.size() > b.key.size();
@@ -321,7 +379,14 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
                 afterStart = cl & StartAfter;
                 if (++next == n)
                     break;
-                if (!afterStart) {
+                if (const qsizetype run = noStopRun(view.utf16(), next, n)) {
+                    next += run;
+                    if (next == n)
+                        break;
+                    const char16_t b = view[next - 1].unicode();
+                    const quint8 bl = b < 128 ? table.classes[b] : (QChar::isSpace(b) ? StartAfter : 0);
+                    afterStart = bl & StartAfter;
+                } else if (!afterStart) {
                     next += quietRun(view.utf16() + next, view.utf16() + n);
                     if (next == n)
                         break;
