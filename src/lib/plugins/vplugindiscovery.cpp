@@ -13,6 +13,7 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qlibrary.h>
 #include <QtCore/qmap.h>
+#include <QtCore/qmutex.h>
 #include <QtCore/qpluginloader.h>
 #include <QtCore/qset.h>
 
@@ -23,8 +24,17 @@
 
 namespace {
 
+// Both process-wide tables are used from any thread, each under its own lock. No lock is held
+// while a caller's filter runs, so a filter may itself use discovery.
 using StaticPlugins = QHash<QString, QMap<QString, QStaticPlugin>>;
 Q_GLOBAL_STATIC(StaticPlugins, staticPlugins)
+Q_CONSTINIT QBasicMutex staticPluginsMutex;
+
+QMap<QString, QStaticPlugin> staticPluginsOf(const QString &directory)
+{
+    const QMutexLocker lock(&staticPluginsMutex);
+    return staticPlugins()->value(directory);
+}
 
 // What a file looked like when it was read. A cached record is reused only while its file still
 // looks the same: comparing against the read time instead would miss a file replaced by one with
@@ -51,6 +61,9 @@ struct CacheEntry
 };
 using MetaDataCache = QHash<QString, CacheEntry>;
 Q_GLOBAL_STATIC(MetaDataCache, metaDataCache)
+// Held for a whole cached listing: threads listing at the same time then read each new library
+// once, the first one for all.
+Q_CONSTINIT QBasicMutex metaDataCacheMutex;
 
 struct Candidate
 {
@@ -150,6 +163,7 @@ bool vIsSafePluginId(const QString &pluginId)
 
 QList<VPluginMetaData> vPluginCacheEntry(const QString &directory)
 {
+    const QMutexLocker lock(&metaDataCacheMutex);
     return metaDataCache()->value(directory).records;
 }
 
@@ -161,6 +175,7 @@ qint64 vPluginCacheTimestamp(const VPluginMetaData &md)
 void vRegisterStaticPluginFunction(
         const QString &pluginId, const QString &directory, QStaticPlugin plugin)
 {
+    const QMutexLocker lock(&staticPluginsMutex);
     (*staticPlugins())[directory].insert(pluginId, plugin);
 }
 
@@ -168,40 +183,51 @@ QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
         std::function<bool(const VPluginMetaData &)> filter, VPluginMetaDataOptions options)
 {
     QList<VPluginMetaData> result;
-    const auto registered = staticPlugins()->constFind(directory);
-    if (registered != staticPlugins()->constEnd()) {
-        for (auto it = registered->cbegin(); it != registered->cend(); ++it) {
-            const VPluginMetaData md = VPluginMetaDataPrivate::fromStaticPlugin(
-                    directory, it.key(), it.value(), options);
-            if (md.isValid() && (!filter || filter(md)))
-                result.append(md);
-        }
+    const QMap<QString, QStaticPlugin> registered = staticPluginsOf(directory);
+    for (auto it = registered.cbegin(); it != registered.cend(); ++it) {
+        const VPluginMetaData md =
+                VPluginMetaDataPrivate::fromStaticPlugin(directory, it.key(), it.value(), options);
+        if (md.isValid() && (!filter || filter(md)))
+            result.append(md);
     }
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QSet<QString> seenIds;
-    CacheEntry &cacheEntry = (*metaDataCache())[directory];
-
     const bool caching = options.testFlag(CacheMetaData);
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     qCDebug(lcTessel) << "Checking for plugins in" << libraryPaths;
-    for (const QString &libraryPath : libraryPaths) {
-        const QList<Candidate> files =
-                candidateFiles(libraryPath, directory, caching ? &cacheEntry : nullptr);
-        for (const Candidate &file : files) {
-            const QString &path = file.path;
-            const VPluginMetaData md = caching ? cachedOrRead(cacheEntry, file, options, now)
-                                               : VPluginMetaData(path, options);
-            if (!md.isValid()) {
-                qCDebug(lcTessel) << path << "does not contain valid JSON metadata";
-                continue;
+
+    // The records of the files in library-path order, collected first so that the filter runs
+    // without the cache lock.
+    QList<VPluginMetaData> found;
+    {
+        QMutexLocker lock(&metaDataCacheMutex);
+        CacheEntry *cacheEntry = &(*metaDataCache())[directory];
+        if (!caching) {
+            cacheEntry = nullptr;
+            lock.unlock();
+        }
+        for (const QString &libraryPath : libraryPaths) {
+            const QList<Candidate> files =
+                    candidateFiles(libraryPath, directory, cacheEntry);
+            for (const Candidate &file : files) {
+                VPluginMetaData md = cacheEntry ? cachedOrRead(*cacheEntry, file, options, now)
+                                             : VPluginMetaData(file.path, options);
+                if (!md.isValid()) {
+                    qCDebug(lcTessel) << file.path << "does not contain valid JSON metadata";
+                    continue;
+                }
+                found.append(std::move(md));
             }
-            if (seenIds.contains(md.pluginId()))
-                continue;
-            if (!filter || filter(md)) {
-                seenIds.insert(md.pluginId());
-                result.append(md);
-            }
+        }
+    }
+
+    QSet<QString> seenIds;
+    for (const VPluginMetaData &md : std::as_const(found)) {
+        if (seenIds.contains(md.pluginId()))
+            continue;
+        if (!filter || filter(md)) {
+            seenIds.insert(md.pluginId());
+            result.append(md);
         }
     }
     return result;
@@ -224,12 +250,9 @@ VPluginMetaData VPluginMetaData::findPluginById(
             return md;
     }
 
-    const auto registered = staticPlugins()->constFind(directory);
-    if (registered != staticPlugins()->constEnd()) {
-        const auto it = registered->constFind(pluginId);
-        if (it != registered->constEnd())
-            return VPluginMetaDataPrivate::fromStaticPlugin(
-                    directory, pluginId, it.value(), options);
-    }
+    const QMap<QString, QStaticPlugin> registered = staticPluginsOf(directory);
+    const auto it = registered.constFind(pluginId);
+    if (it != registered.constEnd())
+        return VPluginMetaDataPrivate::fromStaticPlugin(directory, pluginId, it.value(), options);
     return VPluginMetaData();
 }
