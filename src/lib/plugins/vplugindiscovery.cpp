@@ -61,8 +61,8 @@ struct CacheEntry
 };
 using MetaDataCache = QHash<QString, CacheEntry>;
 Q_GLOBAL_STATIC(MetaDataCache, metaDataCache)
-// Held for a whole cached listing: threads listing at the same time then read each new library
-// once, the first one for all.
+// Held only to copy an entry (implicitly shared, so cheap) and to store new records: listings
+// scan the directories and read libraries without it.
 Q_CONSTINIT QBasicMutex metaDataCacheMutex;
 
 struct Candidate
@@ -120,23 +120,42 @@ QList<Candidate> candidateFiles(
     return files;
 }
 
-VPluginMetaData cachedOrRead(CacheEntry &entry, const Candidate &file,
-        VPluginMetaData::VPluginMetaDataOptions options, qint64 now)
+// A record read anew, to be stored in the cache.
+struct FreshRecord
+{
+    QString path;
+    FileSignature signature;
+    VPluginMetaData record;
+};
+
+// The cached record when the file still looks the same, else a new one that is also added to
+// @p fresh. @p entry is a snapshot: reading it needs no lock.
+VPluginMetaData cachedOrRead(const CacheEntry &entry, const Candidate &file,
+        VPluginMetaData::VPluginMetaDataOptions options, qint64 now, QList<FreshRecord> &fresh)
 {
     const qsizetype found = file.cacheIndex;
     if (found >= 0 && entry.signatures.at(found) == file.signature)
         return entry.records.at(found);
     VPluginMetaData md(file.path, options);
     VPluginMetaDataPrivate::getMutable(md)->cacheTimestamp = now;
-    if (found >= 0) {
-        entry.records[found] = md;
-        entry.signatures[found] = file.signature;
-    } else {
-        entry.indexByFileName.insert(file.path, entry.records.size());
-        entry.records.append(md);
-        entry.signatures.append(file.signature);
-    }
+    fresh.append({ file.path, file.signature, md });
     return md;
+}
+
+// Stores @p fresh in the cache entry, each in place of the record of its file if it has one.
+void storeFresh(CacheEntry &entry, const QList<FreshRecord> &fresh)
+{
+    for (const FreshRecord &f : fresh) {
+        const qsizetype index = entry.indexByFileName.value(f.path, -1);
+        if (index >= 0) {
+            entry.records[index] = f.record;
+            entry.signatures[index] = f.signature;
+        } else {
+            entry.indexByFileName.insert(f.path, entry.records.size());
+            entry.records.append(f.record);
+            entry.signatures.append(f.signature);
+        }
+    }
 }
 
 } // namespace
@@ -196,29 +215,33 @@ QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     qCDebug(lcTessel) << "Checking for plugins in" << libraryPaths;
 
-    // The records of the files in library-path order, collected first so that the filter runs
-    // without the cache lock.
-    QList<VPluginMetaData> found;
+    CacheEntry snapshot;
     {
-        QMutexLocker lock(&metaDataCacheMutex);
-        CacheEntry *cacheEntry = &(*metaDataCache())[directory];
-        if (!caching) {
-            cacheEntry = nullptr;
-            lock.unlock();
-        }
-        for (const QString &libraryPath : libraryPaths) {
-            const QList<Candidate> files =
-                    candidateFiles(libraryPath, directory, cacheEntry);
-            for (const Candidate &file : files) {
-                VPluginMetaData md = cacheEntry ? cachedOrRead(*cacheEntry, file, options, now)
-                                             : VPluginMetaData(file.path, options);
-                if (!md.isValid()) {
-                    qCDebug(lcTessel) << file.path << "does not contain valid JSON metadata";
-                    continue;
-                }
-                found.append(std::move(md));
+        const QMutexLocker lock(&metaDataCacheMutex);
+        CacheEntry &entry = (*metaDataCache())[directory];
+        if (caching)
+            snapshot = entry;
+    }
+    // The records of the files in library-path order, collected first so that the filter runs
+    // after the new records are stored.
+    QList<VPluginMetaData> found;
+    QList<FreshRecord> fresh;
+    for (const QString &libraryPath : libraryPaths) {
+        const QList<Candidate> files =
+                candidateFiles(libraryPath, directory, caching ? &snapshot : nullptr);
+        for (const Candidate &file : files) {
+            VPluginMetaData md = caching ? cachedOrRead(snapshot, file, options, now, fresh)
+                                         : VPluginMetaData(file.path, options);
+            if (!md.isValid()) {
+                qCDebug(lcTessel) << file.path << "does not contain valid JSON metadata";
+                continue;
             }
+            found.append(std::move(md));
         }
+    }
+    if (!fresh.isEmpty()) {
+        const QMutexLocker lock(&metaDataCacheMutex);
+        storeFresh((*metaDataCache())[directory], fresh);
     }
 
     QSet<QString> seenIds;

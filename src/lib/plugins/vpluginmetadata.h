@@ -33,9 +33,10 @@ class VPluginMetaDataPrivate;
  * vRegisterStaticPluginFunction() and at plugin libraries below the library paths: on Linux the
  * plugins of the directory D are the libraries in the subdirectory D of each library path, and
  * a file foo.so there has the id foo. Discovery and registration are thread-safe: the static
- * plugin registry and the metadata cache are process-wide tables, each behind its own lock, and
- * no lock is held while the filter runs. Cached listings (CacheMetaData) are serialised with
- * each other, so concurrent threads read a new library once.
+ * plugin registry and the metadata cache are process-wide tables, each behind its own lock,
+ * held only to copy or store entries: listings scan and read libraries in parallel, and no lock
+ * is held while the filter runs. Threads that list a directory at the same time may each read a
+ * library that is new to the cache; the cache keeps one record per file.
  */
 class TESSEL_EXPORT VPluginMetaData
 {
