@@ -211,12 +211,14 @@ void tst_VCompositeJob::destroyedSubjobLeaves()
     QTRY_VERIFY(!guard);
 
     QCOMPARE(composite.subjobs(), (QList<VJob *> { first, last }));
-    QVERIFY(composite.addSubjob(new TestJob)); // the list stays usable
-    composite.clearSubjobs();                  // and touches no freed job
+    auto *added = new TestJob;
+    QVERIFY(composite.addSubjob(added)); // the list stays usable
+    composite.clearSubjobs();            // and touches no freed job
     QVERIFY(!composite.hasSubjobs());
     QVERIFY(!composite.isFinished());
     delete first;
     delete last;
+    delete added;
 }
 
 void tst_VCompositeJob::finishedJobRefused_data()
