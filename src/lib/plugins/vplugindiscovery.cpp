@@ -13,9 +13,10 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qlibrary.h>
 #include <QtCore/qmap.h>
-#include <QtCore/qmutex.h>
 #include <QtCore/qpluginloader.h>
 #include <QtCore/qset.h>
+
+#include <mutex>
 
 #ifndef Q_OS_ANDROID
 #include <dirent.h>
@@ -28,11 +29,12 @@ namespace {
 // while a caller's filter runs, so a filter may itself use discovery.
 using StaticPlugins = QHash<QString, QMap<QString, QStaticPlugin>>;
 Q_GLOBAL_STATIC(StaticPlugins, staticPlugins)
-Q_CONSTINIT QBasicMutex staticPluginsMutex;
+// std::mutex rather than QMutex: ThreadSanitizer understands it.
+std::mutex staticPluginsMutex;
 
 QMap<QString, QStaticPlugin> staticPluginsOf(const QString &directory)
 {
-    const QMutexLocker lock(&staticPluginsMutex);
+    const std::lock_guard<std::mutex> lock(staticPluginsMutex);
     return staticPlugins()->value(directory);
 }
 
@@ -63,7 +65,7 @@ using MetaDataCache = QHash<QString, CacheEntry>;
 Q_GLOBAL_STATIC(MetaDataCache, metaDataCache)
 // Held only to copy an entry (implicitly shared, so cheap) and to store new records: listings
 // scan the directories and read libraries without it.
-Q_CONSTINIT QBasicMutex metaDataCacheMutex;
+std::mutex metaDataCacheMutex;
 
 struct Candidate
 {
@@ -182,7 +184,7 @@ bool vIsSafePluginId(const QString &pluginId)
 
 QList<VPluginMetaData> vPluginCacheEntry(const QString &directory)
 {
-    const QMutexLocker lock(&metaDataCacheMutex);
+    const std::lock_guard<std::mutex> lock(metaDataCacheMutex);
     return metaDataCache()->value(directory).records;
 }
 
@@ -194,7 +196,7 @@ qint64 vPluginCacheTimestamp(const VPluginMetaData &md)
 void vRegisterStaticPluginFunction(
         const QString &pluginId, const QString &directory, QStaticPlugin plugin)
 {
-    const QMutexLocker lock(&staticPluginsMutex);
+    const std::lock_guard<std::mutex> lock(staticPluginsMutex);
     (*staticPlugins())[directory].insert(pluginId, plugin);
 }
 
@@ -217,7 +219,7 @@ QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
 
     CacheEntry snapshot;
     {
-        const QMutexLocker lock(&metaDataCacheMutex);
+        const std::lock_guard<std::mutex> lock(metaDataCacheMutex);
         CacheEntry &entry = (*metaDataCache())[directory];
         if (caching)
             snapshot = entry;
@@ -240,7 +242,7 @@ QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
         }
     }
     if (!fresh.isEmpty()) {
-        const QMutexLocker lock(&metaDataCacheMutex);
+        const std::lock_guard<std::mutex> lock(metaDataCacheMutex);
         storeFresh((*metaDataCache())[directory], fresh);
     }
 
