@@ -11,6 +11,7 @@ Window {
     visible: true
     title: "vorn.tessel"
 
+    //! [window]
     VUser {
         id: user
     }
@@ -50,4 +51,5 @@ Window {
                   + " " + AboutData.version
         }
     }
+    //! [window]
 }
