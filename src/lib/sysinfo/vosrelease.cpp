@@ -45,40 +45,42 @@ QStringList logicalLines(const QString &text)
             continue;
         }
 
+        // Copied in runs: only a dropped backslash-newline or backslash breaks a run.
         QString line;
+        const QStringView all(text);
         Quote quote = None;
+        qsizetype run = start;
         qsizetype i = start;
         for (; i < n; ++i) {
             const QChar c = text.at(i);
-            const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
             if (quote == None && c == QLatin1Char('\n'))
                 break;
             if (c == QLatin1Char('\\') && quote != Single && i + 1 < n) {
-                ++i;
-                if (next == QLatin1Char('\n') && quote != Ansi)
-                    continue;
-                if (quote != Double || (next != QLatin1Char('$') && next != QLatin1Char('`')))
-                    line += c;
-                line += next;
+                const QChar next = text.at(++i);
+                const bool dropBoth = next == QLatin1Char('\n') && quote != Ansi;
+                const bool dropBackslash =
+                        quote == Double && (next == QLatin1Char('$') || next == QLatin1Char('`'));
+                if (dropBoth || dropBackslash) {
+                    line += all.mid(run, i - 1 - run);
+                    run = dropBoth ? i + 1 : i;
+                }
                 continue;
             }
-            if (quote == None && c == QLatin1Char('$') && next == QLatin1Char('\'')) {
+            if (quote == None && c == QLatin1Char('$') && i + 1 < n
+                    && text.at(i + 1) == QLatin1Char('\'')) {
                 quote = Ansi;
-                line += c;
-                line += next;
                 ++i;
-                continue;
-            }
-            if (quote == None && c == QLatin1Char('\''))
+            } else if (quote == None && c == QLatin1Char('\'')) {
                 quote = Single;
-            else if (quote == None && c == QLatin1Char('"'))
+            } else if (quote == None && c == QLatin1Char('"')) {
                 quote = Double;
-            else if ((quote == Single || quote == Ansi) && c == QLatin1Char('\''))
+            } else if ((quote == Single || quote == Ansi) && c == QLatin1Char('\'')) {
                 quote = None;
-            else if (quote == Double && c == QLatin1Char('"'))
+            } else if (quote == Double && c == QLatin1Char('"')) {
                 quote = None;
-            line += c;
+            }
         }
+        line += all.mid(run, i - run);
         if (quote != None) {
             lines.append(text.mid(start, lineEnd - start));
             pos = lineEnd + 1;
