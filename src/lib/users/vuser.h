@@ -21,7 +21,8 @@ class VUserGroupPrivate;
 
 /**
  * @class VUserId
- * A native user id. The all-ones value is the invalid id.
+ * A native user id. The all-ones value is the invalid id. fromName() uses the C library's
+ * re-entrant lookup and may be called from any thread.
  */
 class TESSEL_EXPORT VUserId
 {
@@ -56,7 +57,8 @@ private:
 
 /**
  * @class VGroupId
- * A native group id. The all-ones value is the invalid id.
+ * A native group id. The all-ones value is the invalid id. fromName() uses the C library's
+ * re-entrant lookup and may be called from any thread.
  */
 class TESSEL_EXPORT VGroupId
 {
