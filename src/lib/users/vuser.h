@@ -20,7 +20,7 @@ class VUserPrivate;
 class VUserGroupPrivate;
 
 /**
- * @class VUserId
+ * @class VUserId vuser.h <VUserId>
  * A native user id. The all-ones value is the invalid id. fromName() uses the C library's
  * re-entrant lookup and may be called from any thread.
  */
@@ -56,7 +56,7 @@ private:
 };
 
 /**
- * @class VGroupId
+ * @class VGroupId vuser.h <VGroupId>
  * A native group id. The all-ones value is the invalid id. fromName() uses the C library's
  * re-entrant lookup and may be called from any thread.
  */
@@ -92,7 +92,7 @@ private:
 };
 
 /**
- * @class VUser
+ * @class VUser vuser.h <VUser>
  * An account of the operating system's account database: an immutable, implicitly shared record.
  *
  * A lookup that finds nothing gives an invalid record (isValid() false, empty strings, no
@@ -186,7 +186,7 @@ private:
 Q_DECLARE_SHARED(VUser)
 
 /**
- * @class VUserGroup
+ * @class VUserGroup vuser.h <VUserGroup>
  * A group of the operating system's account database: an immutable, implicitly shared record.
  *
  * A lookup that finds nothing gives an invalid record (isValid() false, empty name); so does a
