@@ -25,8 +25,8 @@ TESSEL_EXPORT QString makeSuggestedName(const QString &oldName);
  * is not local the first suggestion is returned unchecked.
  *
  * Only the file-name part of @p oldName counts (what follows its last "/"), so the result is
- * always a plain name inside @p baseURL: "../../x.txt" gives "x (1).txt", "/etc/passwd" gives
- * "passwd (1)".
+ * always a plain name inside @p baseURL. For example "../../x.txt" gives "x (1).txt" and
+ * "/etc/passwd" gives "passwd (1)".
  */
 TESSEL_EXPORT QString suggestName(const QUrl &baseURL, const QString &oldName);
 
