@@ -217,6 +217,15 @@ void tst_VUser::longRecordsAreFound()
         QCOMPARE(VUserGroup(g.name).groupId().nativeId(), g.gid);
         QCOMPARE(group.userNames().mid(0, g.members.size()), g.members);
     }
+    // The walks too: a record that did not fit comes again with a larger buffer, not skipped.
+    QStringList users;
+    for (const Account &a : std::as_const(passwdRows))
+        users.append(a.name);
+    QStringList groups;
+    for (const Group &g : std::as_const(groupRows))
+        groups.append(g.name);
+    QCOMPARE(VUser::allUserNames(), users);
+    QCOMPARE(VUserGroup::allGroupNames(), groups);
 }
 
 void tst_VUser::commentFields_data()

@@ -106,14 +106,16 @@ void enumerate(QMutex &mutex, void (*rewind)(), void (*close)(), Get get, bool f
 {
     QMutexLocker lock(&mutex);
     rewind();
-    for (bool more = true; more;) {
+    // A record too large for any buffer ends the walk, like the end of the database.
+    bool more = true;
+    while (more) {
+        more = false;
         VUserLookup::withBuffer(forGroups, [&](char *buf, size_t size) {
             Record record;
             Record *result = nullptr;
             const int rc = get(&record, buf, size, &result);
-            if (rc == ERANGE)
-                return rc;
-            more = rc == 0 && result && use(result);
+            if (rc == 0 && result)
+                more = use(result);
             return rc;
         });
     }
