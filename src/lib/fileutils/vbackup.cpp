@@ -36,7 +36,9 @@ QString copyToTemporary(const QString &source, const QString &dir)
         if (out.write(buffer.constData(), got) != got)
             return QString();
     }
-    if (!out.setPermissions(in.permissions()) || !out.flush())
+    // Best effort, as QFile::copy(): not every file system keeps permissions.
+    out.setPermissions(in.permissions());
+    if (!out.flush())
         return QString();
     out.setAutoRemove(false);
     return out.fileName();

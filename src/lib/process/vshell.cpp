@@ -47,14 +47,14 @@ inline int hexValue(char16_t c)
     return -1;
 }
 
-// The home directory the account database records for `uid`.
-QString databaseHome(uid_t uid)
+// The home directory the account database records for the account `name`.
+QString databaseHome(const QByteArray &name)
 {
     std::vector<char> buffer(1024);
     for (;;) {
         passwd pw;
         passwd *result = nullptr;
-        const int rc = getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &result);
+        const int rc = getpwnam_r(name.constData(), &pw, buffer.data(), buffer.size(), &result);
         if (rc == ERANGE && buffer.size() < (size_t(1) << 24)) {
             buffer.resize(buffer.size() * 2);
             continue;
@@ -68,9 +68,9 @@ QString homeDirOf(const QString &name)
     if (name.isEmpty())
         return QDir::homePath();
     // Only a bare "~" means HOME, which VUser::homeDir() would give for the process's own account;
-    // "~name" is that account's directory, as in sh.
-    const VUser user(name);
-    return user.isValid() ? databaseHome(user.userId().nativeId()) : QString();
+    // "~name" is that account's directory, as in sh. VUser also refuses names that the 8-bit
+    // form would not spell exactly (a zero character, say).
+    return VUser(name).isValid() ? databaseHome(name.toLocal8Bit()) : QString();
 }
 
 // Words the shell would not take as a plain command word even without special characters:
