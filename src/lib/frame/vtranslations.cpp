@@ -8,6 +8,7 @@
 #include <QtCore/qthread.h>
 #include <QtCore/qtranslator.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,10 @@ QString libraryDataDir()
     return dir;
 }
 
+// The application object whose catalogs are loaded: the cheap check of every text call. Its
+// watcher clears it when it goes, with the application object or otherwise.
+std::atomic<QCoreApplication *> loadedApp { nullptr };
+
 bool isLoaded(QCoreApplication *app)
 {
     return app->findChild<LanguageChangeWatcher *>(QString(), Qt::FindDirectChildrenOnly);
@@ -45,10 +50,14 @@ bool isLoaded(QCoreApplication *app)
 void loadWithWatcher()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || isLoaded(app))
+    if (!app)
         return;
-    app->installEventFilter(new LanguageChangeWatcher(app));
-    VTesselTranslations::loadSystemCatalogs();
+    if (!isLoaded(app)) {
+        app->installEventFilter(new LanguageChangeWatcher(app));
+        loadedApp.store(app);
+        VTesselTranslations::loadSystemCatalogs();
+    }
+    loadedApp.store(app);
 }
 
 // Before an application object exists Qt has nowhere to install a catalog, yet the English
@@ -112,7 +121,9 @@ void VTesselTranslations::startup()
 void VTesselTranslations::ensureLoaded()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
+    if (!app || loadedApp.load(std::memory_order_acquire) == app)
+        return;
+    if (QThread::currentThread() == app->thread())
         loadWithWatcher();
 }
 
@@ -186,6 +197,11 @@ LanguageChangeWatcher::LanguageChangeWatcher(QObject *parent)
     : QObject(parent),
       m_localeName(QLocale::system().name())
 {
+}
+
+LanguageChangeWatcher::~LanguageChangeWatcher()
+{
+    loadedApp.store(nullptr);
 }
 
 bool LanguageChangeWatcher::eventFilter(QObject *watched, QEvent *event)

@@ -49,6 +49,7 @@ class LanguageChangeWatcher : public QObject
     Q_OBJECT
 public:
     explicit LanguageChangeWatcher(QObject *parent);
+    ~LanguageChangeWatcher() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
