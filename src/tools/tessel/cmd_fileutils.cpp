@@ -1,6 +1,7 @@
 // tessel backup, suggest-name and stale, and the tour's file-utilities section.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VAutoSaveFile>
 #include <VBackup>
@@ -86,6 +87,8 @@ int runSuggestName(const QStringList &args)
 int runStale(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("APPNAME"),
             QStringLiteral("The application (default: tessel)"), QStringLiteral("[APPNAME]"));
     int status = ExitOk;
@@ -96,10 +99,18 @@ int runStale(const QStringList &args)
         return usageError("stale", QStringLiteral("stale takes at most one APPNAME"));
     const QString app = positional.value(0);
     const QList<VAutoSaveFile *> files = VAutoSaveFile::allStaleFiles(app);
+    QJsonArray array;
     for (VAutoSaveFile *f : files) {
         std::unique_ptr<VAutoSaveFile> owned(f);
-        out() << f->fileName() << '\t' << f->managedFile().path() << Qt::endl;
+        if (parser.isSet(json))
+            array.append(QJsonObject { { QStringLiteral("file"), f->fileName() },
+                    { QStringLiteral("managedFile"), f->managedFile().path() } });
+        else
+            out() << plainText(f->fileName()) << '\t' << plainText(f->managedFile().path())
+                  << Qt::endl;
     }
+    if (parser.isSet(json))
+        printJson(array);
     return ExitOk;
 }
 
