@@ -20,7 +20,7 @@ expect 2 '^tessel: unknown command "nope"' nope
 expect 2 '^tessel: .*unknown-option' job --unknown-option
 expect 2 '^tessel: bad --steps value "x"' job --steps x
 expect 1 'result: error 100' job --steps 2 --fail
-expect 0 'processed 3/3 items \(100%\)' job --steps 3
+expect 0 '^Counting: 100% 3/3 items, done in 0:00$' job --steps 3
 expect 0 '' platform
 HALO_PLATFORM=':a::b:' expect 0 '^b$' platform
 expect 0 '^== Jobs ==' tour
