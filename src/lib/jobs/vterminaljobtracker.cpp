@@ -3,7 +3,7 @@
 
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qhash.h>
-#include <QtCore/qpointer.h>
+#include <QtCore/qstringlist.h>
 
 #include <cerrno>
 #include <deque>
@@ -87,30 +87,37 @@ QString vJobAmount(VJob::Unit unit, qulonglong amount, bool withUnit)
 
 QString vJobProgressLine(const VJobProgress &p, int maxWidth)
 {
-    QString line = p.title.isEmpty() ? QStringLiteral("Working") : p.title;
-    line += QLatin1String(": ");
+    // The parts after the first are dropped from the end when the line is too wide: an amount
+    // cut in the middle would show a wrong number.
+    QStringList parts;
+    QString head = p.title.isEmpty() ? QStringLiteral("Working") : p.title;
+    head += QLatin1String(": ");
     if (p.total > 0) {
         const qulonglong shown = qMin(p.processed, p.total);
         const int percent = int(double(shown) * 100.0 / double(p.total));
-        line += QString::number(percent) + QLatin1String("% ") + vJobAmount(p.unit, p.processed, false)
+        head += QString::number(percent) + QLatin1String("% ") + vJobAmount(p.unit, p.processed, false)
                 + QLatin1Char('/') + vJobAmount(p.unit, p.total);
     } else {
-        line += vJobAmount(p.unit, p.processed);
+        head += vJobAmount(p.unit, p.processed);
     }
+    parts << head;
     if (p.finished) {
-        line += (p.failed ? QLatin1String(", stopped after ") : QLatin1String(", done in "))
-                + vJobClock(p.elapsedMsecs);
+        parts << (p.failed ? QLatin1String("stopped after ") : QLatin1String("done in "))
+                        + vJobClock(p.elapsedMsecs);
     } else if (p.speed >= 0) {
-        line += QLatin1String(", ");
         if (p.unit == VJob::Bytes)
-            line += bytes(p.speed) + QLatin1String("/s");
+            parts << bytes(p.speed) + QLatin1String("/s");
         else
-            line += QString::number(p.speed, 'f', p.speed < 10 ? 1 : 0) + QLatin1Char(' ')
-                    + QLatin1String(unitName(p.unit, 2)) + QLatin1String("/s");
+            parts << QString::number(p.speed, 'f', p.speed < 10 ? 1 : 0) + QLatin1Char(' ')
+                            + QLatin1String(unitName(p.unit, 2)) + QLatin1String("/s");
         if (p.total > 0 && p.speed > 0 && p.processed <= p.total)
-            line += QLatin1String(", ")
-                    + vJobClock(qint64(double(p.total - p.processed) / p.speed * 1000.0))
-                    + QLatin1String(" left");
+            parts << vJobClock(qint64(double(p.total - p.processed) / p.speed * 1000.0))
+                            + QLatin1String(" left");
+    }
+    QString line = parts.join(QLatin1String(", "));
+    while (maxWidth > 0 && line.size() > maxWidth && parts.size() > 1) {
+        parts.removeLast();
+        line = parts.join(QLatin1String(", "));
     }
     if (maxWidth > 0 && line.size() > maxWidth)
         line.truncate(maxWidth);
