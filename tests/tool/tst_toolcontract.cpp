@@ -11,6 +11,8 @@
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void fullOutput();
     void run_data();
     void run();
+    void runPassesTerminationOn();
     void json_data();
     void json();
     void jsonCoversEveryCommand();
@@ -395,6 +398,20 @@ void tst_ToolContract::run()
     QCOMPARE(r.out, out); // nothing of the wrapper's own on stdout
     if (!err.isEmpty())
         QCOMPARE(QString::fromUtf8(r.err), err);
+}
+
+void tst_ToolContract::runPassesTerminationOn()
+{
+    // The wrapper asked to stop passes the request on and reports how its command ended.
+    QProcess p;
+    p.start(QStringLiteral(TESSEL_TOOL),
+            { QStringLiteral("run"), QStringLiteral("sh -c 'echo started; exec sleep 30'") });
+    QVERIFY(p.waitForReadyRead(30000));
+    QCOMPARE(p.readLine(), QByteArray("started\n"));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 128 + SIGTERM);
 }
 
 void tst_ToolContract::json_data()

@@ -8,9 +8,14 @@
 #include <VProcess>
 #include <VSandbox>
 #include <VShell>
+#include <VSignalHandler>
 #include <VUser>
 
+#include <QtCore/qeventloop.h>
 #include <QtCore/qmetaobject.h>
+#include <QtCore/qtimer.h>
+
+#include <csignal>
 
 static const char *yesNo(bool b)
 {
@@ -133,6 +138,12 @@ int runRun(const QStringList &args)
     VProcess p;
     p.setShellCommand(command);
     p.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // As system() does, an interrupt from the terminal is left to the command (it has it too)
+    // and the wrapper waits for its status; a termination request is passed on. Watched before
+    // the start, so that no request is missed.
+    VSignalHandler *signals = VSignalHandler::self();
+    for (const int signal : { SIGINT, SIGQUIT, SIGTERM, SIGHUP })
+        signals->watchSignal(signal);
     out().flush();
     p.start();
     if (!p.waitForStarted(-1)) {
@@ -140,7 +151,24 @@ int runRun(const QStringList &args)
               << Qt::endl;
         return 127;
     }
-    if (!p.waitForFinished(msecs > 0 ? msecs : -1)) {
+    QEventLoop loop;
+    bool timedOut = false;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(signals, &VSignalHandler::signalReceived, &loop, [&p](int signal) {
+        if (signal == SIGTERM || signal == SIGHUP)
+            ::kill(pid_t(p.processId()), signal);
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    if (msecs > 0)
+        timer.start(msecs);
+    if (p.state() != QProcess::NotRunning)
+        loop.exec();
+    if (timedOut && p.state() != QProcess::NotRunning) {
         // Ask first, as timeout(1) does; a command that ignores the request is killed.
         p.terminate();
         if (!p.waitForFinished(2000)) {
