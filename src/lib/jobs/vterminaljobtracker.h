@@ -43,9 +43,11 @@ public:
 
     /** The shortest time between two redraws of the terminal line; 100 ms by default. */
     void setRedrawInterval(int msecs);
+    /** The shortest time between two redraws of the terminal line, in milliseconds. */
     int redrawInterval() const;
     /** The time between two plain lines; 2000 ms by default, 0 for a line at every change. */
     void setPlainInterval(int msecs);
+    /** The time between two plain lines, in milliseconds. */
     int plainInterval() const;
 
 public Q_SLOTS:
@@ -55,12 +57,18 @@ public Q_SLOTS:
     void unregisterJob(VJob *job) override;
 
 protected Q_SLOTS:
+    /** Takes @p title as the start of the job's line; the fields are not shown. */
     void description(VJob *job, const QString &title, const std::pair<QString, QString> &field1,
             const std::pair<QString, QString> &field2) override;
+    /** Redraws when the interval has passed. */
     void totalAmount(VJob *job, VJob::Unit unit, qulonglong amount) override;
+    /** Redraws when the interval has passed. */
     void processedAmount(VJob *job, VJob::Unit unit, qulonglong amount) override;
+    /** Redraws when the interval has passed. */
     void percent(VJob *job, unsigned long percent) override;
+    /** Writes @p message on a line of its own, above the progress line. */
     void infoMessage(VJob *job, const QString &message) override;
+    /** Writes @p message on a line of its own, as infoMessage() does. */
     void warning(VJob *job, const QString &message) override;
 
 private:
