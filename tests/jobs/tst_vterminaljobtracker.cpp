@@ -51,15 +51,13 @@ void tst_VTerminalJobTracker::line_data()
     QTest::newRow("slow speed keeps a decimal")
             << "Scanning" << VJob::Files << 3ull << 10ull << 2.5 << false << false << 0
             << "Scanning: 30% 3/10 files, 2.5 files/s, 0:03 left";
-    QTest::newRow("speed not known yet")
-            << "Counting" << VJob::Items << 5ull << 100ull << -1.0 << false << false << 0
-            << "Counting: 5% 5/100 items";
+    QTest::newRow("speed not known yet") << "Counting" << VJob::Items << 5ull << 100ull << -1.0
+                                         << false << false << 0 << "Counting: 5% 5/100 items";
     QTest::newRow("stalled: no time left")
             << "Counting" << VJob::Items << 5ull << 100ull << 0.0 << false << false << 0
             << "Counting: 5% 5/100 items, 0.0 items/s";
-    QTest::newRow("unknown total")
-            << "Listing" << VJob::Directories << 7ull << 0ull << 1.0 << false << false << 0
-            << "Listing: 7 directories, 1.0 directories/s";
+    QTest::newRow("unknown total") << "Listing" << VJob::Directories << 7ull << 0ull << 1.0 << false
+                                   << false << 0 << "Listing: 7 directories, 1.0 directories/s";
     QTest::newRow("more than announced stays at 100%")
             << "Counting" << VJob::Items << 12ull << 10ull << 4.0 << false << false << 0
             << "Counting: 100% 12/10 items, 4.0 items/s";
@@ -75,9 +73,8 @@ void tst_VTerminalJobTracker::line_data()
     QTest::newRow("narrower: the amounts stay")
             << "Counting" << VJob::Items << 420ull << 1000ull << 35.0 << false << false << 30
             << "Counting: 42% 420/1000 items";
-    QTest::newRow("narrowest: cut")
-            << "Counting" << VJob::Items << 420ull << 1000ull << 35.0 << false << false << 10
-            << "Counting: ";
+    QTest::newRow("narrowest: cut") << "Counting" << VJob::Items << 420ull << 1000ull << 35.0
+                                    << false << false << 10 << "Counting: ";
 }
 
 void tst_VTerminalJobTracker::line()
@@ -198,13 +195,13 @@ void tst_VTerminalJobTracker::titleCannotSteerTheTerminal()
             capture(VTerminalJobTracker::PlainStyle, 0, [](VTerminalJobTracker &tracker) {
                 auto *job = new TestJob;
                 tracker.registerJob(job);
-                Q_EMIT job->description(job,
-                        QStringLiteral("a\033[2J\rb\nc\u202Ed\u2066e\x7f"));
+                Q_EMIT job->description(job, QStringLiteral("a\033[2J\rb\nc\u202Ed\u2066e\x7f"));
                 Q_EMIT job->infoMessage(job, QStringLiteral("note\n\033]0;x\a"));
                 job->finish();
             });
-    QCOMPARE(written, QByteArray("note??]0;x?\n"
-                                 "a?[2J?b?c?d?e?: 0 B, done in 0:00\n"));
+    QCOMPARE(written,
+            QByteArray("note??]0;x?\n"
+                       "a?[2J?b?c?d?e?: 0 B, done in 0:00\n"));
 }
 
 void tst_VTerminalJobTracker::destroyedJobEndsItsLine()

@@ -135,7 +135,8 @@ QStringList tst_ToolContract::commands()
     const Result help = tessel({ QStringLiteral("--help") });
     QStringList names;
     const QString text = QString::fromUtf8(help.out);
-    const QString section = text.section(QLatin1String("Commands:\n"), 1).section(QLatin1String("\n\n"), 0, 0);
+    const QString section =
+            text.section(QLatin1String("Commands:\n"), 1).section(QLatin1String("\n\n"), 0, 0);
     static const QRegularExpression line(QStringLiteral("^  ([a-z][a-z-]*)(?: |$)"));
     for (const QString &l : section.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = line.match(l);
@@ -155,7 +156,8 @@ void tst_ToolContract::badUsage_data()
     };
     row("no command", {}, "tessel: no command given");
     row("unknown command", { "nope" }, "tessel: unknown command \"nope\"");
-    row("version with an argument", { "--version", "extra" }, "tessel: --version takes no arguments");
+    row("version with an argument", { "--version", "extra" },
+            "tessel: --version takes no arguments");
     row("help with an argument", { "--help", "extra" }, "");
     row("platform argument", { "platform", "x" }, "tessel: platform takes no arguments");
     row("job steps", { "job", "--steps", "0" }, "tessel: bad --steps value \"0\"");
@@ -186,7 +188,8 @@ void tst_ToolContract::badUsage_data()
     row("random negative", { "random", "-3" }, "tessel: LENGTH must be a non-negative number");
     row("squeeze to nothing", { "squeeze", "center", "0", "abc" },
             "tessel: MAXLEN must be at least 4");
-    row("squeeze negative", { "squeeze", "left", "-2", "abc" }, "tessel: MAXLEN must be at least 4");
+    row("squeeze negative", { "squeeze", "left", "-2", "abc" },
+            "tessel: MAXLEN must be at least 4");
     row("text nothing", { "text" }, "tessel: text needs an operation");
     row("os-release empty", { "os-release", "" }, "tessel: the file name is empty");
     row("meminfo argument", { "meminfo", "x" }, "tessel: meminfo takes no arguments");
@@ -224,7 +227,8 @@ void tst_ToolContract::everyCommandRefusesAnUnknownOption()
     const Result r = tessel(args);
     QVERIFY2(r.status == 2, qPrintable(describe(args, r)));
     QVERIFY2(r.out.isEmpty(), qPrintable(describe(args, r)));
-    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("tessel: Unknown option 'no-such-option'.\n"));
+    QCOMPARE(
+            QString::fromUtf8(r.err), QStringLiteral("tessel: Unknown option 'no-such-option'.\n"));
 }
 
 void tst_ToolContract::addSuccessRows()
@@ -304,7 +308,8 @@ void tst_ToolContract::failure_data()
     };
     const QString missing = m_dir.filePath(QStringLiteral("missing"));
     row("job fails", { "job", "--steps", "2", "--step-time", "0", "--fail" }, QString());
-    row("plugins none below", { "plugins", "tessel/none" }, "tessel: no plugins in \"tessel/none\" below ");
+    row("plugins none below", { "plugins", "tessel/none" },
+            "tessel: no plugins in \"tessel/none\" below ");
     row("plugins none in an absolute directory", { "plugins", m_dir.filePath("empty") },
             "tessel: no plugins in \"" + m_dir.filePath("empty") + "\"");
     row("plugins missing id", { "plugins", "tessel/examples", "--id", "nope" },
@@ -317,7 +322,8 @@ void tst_ToolContract::failure_data()
     row("lsof missing", { "lsof", missing },
             "tessel: cannot examine \"" + missing + "\": no such file or directory");
     row("lsof file", { "lsof", m_file }, "tessel: \"" + m_file + "\" is not a directory");
-    row("user missing", { "user", "no-such-user-tessel" }, "tessel: no such user \"no-such-user-tessel\"");
+    row("user missing", { "user", "no-such-user-tessel" },
+            "tessel: no such user \"no-such-user-tessel\"");
     row("group missing", { "group", "no-such-group-tessel" },
             "tessel: no such group \"no-such-group-tessel\"");
     row("fuzzy no match", { "fuzzy", "zzzz", m_file }, QString());
@@ -346,8 +352,8 @@ void tst_ToolContract::failure()
 void tst_ToolContract::fullOutput_data()
 {
     addSuccessRows();
-    QTest::newRow("run passes the command's own failure") << QStringList { "run", "echo hello" }
-                                                          << QByteArray() << true;
+    QTest::newRow("run passes the command's own failure")
+            << QStringList { "run", "echo hello" } << QByteArray() << true;
 }
 
 void tst_ToolContract::fullOutput()
@@ -373,8 +379,8 @@ void tst_ToolContract::run_data()
 
     QTest::newRow("success, output untouched")
             << QStringList { "run", "printf 'a\\nb'" } << 0 << QByteArray("a\nb") << QString();
-    QTest::newRow("the command's status") << QStringList { "run", "false" } << 1 << QByteArray()
-                                          << QString();
+    QTest::newRow("the command's status")
+            << QStringList { "run", "false" } << 1 << QByteArray() << QString();
     QTest::newRow("any status") << QStringList { "run", "exit 42" } << 42 << QByteArray()
                                 << QString();
     QTest::newRow("signal") << QStringList { "run", "kill -TERM $$" } << 128 + 15 << QByteArray()
@@ -487,7 +493,8 @@ void tst_ToolContract::json()
                     || (type == QLatin1Char('n') && v.isDouble())
                     || (type == QLatin1Char('b') && v.isBool())
                     || (type == QLatin1Char('a') && v.isArray());
-            QVERIFY2(ok, qPrintable(name + QLatin1String(" in ") + QString::fromUtf8(r.out.left(500))));
+            QVERIFY2(ok,
+                    qPrintable(name + QLatin1String(" in ") + QString::fromUtf8(r.out.left(500))));
         }
     }
 }
@@ -531,11 +538,12 @@ void tst_ToolContract::craftedNames()
     const QString text = QString::fromUtf8(plain.out);
     const QString escaped = QStringLiteral("ev\\e[31mil\\rrow\\nfake\\u202eZ\\tq\\u2066x\\x7f");
     QVERIFY2(text.contains(escaped), qPrintable(text.left(2000)));
-    for (const QChar c : { QChar(0x1b), QChar(u'\r'), QChar(u'\t'), QChar(0x202e), QChar(0x2066),
-                 QChar(0x7f) })
+    for (const QChar c :
+            { QChar(0x1b), QChar(u'\r'), QChar(u'\t'), QChar(0x202e), QChar(0x2066), QChar(0x7f) })
         QVERIFY2(!text.contains(c), qPrintable(QString::number(c.unicode(), 16)));
-    const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                     .filter(QRegularExpression(QLatin1String("^ *") + pid + QLatin1Char(' ')));
+    const QStringList rows =
+            text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                    .filter(QRegularExpression(QLatin1String("^ *") + pid + QLatin1Char(' ')));
     QCOMPARE(rows.size(), 1);
 
     // JSON: exact.
@@ -548,7 +556,8 @@ void tst_ToolContract::craftedNames()
             continue;
         found = true;
         QCOMPARE(o.value(QLatin1String("name")).toString(), m_craftedName);
-        QCOMPARE(o.value(QLatin1String("command")).toString(), m_craftedName + QLatin1String(" 1000"));
+        QCOMPARE(o.value(QLatin1String("command")).toString(),
+                m_craftedName + QLatin1String(" 1000"));
     }
     QVERIFY(found);
 }

@@ -95,8 +95,9 @@ QString vJobProgressLine(const VJobProgress &p, int maxWidth)
     if (p.total > 0) {
         const qulonglong shown = qMin(p.processed, p.total);
         const int percent = int(double(shown) * 100.0 / double(p.total));
-        head += QString::number(percent) + QLatin1String("% ") + vJobAmount(p.unit, p.processed, false)
-                + QLatin1Char('/') + vJobAmount(p.unit, p.total);
+        head += QString::number(percent) + QLatin1String("% ")
+                + vJobAmount(p.unit, p.processed, false) + QLatin1Char('/')
+                + vJobAmount(p.unit, p.total);
     } else {
         head += vJobAmount(p.unit, p.processed);
     }
@@ -176,7 +177,8 @@ VJobProgress VTerminalJobTrackerPrivate::progress(VJob *job, JobState &state, bo
     p.failed = finished && job->error() != 0;
 
     state.samples.push_back({ p.elapsedMsecs, p.processed });
-    while (state.samples.size() > 2 && state.samples.front().msecs < p.elapsedMsecs - speedWindowMsecs)
+    while (state.samples.size() > 2
+            && state.samples.front().msecs < p.elapsedMsecs - speedWindowMsecs)
         state.samples.pop_front();
     const Sample &first = state.samples.front();
     const qint64 span = p.elapsedMsecs - first.msecs;
@@ -223,7 +225,8 @@ void VTerminalJobTrackerPrivate::update(VJob *job, bool finished)
         return;
     JobState &state = *it;
     const qint64 now = state.clock.elapsed();
-    const int interval = style == VTerminalJobTracker::TerminalStyle ? redrawInterval : plainInterval;
+    const int interval =
+            style == VTerminalJobTracker::TerminalStyle ? redrawInterval : plainInterval;
     // The first change starts the interval rather than drawing: short jobs show their end only.
     if (state.lastDrawn < 0 && !finished && interval > 0) {
         state.lastDrawn = now;

@@ -64,7 +64,8 @@ QString plainText(const QString &text)
     out.reserve(n + 16);
     for (; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+        if (QChar::isHighSurrogate(c) && i + 1 < n
+                && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
             out.append(text.at(i));
             out.append(text.at(++i));
         } else if (QChar::isSurrogate(c)) {
