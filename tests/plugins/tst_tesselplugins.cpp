@@ -36,9 +36,8 @@ private Q_SLOTS:
                                       << "tessel: plugins takes one DIRECTORY";
         QTest::newRow("bad option") << QStringList { "plugins", "x", "--bogus" } << 2 << ""
                                     << "Unknown option 'bogus'";
-        QTest::newRow("empty directory")
-                << QStringList { "plugins", "tessel/none" } << 1 << ""
-                << "tessel: no plugins in \"tessel/none\"";
+        QTest::newRow("empty directory") << QStringList { "plugins", "tessel/none" } << 1 << ""
+                                         << "tessel: no plugins in \"tessel/none\"";
         QTest::newRow("author") << QStringList { "--author" } << 0
                                 << "tessel was written by:\n    The Tessel developers <"
                                 << "";

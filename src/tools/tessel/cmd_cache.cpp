@@ -134,7 +134,8 @@ int runCache(const QStringList &args)
             printJson(QJsonObject { { QStringLiteral("totalSize"), qint64(cache.totalSize()) },
                     { QStringLiteral("freeSize"), qint64(cache.freeSize()) },
                     { QStringLiteral("pageSize"), qint64(cache.pageSize()) },
-                    { QStringLiteral("evictionPolicy"), QLatin1String(policyName(cache.evictionPolicy())) },
+                    { QStringLiteral("evictionPolicy"),
+                            QLatin1String(policyName(cache.evictionPolicy())) },
                     { QStringLiteral("items"), qint64(cache.itemCount()) } });
             return ExitOk;
         }

@@ -202,8 +202,8 @@ int runFsType(const QStringList &args)
         return ExitOk;
     }
     out() << "type: " << VFileSystemType::fileSystemName(type) << Qt::endl
-          << "kernel type: " << (kernelType.isEmpty() ? QStringLiteral("unknown") : plainText(kernelType))
-          << Qt::endl
+          << "kernel type: "
+          << (kernelType.isEmpty() ? QStringLiteral("unknown") : plainText(kernelType)) << Qt::endl
           << "network mount: " << (network ? "yes" : "no") << Qt::endl;
     return ExitOk;
 }

@@ -36,9 +36,12 @@ constexpr qint64 progressThreshold = 16 * 1024 * 1024;
 class BackupJob : public VJob
 {
 public:
-    BackupJob(std::function<bool()> work, const QString &file, const QString &targetDir,
-            qint64 size)
-        : m_work(std::move(work)), m_file(file), m_targetDir(targetDir), m_size(size)
+    BackupJob(
+            std::function<bool()> work, const QString &file, const QString &targetDir, qint64 size)
+        : m_work(std::move(work)),
+          m_file(file),
+          m_targetDir(targetDir),
+          m_size(size)
     {
         setProgressUnit(Bytes);
     }
@@ -57,7 +60,8 @@ public:
         m_poll.start(100);
         m_thread = std::thread([this] {
             const bool ok = m_work();
-            QMetaObject::invokeMethod(this, [this, ok] { finish(ok); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                    this, [this, ok] { finish(ok); }, Qt::QueuedConnection);
         });
     }
 
@@ -65,8 +69,9 @@ private:
     void poll()
     {
         qint64 largest = 0;
-        const QFileInfoList copies = QDir(m_targetDir).entryInfoList(
-                { QStringLiteral(".vbackup.*") }, QDir::Files | QDir::Hidden);
+        const QFileInfoList copies = QDir(m_targetDir)
+                                             .entryInfoList({ QStringLiteral(".vbackup.*") },
+                                                     QDir::Files | QDir::Hidden);
         for (const QFileInfo &copy : copies)
             largest = qMax(largest, copy.size());
         setProcessedAmount(Bytes, qulonglong(qMin(largest, m_size)));
@@ -141,7 +146,8 @@ int runBackup(const QStringList &args)
     if (size >= progressThreshold) {
         VTerminalJobTracker tracker;
         auto *job = new BackupJob(work, file,
-                QFileInfo(backupDir.isEmpty() ? file : backupDir + QLatin1String("/.")).absolutePath(),
+                QFileInfo(backupDir.isEmpty() ? file : backupDir + QLatin1String("/."))
+                        .absolutePath(),
                 size);
         tracker.registerJob(job);
         ok = job->exec();

@@ -177,8 +177,8 @@ int runFormat(const QStringList &args)
     parser.addOption(locale);
     const FormatOptions all;
     if (!found) {
-        const QCommandLineOption help(QStringList { option("h"), option("help") },
-                option("Show this help"));
+        const QCommandLineOption help(
+                QStringList { option("h"), option("help") }, option("Show this help"));
         parser.addOption(help);
         if (!parser.parse(QStringList { option("tessel format") } + args))
             return usageError("format", parser.errorText());

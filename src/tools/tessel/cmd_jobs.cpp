@@ -16,7 +16,9 @@ class StepJob : public VJob
 {
 public:
     StepJob(int steps, bool fail, int stepTime = 10)
-        : m_steps(steps), m_stepTime(stepTime), m_fail(fail)
+        : m_steps(steps),
+          m_stepTime(stepTime),
+          m_fail(fail)
     {
         setCapabilities(Killable);
         setProgressUnit(Items);
@@ -115,8 +117,8 @@ int runJob(const QStringList &args)
 {
     QCommandLineParser parser;
     const QCommandLineOption steps(QStringLiteral("steps"),
-                                   QStringLiteral("Number of items to process (1-10000000)"),
-                                   QStringLiteral("N"), QStringLiteral("5"));
+            QStringLiteral("Number of items to process (1-10000000)"), QStringLiteral("N"),
+            QStringLiteral("5"));
     const QCommandLineOption stepTime(QStringLiteral("step-time"),
             QStringLiteral("Milliseconds per item (0-60000, default 10)"), QStringLiteral("MS"),
             QStringLiteral("10"));
@@ -139,9 +141,8 @@ int runJob(const QStringList &args)
         return usageError(
                 "job", QStringLiteral("bad --step-time value \"%1\"").arg(parser.value(stepTime)));
     if (qint64(n) * ms > maxRunMsecs)
-        return usageError("job", QStringLiteral("%1 steps of %2 ms would run longer than a day")
-                                         .arg(n)
-                                         .arg(ms));
+        return usageError("job",
+                QStringLiteral("%1 steps of %2 ms would run longer than a day").arg(n).arg(ms));
 
     // Progress goes to stderr, drawn in place on a terminal; the result goes to stdout.
     VTerminalJobTracker tracker;

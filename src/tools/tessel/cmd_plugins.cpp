@@ -32,7 +32,8 @@ void addBuildTreePluginPath()
 const QString examplesDirectory = QStringLiteral("tessel/examples");
 
 // The plugins of one absolute directory, in file-name order; the first of several with one id wins.
-QList<VPluginMetaData> pluginsIn(const QString &directory, VPluginMetaData::VPluginMetaDataOptions options)
+QList<VPluginMetaData> pluginsIn(
+        const QString &directory, VPluginMetaData::VPluginMetaDataOptions options)
 {
     QList<VPluginMetaData> found;
     QSet<QString> ids;
@@ -173,9 +174,9 @@ int runPlugins(const QStringList &args)
     if (plugins.isEmpty()) {
         if (absolute)
             return failure(QStringLiteral("no plugins in \"%1\"").arg(plainText(directory)));
-        return failure(QStringLiteral("no plugins in \"%1\" below %2")
-                               .arg(plainText(directory),
-                                       plainList(QCoreApplication::libraryPaths())));
+        return failure(
+                QStringLiteral("no plugins in \"%1\" below %2")
+                        .arg(plainText(directory), plainList(QCoreApplication::libraryPaths())));
     }
     for (const VPluginMetaData &md : plugins) {
         out() << plainText(md.pluginId()).leftJustified(16) << ' '

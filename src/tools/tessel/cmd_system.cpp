@@ -68,13 +68,14 @@ QString signalName(int signal)
 
 QJsonObject osReleaseJson(const VOSRelease &r)
 {
-    QJsonObject o { { QStringLiteral("NAME"), r.name() }, { QStringLiteral("VERSION"), r.version() },
-        { QStringLiteral("ID"), r.id() }, { QStringLiteral("ID_LIKE"), jsonStrings(r.idLike()) },
+    QJsonObject o { { QStringLiteral("NAME"), r.name() },
+        { QStringLiteral("VERSION"), r.version() }, { QStringLiteral("ID"), r.id() },
+        { QStringLiteral("ID_LIKE"), jsonStrings(r.idLike()) },
         { QStringLiteral("VERSION_CODENAME"), r.versionCodename() },
         { QStringLiteral("VERSION_ID"), r.versionId() },
         { QStringLiteral("PRETTY_NAME"), r.prettyName() },
-        { QStringLiteral("ANSI_COLOR"), r.ansiColor() }, { QStringLiteral("CPE_NAME"), r.cpeName() },
-        { QStringLiteral("HOME_URL"), r.homeUrl() },
+        { QStringLiteral("ANSI_COLOR"), r.ansiColor() },
+        { QStringLiteral("CPE_NAME"), r.cpeName() }, { QStringLiteral("HOME_URL"), r.homeUrl() },
         { QStringLiteral("DOCUMENTATION_URL"), r.documentationUrl() },
         { QStringLiteral("SUPPORT_URL"), r.supportUrl() },
         { QStringLiteral("BUG_REPORT_URL"), r.bugReportUrl() },
@@ -198,8 +199,8 @@ int runLsof(const QStringList &args)
                     { QStringLiteral("name"), info.name() },
                     { QStringLiteral("command"), info.command() } });
         else
-            out() << info.pid() << ' ' << plainText(info.name()) << ' '
-                  << plainText(info.command()) << Qt::endl;
+            out() << info.pid() << ' ' << plainText(info.name()) << ' ' << plainText(info.command())
+                  << Qt::endl;
     }
     if (parser.isSet(json))
         printJson(array);
@@ -228,9 +229,11 @@ int runOsRelease(const QStringList &args)
             return failure(QStringLiteral("cannot read \"%1\": no such file or directory")
                                    .arg(plainText(file)));
         if (info.isDir())
-            return failure(QStringLiteral("cannot read \"%1\": is a directory").arg(plainText(file)));
+            return failure(
+                    QStringLiteral("cannot read \"%1\": is a directory").arg(plainText(file)));
         if (!info.isReadable())
-            return failure(QStringLiteral("cannot read \"%1\": permission denied").arg(plainText(file)));
+            return failure(
+                    QStringLiteral("cannot read \"%1\": permission denied").arg(plainText(file)));
     }
     const VOSRelease release(file);
     if (parser.isSet(json)) {

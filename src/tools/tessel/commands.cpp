@@ -7,7 +7,8 @@
 // The command table: add a subcommand here and its tour section below.
 static const Command commands[] = {
     { "platform", "[--json]", "Print the runtime platforms, one per line", runPlatform },
-    { "job", "[--steps N] [--step-time MS] [--fail]", "Run a demonstration job with progress to its result", runJob },
+    { "job", "[--steps N] [--step-time MS] [--fail]",
+      "Run a demonstration job with progress to its result", runJob },
     { "format",
       "size|value|duration|decimal|spellout|date|datetime ARG [--locale NAME] [OPTIONS]",
       "Format a byte size, value, duration (ms) or relative date", runFormat },
@@ -16,7 +17,7 @@ static const Command commands[] = {
     { "watch", "PATH... [--recursive] [--files] [--method stat|qfswatch] [--count N]",
       "Print one line per change of the paths until interrupted", runWatch },
     { "fstype", "PATH [--json]",
-      "Print the file-system type, the kernel's name of it and whether it counts as a network mount",
+      "Print the file-system type, its kernel name and whether it counts as a network mount",
       runFsType },
     { "cache", "NAME put KEY [FILE|-] | get KEY | contains KEY | stats [--json] | clear | delete",
       "Store and read items of a cache shared between processes", runCache },
@@ -48,7 +49,8 @@ static const Command commands[] = {
     { "backup", "FILE [--numbered N] [--dir DIR] [--extension EXT]",
       "Back up FILE, as one copy or as a numbered series", runBackup },
     { "suggest-name", "DIR NAME", "Suggest a name like NAME that is free in DIR", runSuggestName },
-    { "stale", "[APPNAME] [--json]", "List stale auto-save files and the files they belong to", runStale },
+    { "stale", "[APPNAME] [--json]",
+      "List stale auto-save files and the files they belong to", runStale },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 

@@ -81,16 +81,18 @@ static int run(int argc, char **argv)
     const bool alone = parser.positionalArguments().isEmpty();
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         if (!alone)
-            return usageError(nullptr, QStringLiteral("--help takes no arguments here; try "
-                                                      "\"tessel COMMAND --help\""));
+            return usageError(nullptr,
+                    QStringLiteral("--help takes no arguments here; try "
+                                   "\"tessel COMMAND --help\""));
         printHelp(out());
         return ExitOk;
     }
     if (parser.isSet(completion) || parser.isSet(man)) {
         if (!alone)
-            return usageError(nullptr, QStringLiteral("--%1 takes no arguments")
-                                               .arg(parser.isSet(man) ? QStringLiteral("man")
-                                                                      : QStringLiteral("bash-completion")));
+            return usageError(nullptr,
+                    QStringLiteral("--%1 takes no arguments")
+                            .arg(parser.isSet(man) ? QStringLiteral("man")
+                                                   : QStringLiteral("bash-completion")));
         const QByteArray text = parser.isSet(man) ? manPage() : bashCompletion();
         out().flush();
         return std::fwrite(text.constData(), 1, text.size(), stdout) == std::size_t(text.size())
@@ -101,11 +103,12 @@ static int run(int argc, char **argv)
     if ((wantsVersion || parser.isSet(QStringLiteral("author"))
                 || parser.isSet(QStringLiteral("license")))
             && !alone)
-        return usageError(nullptr, QStringLiteral("%1 takes no arguments")
-                                           .arg(wantsVersion ? QStringLiteral("--version")
-                                                   : parser.isSet(QStringLiteral("author"))
-                                                   ? QStringLiteral("--author")
-                                                   : QStringLiteral("--license")));
+        return usageError(nullptr,
+                QStringLiteral("%1 takes no arguments")
+                        .arg(wantsVersion ? QStringLiteral("--version")
+                                        : parser.isSet(QStringLiteral("author"))
+                                        ? QStringLiteral("--author")
+                                        : QStringLiteral("--license")));
     out().flush();
     // --author and --license end the process inside the library; their write errors count too.
     static bool exitingInLibrary = true;
