@@ -75,6 +75,8 @@ private Q_SLOTS:
     void failure();
     void fullOutput_data();
     void fullOutput();
+    void watchReportsAChange_data();
+    void watchReportsAChange();
     void run_data();
     void run();
     void runPassesTerminationOn();
@@ -104,6 +106,7 @@ void tst_ToolContract::initTestCase()
     f.write("alpha\nbeta\ngamma\n");
     f.close();
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("empty")));
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("backups")));
     m_cache = QStringLiteral("tessel-contract-%1").arg(getpid());
 
     // argv[0] is the process name the listing shows; its standard input is a file in m_dir, so
@@ -279,6 +282,7 @@ void tst_ToolContract::addSuccessRows()
     row("os-release", { "os-release" });
     row("meminfo", { "meminfo" });
     row("suggest-name", { "suggest-name", m_dir.path(), "lines.txt" });
+    row("backup", { "backup", m_file, "--dir", m_dir.filePath("backups") });
     row("stale", { "stale" }, false);
 }
 
@@ -368,6 +372,48 @@ void tst_ToolContract::fullOutput()
     const Result r = tessel(args, input, QStringLiteral("/dev/full"));
     QVERIFY2(r.status == 1, qPrintable(describe(args, r)));
     QVERIFY2(!r.err.isEmpty(), qPrintable(describe(args, r)));
+}
+
+void tst_ToolContract::watchReportsAChange_data()
+{
+    QTest::addColumn<QString>("stdoutFile");
+    QTest::addColumn<int>("status");
+    QTest::newRow("success") << QString() << 0;
+    QTest::newRow("output cannot be written") << QStringLiteral("/dev/full") << 1;
+}
+
+void tst_ToolContract::watchReportsAChange()
+{
+    QFETCH(QString, stdoutFile);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VDIRWATCH_POLLINTERVAL"), QStringLiteral("50"));
+    p.setProcessEnvironment(env);
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile);
+    p.start(QStringLiteral(TESSEL_TOOL),
+            { QStringLiteral("watch"), QStringLiteral("--count"), QStringLiteral("1"),
+                    QStringLiteral("--method"), QStringLiteral("stat"), dir.path() });
+    QVERIFY(p.waitForStarted());
+    // Files appear until the watch, which may still be setting up, reports one.
+    for (int i = 0; i < 100 && !p.waitForFinished(100); ++i) {
+        QFile f(dir.filePath(QStringLiteral("new%1").arg(i)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        QFAIL("watch reported nothing within ten seconds");
+    }
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), status);
+    if (stdoutFile.isEmpty()) {
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY2(out.contains("dirty ") || out.contains("created "), out.constData());
+    }
 }
 
 void tst_ToolContract::run_data()
