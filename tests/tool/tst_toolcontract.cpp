@@ -111,7 +111,7 @@ void tst_ToolContract::initTestCase()
 
     // argv[0] is the process name the listing shows; its standard input is a file in m_dir, so
     // that lsof finds it there.
-    m_craftedName = QStringLiteral("ev\x1b[31mil\rrow\nfake\u202eZ\tq\u2066x\x7f");
+    m_craftedName = QStringLiteral("ev\x1b[31mil\rrow\nfake\u202eZ\tq\u2066x\x7fy\\n");
     m_crafted.setStandardInputFile(m_file);
     m_crafted.start(QStringLiteral("bash"),
             { QStringLiteral("-c"), QStringLiteral("exec -a \"$0\" sleep 1000"), m_craftedName });
@@ -582,7 +582,9 @@ void tst_ToolContract::craftedNames()
     const Result plain = tessel(args);
     QVERIFY2(plain.status == 0, qPrintable(describe(args, plain)));
     const QString text = QString::fromUtf8(plain.out);
-    const QString escaped = QStringLiteral("ev\\e[31mil\\rrow\\nfake\\u202eZ\\tq\\u2066x\\x7f");
+    // A backslash of the name is doubled: "\\n" cannot pass for an escaped newline.
+    const QString escaped =
+            QStringLiteral("ev\\e[31mil\\rrow\\nfake\\u202eZ\\tq\\u2066x\\x7fy\\\\n");
     QVERIFY2(text.contains(escaped), qPrintable(text.left(2000)));
     for (const QChar c :
             { QChar(0x1b), QChar(u'\r'), QChar(u'\t'), QChar(0x202e), QChar(0x2066), QChar(0x7f) })
