@@ -161,6 +161,7 @@ void tst_VTerminalJobTracker::styles()
     QFETCH(QByteArray, expected);
     const QByteArray written = capture(style, 0, [](VTerminalJobTracker &tracker) {
         auto *job = new TestJob;
+        job->setProgressUnit(VJob::Items); // each step also changes the percentage: one line
         tracker.registerJob(job);
         Q_EMIT job->description(job, QStringLiteral("Counting"));
         job->setTotalAmount(VJob::Items, 3);

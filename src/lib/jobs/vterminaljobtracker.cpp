@@ -134,6 +134,7 @@ public:
         QElapsedTimer clock;
         std::deque<Sample> samples;
         qint64 lastDrawn = -1; // msecs on clock
+        QString lastLine;
     };
 
     VJob::Unit displayUnit(VJob *job) const;
@@ -237,15 +238,21 @@ void VTerminalJobTrackerPrivate::update(VJob *job, bool finished)
         return;
     state.lastDrawn = now;
     const VJobProgress p = progress(job, state, finished);
+    // Cut to the width so the line never wraps: a wrapped line cannot be redrawn with \r.
+    const QString line = style == VTerminalJobTracker::TerminalStyle
+            ? vJobProgressLine(p, terminalWidth() - 1)
+            : vJobProgressLine(p);
+    // One change often arrives as several signals (amount, then percentage): show it once.
+    if (line == state.lastLine && !finished)
+        return;
+    state.lastLine = line;
     if (style == VTerminalJobTracker::TerminalStyle) {
-        // Cut to the width so the line never wraps: a wrapped line cannot be redrawn with \r.
-        const QString line = vJobProgressLine(p, terminalWidth() - 1);
         write("\r" + line.toUtf8() + "\033[K");
         lineOpen = true;
         if (finished)
             endLine();
     } else {
-        write(vJobProgressLine(p).toUtf8() + '\n');
+        write(line.toUtf8() + '\n');
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qtimer.h>
 
+#include <unistd.h>
+
 namespace {
 
 // Processes STEPS items on a timer; fails at the last step when asked to.
@@ -165,5 +167,16 @@ int runJob(const QStringList &args)
 bool tourJob(QTextStream &s)
 {
     s << "A job processing 4 items, followed by a tracker, run with exec():" << Qt::endl;
-    return runDemo(s, 4, false);
+    if (!runDemo(s, 4, false))
+        return false;
+    s << "The same job followed by the terminal tracker, which redraws one line on a terminal"
+      << Qt::endl
+      << "and writes plain lines otherwise (here: at every change):" << Qt::endl;
+    s.flush();
+    VTerminalJobTracker tracker(STDOUT_FILENO);
+    tracker.setStyle(VTerminalJobTracker::PlainStyle);
+    tracker.setPlainInterval(0);
+    auto *job = new StepJob(4, false, 0);
+    tracker.registerJob(job);
+    return job->exec();
 }
