@@ -37,11 +37,11 @@ void tst_TesselText::run_data()
             << QStringList { "fuzzy", "a", "/nonexistent/x" } << QByteArray() << 1 << QByteArray();
 
     QTest::newRow("html") << QStringList { "html", "--emoticons" }
-                          << QByteArray("a < b http://x.org :-)\n") << 0
-                          << QByteArray("a &lt; b <a href=\"http://x.org\">http://x.org</a> "
+                          << QByteArray("a < b http://example.org :-)\n") << 0
+                          << QByteArray("a &lt; b <a href=\"http://example.org\">http://example.org</a> "
                                         "\xf0\x9f\x99\x82<br />\n");
     QTest::newRow("html limits") << QStringList { "html", "--max-url", "5" }
-                                 << QByteArray("http://x.org") << 0 << QByteArray("http://x.org");
+                                 << QByteArray("http://example.org") << 0 << QByteArray("http://example.org");
     QTest::newRow("html phone") << QStringList { "html", "--phone" }
                                 << QByteArray("call +49 1234 56789") << 0
                                 << QByteArray(
@@ -65,9 +65,9 @@ void tst_TesselText::run_data()
         "\xe6\xbc\xa2"
         "a" } << QByteArray() << 0
                                  << QByteArray("3\n");
-    QTest::newRow("text tagurls") << QStringList { "text", "tagurls", "see http://a.b" }
+    QTest::newRow("text tagurls") << QStringList { "text", "tagurls", "see http://example.com" }
                                   << QByteArray() << 0
-                                  << QByteArray("see <a href=\"http://a.b\">http://a.b</a>\n");
+                                  << QByteArray("see <a href=\"http://example.com\">http://example.com</a>\n");
     QTest::newRow("text unknown") << QStringList { "text", "shout", "x" } << QByteArray() << 2
                                   << QByteArray();
 }

@@ -404,7 +404,9 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
             if (const Emoticon *e = table.longestAt(view.sliced(pos))) {
                 const qsizetype end = pos + e->key.size();
                 const bool delimited = end == n || view[end] == u'<' || view[end] == u'&'
-                        || view[end].isNull() || isSpaceChar(view[end]);
+                        || view[end].isNull() || isSpaceChar(view[end])
+                        // what a NUL of the input became
+                        || view[end] == QChar(QChar::ReplacementCharacter);
                 const bool hadAmpersand = ampersand;
                 ampersand = false;
                 if (delimited) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -272,7 +273,23 @@ struct Scanner
     }
     void flush() { flush(pos); }
 
-    bool atUrlStart(qsizetype p) const;
+    // The length of the URL prefix that starts at @p p, or 0 where no URL can start.
+    qsizetype urlPrefixAt(qsizetype p) const;
+    bool atUrlStart(qsizetype p) const { return urlPrefixAt(p) > 0; }
+    // Whether the enclosed form's closing character @p closing is met within the URL length
+    // limit by a read from @p from. Without it the read would run to the next stop, dropping
+    // the whitespace of all the text on the way.
+    bool closingFollows(qsizetype from, QChar closing);
+    struct ClosingCache
+    {
+        char16_t closing = 0;
+        qsizetype from = -1;
+        qsizetype found = -1; // first closing character at or after from, -1 for none
+    };
+    ClosingCache closingCache[4];
+    qsizetype stopFrom = -1;
+    qsizetype stopFound = -1; // first character that ends any URL at or after stopFrom, or length
+    qsizetype prefixLength = 0; // of the URL read last
     QStringView readUrl(bool *badUrl, bool *hasParen);
     QString urlBuffer; // the URL when whitespace inside it was dropped
     bool tryUrl(bool *badUrl);
@@ -306,6 +323,9 @@ static void appendEscaped(HtmlBuffer &out, QStringView in)
         case u'"':
             entity = u"&quot;";
             break;
+        case u'\0':
+            entity = u"\uFFFD";
+            break;
         default:
             continue;
         }
@@ -331,38 +351,46 @@ void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView li
     result += u"</a>";
 }
 
-bool Scanner::atUrlStart(qsizetype p) const
+qsizetype Scanner::urlPrefixAt(qsizetype p) const
 {
     if (p >= length)
-        return false;
+        return 0;
     if (!mayStartUrl(at(p).unicode()))
-        return false;
+        return 0;
     if (p > 0) {
         const QChar before = at(p - 1);
         const char16_t u = before.unicode();
         if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u)) : before.isLetterOrNumber())
-            return false;
+            return 0;
     }
     const qsizetype left = length - p;
     const QChar *const t = text.constData() + p;
-    auto is = [t, left](const char *prefix) {
-        for (qsizetype i = 0; prefix[i]; ++i) {
+    auto is = [t, left](const char *prefix) -> qsizetype {
+        qsizetype i = 0;
+        for (; prefix[i]; ++i) {
             if (i >= left || t[i].unicode() != char16_t(uchar(prefix[i])))
-                return false;
+                return 0;
         }
-        return true;
+        return i;
+    };
+    auto any = [&is](std::initializer_list<const char *> prefixes) -> qsizetype {
+        for (const char *prefix : prefixes) {
+            if (const qsizetype n = is(prefix))
+                return n;
+        }
+        return 0;
     };
     switch (t[0].unicode()) {
     case u'h':
-        return is("http://") || is("https://");
+        return any({ "http://", "https://" });
     case u'v':
         return is("vnc://");
     case u'f':
-        return is("fish://") || is("ftp://") || is("ftps://") || is("ftp.") || is("file://");
+        return any({ "fish://", "ftp://", "ftps://", "ftp.", "file://" });
     case u's':
-        return is("sftp://") || is("smb://");
+        return any({ "sftp://", "smb://" });
     case u'i':
-        return is("irc://") || is("ircs://");
+        return any({ "irc://", "ircs://" });
     case u'm':
         return is("mailto:");
     case u'w':
@@ -374,15 +402,55 @@ bool Scanner::atUrlStart(qsizetype p) const
     case u'x':
         return is("xmpp:");
     default:
-        return false;
+        return 0;
     }
+}
+
+// Whitespace, or a character a URL can hold.
+static inline bool isUrlOrSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u < 0x7F)
+        return true;
+    return c.isSpace() || (u >= 0x20 && c.isPrint());
+}
+
+bool Scanner::closingFollows(qsizetype from, QChar closing)
+{
+    // Both searches only move forward as the scan does, so all tries together read the text
+    // once per closing character.
+    if (stopFrom < 0 || from < stopFrom || (stopFound < from)) {
+        stopFrom = from;
+        stopFound = length;
+        for (qsizetype k = from; k < length; ++k) {
+            if (!isUrlOrSpace(at(k))) {
+                stopFound = k;
+                break;
+            }
+        }
+    }
+    ClosingCache *cache = nullptr;
+    for (ClosingCache &c : closingCache) {
+        if (c.closing == closing.unicode() || c.closing == 0) {
+            c.closing = closing.unicode();
+            cache = &c;
+            break;
+        }
+    }
+    Q_ASSERT(cache);
+    if (cache->from < 0 || from < cache->from || (cache->found >= 0 && cache->found < from)) {
+        cache->from = from;
+        cache->found = text.indexOf(closing, from);
+    }
+    return cache->found >= 0 && cache->found < stopFound && cache->found - from <= maxUrlLen;
 }
 
 QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
 {
     QString &url = urlBuffer;
     url.clear();
-    if (!atUrlStart(pos))
+    prefixLength = urlPrefixAt(pos);
+    if (prefixLength == 0)
         return QStringView();
 
     QChar closing;
@@ -404,7 +472,8 @@ QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
             break;
         }
     }
-    const bool enclosed = !closing.isNull();
+    // Only a closing character that does follow makes the enclosed form.
+    const bool enclosed = !closing.isNull() && closingFollows(pos, closing);
 
     // Without skipped whitespace the URL is a slice of the input: copy it once at the end.
     const qsizetype start = pos;
@@ -417,8 +486,7 @@ QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
         const QChar c = at(pos);
         const char16_t u = c.unicode();
         const bool space = u == u' ' || (u < 0x20 ? c.isSpace() : (u >= 0x7F && c.isSpace()));
-        const bool printable = (u >= 0x20 && u < 0x7F) || (!(u < 0x20) && c.isPrint());
-        if (!(printable || space))
+        if (!space && !isUrlOrSpace(c))
             break;
         if (enclosed ? c == closing : space)
             break;
@@ -528,6 +596,12 @@ bool Scanner::tryUrl(bool *badUrl)
         --pos;
         if (!at(pos).isSpace())
             --trimmed;
+    }
+
+    // Nothing left after the prefix ("www.", "http://?"): no link to nowhere.
+    if (url.sliced(std::min(prefixLength, url.size())).trimmed().isEmpty()) {
+        pos = start;
+        return false;
     }
 
     QLatin1String scheme("");
@@ -839,7 +913,7 @@ QString VTextToHTML::convertToHtml(
     quint8 table[128];
     for (int c = 0; c < 128; ++c) {
         quint8 cl = charClass(QChar(c));
-        if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@'
+        if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@' || c == 0
                 || (preserveWhitespace && c == u'\t'))
             cl |= Stop;
         if (preserveWhitespace && c == u' ')
@@ -972,13 +1046,21 @@ QString VTextToHTML::convertToHtml(
             s.flush();
             s.result += QStringView(u"&gt;");
             break;
+        case u'\0':
+            // Never raw into HTML, where parsers treat it each their own way.
+            s.flush();
+            s.result += QChar(QChar::ReplacementCharacter);
+            break;
         default:
             if (links) {
                 bool badUrl = false;
                 if (mayStartUrl(u) && s.tryUrl(&badUrl))
                     continue;
-                if (badUrl)
-                    return plainText.toHtmlEscaped();
+                if (badUrl) {
+                    HtmlBuffer escaped(length + length / 8 + 16);
+                    appendEscaped(escaped, plainText);
+                    return escaped.take();
+                }
                 if (u == u'@' && s.tryAddress())
                     continue;
                 if (phoneNumbers && s.tryPhoneNumber())
