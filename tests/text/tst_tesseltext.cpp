@@ -31,6 +31,17 @@ void tst_TesselText::run_data()
     QTest::newRow("fuzzy non-ASCII")
             << QStringList { "fuzzy", "é" } << QByteArray("caf\xc3\x89\nabc\n") << 0
             << QByteArray("caf\xc3\x89\n");
+    // Lines that look like paths are ranked as paths, with or without --paths.
+    const QByteArray paths = "/usr/share/man/man1/b_a_s_h_r_c.1.gz\n/etc/skel/dot.bashrc\n";
+    QTest::newRow("fuzzy paths") << QStringList { "fuzzy", "bashrc" } << paths << 0
+                                 << QByteArray("/etc/skel/dot.bashrc\n"
+                                               "/usr/share/man/man1/b_a_s_h_r_c.1.gz\n");
+    QTest::newRow("fuzzy --paths") << QStringList { "fuzzy", "--paths", "--ranges", "fb" }
+                                   << QByteArray("afoob\nfoo_bar\n") << 0
+                                   << QByteArray("[f]oo_[b]ar\na[f]oo[b]\n");
+    QTest::newRow("fuzzy paths, equal scores") << QStringList { "fuzzy", "ab" }
+                                               << QByteArray("/x/yy/ab\n/x/ab\n") << 0
+                                               << QByteArray("/x/ab\n/x/yy/ab\n");
     QTest::newRow("fuzzy no pattern")
             << QStringList { "fuzzy" } << QByteArray() << 2 << QByteArray();
     QTest::newRow("fuzzy missing file")

@@ -28,7 +28,7 @@ static const Command commands[] = {
     { "signals", "SIGNAL... [--count N]", "Print each Unix signal received", runSignals },
     { "user", "[NAME|UID]", "Show an account", runUser },
     { "group", "[NAME|GID]", "Show a group and its members", runGroup },
-    { "fuzzy", "PATTERN [FILE] [--scores] [--ranges]",
+    { "fuzzy", "PATTERN [FILE] [--scores] [--ranges] [--paths]",
       "Print the lines that fuzzily match PATTERN, best first", runFuzzy },
     { "html",
       "[--preserve-whitespace] [--emoticons] [--no-links] [--markup] [--phone] [--max-url N] "
