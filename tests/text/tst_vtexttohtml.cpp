@@ -24,6 +24,8 @@ private Q_SLOTS:
     void noLinkToNothing();
     void nul_data();
     void nul();
+    void emoticonsBehindTheScan_data();
+    void emoticonsBehindTheScan();
     void phoneNumberLength_data();
     void phoneNumberLength();
     void phoneNumberLengthAgreesWithExpression();
@@ -320,6 +322,54 @@ void tst_VTextToHTML::nul()
     const QString html = VTextToHTML::convertToHtml(withNul(text), flags);
     QCOMPARE(html, expected);
     QVERIFY(!html.contains(QChar(0)));
+}
+
+void tst_VTextToHTML::emoticonsBehindTheScan_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("maxAddressLen");
+    QTest::addColumn<Options>("flags");
+    const Options none;
+    const Options all = VTextToHTML::PreserveWhitespace | VTextToHTML::HighlightMarkup
+            | VTextToHTML::LinkPhoneNumbers;
+    QTest::newRow("links") << 1u << 255 << none;
+    QTest::newRow("all features") << 2u << 255 << all;
+    QTest::newRow("no address lag") << 3u << 0 << all;
+    QTest::newRow("short address lag") << 4u << 7 << none;
+    QTest::newRow("long address lag") << 5u << 5000 << all;
+    QTest::newRow("no links") << 6u << 255 << Options(VTextToHTML::NoLinks);
+}
+
+void tst_VTextToHTML::emoticonsBehindTheScan()
+{
+    // The replacement runs in steps right behind the scan; over texts long enough for many
+    // steps, with keys, entities, tags and links falling on every kind of step boundary, it
+    // must give what one pass over the finished HTML gives.
+    QFETCH(quint32, seed);
+    QFETCH(int, maxAddressLen);
+    QFETCH(Options, flags);
+    // No lone double quote: one right before ">" in a URL makes the result the plain escaped
+    // text, which skips emoticons altogether.
+    static const char *const pieces[] = { ":-)", ";-(!)", ";-(", "<3", ">:)", "&", "<",
+        ">", "T_T&x@example.net", "http://example.com/:-)", "www.example.org", "*ab*", "x",
+        "word", "0:-)", ":-&", "(-_o)zzZ", "<-.->", ":\"-(", "+49 30 1234567", "8)", ";",
+        "&amp;", "\t", " ", " ", "  ", "\n", "\n", "{0}" };
+    QRandomGenerator rng(seed);
+    for (int round = 0; round < 4; ++round) {
+        QString text;
+        while (text.size() < 70000) {
+            text += QString::fromUtf8(pieces[rng.bounded(int(std::size(pieces)))]);
+            if (rng.bounded(3) == 0)
+                text += u' ';
+        }
+        text = withNul(text);
+        const QString stepwise = VTextToHTML::convertToHtml(
+                text, flags | VTextToHTML::ReplaceEmoticons, 4096, maxAddressLen);
+        const QString once = VTextToHTMLPrivate::replaceEmoticons(
+                VTextToHTML::convertToHtml(text, flags, 4096, maxAddressLen));
+        QCOMPARE(stepwise.size(), once.size());
+        QCOMPARE(stepwise, once);
+    }
 }
 
 static qsizetype expressionLength(const QString &text)

@@ -9,6 +9,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -93,8 +96,10 @@ public:
         m_begin = m_string.data();
         m_end = m_begin;
         m_limit = m_begin + capacity;
+        adviseHugePages();
     }
     qsizetype size() const { return m_end - m_begin; }
+    QChar *data() { return m_begin; }
     QStringView view() const { return QStringView(m_begin, m_end); }
     void truncate(qsizetype n) { m_end = m_begin + n; }
     HtmlBuffer &operator+=(QStringView v)
@@ -127,10 +132,28 @@ public:
     QString take()
     {
         m_string.resize(size());
+        // The buffer was sized for a text heavy with links; give the rest back when it is a
+        // lot (shrinking in place, without a copy, as a rule).
+        if (m_string.capacity() - m_string.size() > m_string.size() / 2 + 4096)
+            m_string.squeeze();
         return std::move(m_string);
     }
 
 private:
+    // A large buffer is fresh memory from the kernel, faulted in page by page as it is written:
+    // with small pages that is one fault per 2 K characters, a cost that grows the time per
+    // character of large texts. Huge pages take that out where the system allows them.
+    void adviseHugePages()
+    {
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+        constexpr quintptr huge = 2 * 1024 * 1024;
+        const quintptr begin = (quintptr(m_begin) + huge - 1) & ~(huge - 1);
+        const quintptr end = quintptr(m_limit) & ~(huge - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    }
+
     void reserve(qsizetype n)
     {
         if (m_limit - m_end >= n)
@@ -140,6 +163,7 @@ private:
         m_begin = m_string.data();
         m_end = m_begin + used;
         m_limit = m_begin + m_string.size();
+        adviseHugePages();
     }
     QString m_string;
     QChar *m_begin;
@@ -250,7 +274,9 @@ struct Scanner
           maxUrlLen(urlLen),
           maxAddressLen(addressLen),
           flags(f),
-          result(t.size() + t.size() / 2 + 16)
+          // Room for text as link-heavy as mail, so that the buffer grows about never: only
+          // what is written is backed by memory.
+          result(2 * t.size() + 64)
     {
     }
 
@@ -927,7 +953,20 @@ QString VTextToHTML::convertToHtml(
         table[c] = cl;
     }
 
+    // Emoticons are replaced right behind the scan, while the HTML is still in the cache. The
+    // scan may still take back the local part of an address (at most 5 output characters for
+    // each of maxAddressLen input characters), so the pass stays that far behind.
+    const bool emoticons = flags & ReplaceEmoticons;
+    VTextToHTMLPrivate::EmoticonPass emoticonPass;
+    constexpr qsizetype emoticonStep = 16384;
+    const qsizetype emoticonLag = 5 * qsizetype(std::max(maxAddressLen, 0)) + 64;
+    qsizetype nextEmoticonStep = emoticonLag + emoticonStep;
+
     while (s.pos < length) {
+        if (emoticons && s.result.size() >= nextEmoticonStep) {
+            emoticonPass.advance(s.result.data(), s.result.size() - emoticonLag, false);
+            nextEmoticonStep = s.result.size() + emoticonStep;
+        }
         const QChar ch = plainText.at(s.pos);
         const char16_t u = ch.unicode();
 
@@ -1077,7 +1116,10 @@ QString VTextToHTML::convertToHtml(
     }
     s.flush();
 
-    if (flags & ReplaceEmoticons)
-        return VTextToHTMLPrivate::replaceEmoticons(s.result.take());
+    if (emoticons) {
+        const qsizetype n = s.result.size();
+        emoticonPass.advance(s.result.data(), n, true);
+        s.result.truncate(emoticonPass.finish(s.result.data(), n));
+    }
     return s.result.take();
 }
