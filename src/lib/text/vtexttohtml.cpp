@@ -142,11 +142,15 @@ public:
 private:
     // A large buffer is fresh memory from the kernel, faulted in page by page as it is written:
     // with small pages that is one fault per 2 K characters, a cost that grows the time per
-    // character of large texts. Huge pages take that out where the system allows them.
+    // character of large texts. Huge pages take that out where the system allows them. Only
+    // buffers that the allocator surely maps on their own (32 MB and more) are advised, so
+    // that the setting never sticks to memory of the heap that others reuse.
     void adviseHugePages()
     {
 #if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
         constexpr quintptr huge = 2 * 1024 * 1024;
+        if (quintptr(m_limit) - quintptr(m_begin) < 32 * 1024 * 1024)
+            return;
         const quintptr begin = (quintptr(m_begin) + huge - 1) & ~(huge - 1);
         const quintptr end = quintptr(m_limit) & ~(huge - 1);
         if (end > begin)
