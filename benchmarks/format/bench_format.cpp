@@ -126,6 +126,8 @@ int main(int argc, char **argv)
     // The same calls with an explicit dialect: what a call costs after the sleep anyway.
     const std::vector<double> afterWriteExplicit =
             afterUnrelatedWrite(VFormat::IECBinaryDialect, false);
+    const std::vector<double> afterWriteExplicitBusy =
+            afterUnrelatedWrite(VFormat::IECBinaryDialect, true);
     const auto percentile = [](const std::vector<double> &v, double p) {
         return v[std::min(v.size() - 1, size_t(p * v.size()))];
     };
@@ -146,6 +148,10 @@ int main(int argc, char **argv)
     std::printf("%-48s p50 %.1f us, p99 %.1f us, max %.1f us over %d  (target p99 50 us)\n",
             "first call after an unrelated write in the dir", percentile(afterWrite, 0.5),
             percentile(afterWrite, 0.99), afterWrite.back(), AfterWriteRounds);
+    std::printf("%-48s p50 %.1f us, p99 %.1f us, max %.1f us over %d\n",
+            "  busy, IECBinaryDialect (no look)", percentile(afterWriteExplicitBusy, 0.5),
+            percentile(afterWriteExplicitBusy, 0.99), afterWriteExplicitBusy.back(),
+            AfterWriteRounds);
     std::printf("%-48s p50 %.1f us, p99 %.1f us, max %.1f us over %d\n",
             "  the same after a sleep instead of busy work", percentile(afterWriteSleep, 0.5),
             percentile(afterWriteSleep, 0.99), afterWriteSleep.back(), AfterWriteRounds);
