@@ -328,6 +328,10 @@ constexpr qsizetype keyLookahead = 32;
 void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool atEnd)
 {
     const EmoticonTable &table = emoticonTable();
+    if (nextMark > 1024) {
+        marks.erase(marks.begin(), marks.begin() + std::ptrdiff_t(nextMark));
+        nextMark = 0;
+    }
     // Every emoji is at most as long as its key, so the replacement is done in place: what is
     // written never reaches what is still to be read. Short of the end, a position is looked at
     // only with a whole key's worth of text after it, and a search that finds nothing before n
@@ -335,6 +339,26 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
     const QStringView view(data, n);
     const qsizetype stopAt = atEnd ? n : n - keyLookahead;
     while (pos < stopAt) {
+        if (!inTag && !inLink && nextMark < marks.size()) {
+            while (nextMark < marks.size() && marks[nextMark].to <= pos)
+                ++nextMark;
+            if (nextMark < marks.size()) {
+                const Mark &m = marks[nextMark];
+                if (m.link) {
+                    // What reading the tags and the link text would leave.
+                    if (m.from == pos && m.to <= stopAt) {
+                        previous = u'>';
+                        pos = m.to;
+                        ++nextMark;
+                        continue;
+                    }
+                } else if (m.from < pos) {
+                    pos = std::min(m.to, stopAt);
+                    previous = view[pos - 1];
+                    continue;
+                }
+            }
+        }
         const QChar c = view[pos];
         if (inTag) {
             // Tags and link texts are skipped whole: the conversion escapes every ">" and "<"
@@ -375,6 +399,10 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
             // Plain text: only "<", "&" and a key's first character right after whitespace or
             // ">" need a closer look. Everything else just moves previous along.
             bool afterStart = isSpaceChar(previous) || previous == u'>';
+            // Up to the inside of the next quiet run, which the top of the loop skips.
+            qsizetype limit = stopAt;
+            if (nextMark < marks.size() && !marks[nextMark].link && marks[nextMark].from < limit)
+                limit = marks[nextMark].from + 1;
             qsizetype next = pos;
             for (;;) {
                 const char16_t u = view[next].unicode();
@@ -385,18 +413,18 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
                                 && table.mayStartKey(u, view[next + 1].unicode())))
                     break;
                 afterStart = cl & StartAfter;
-                if (++next >= stopAt)
+                if (++next >= limit)
                     break;
-                if (const qsizetype run = noStopRun(view.utf16(), next, stopAt)) {
+                if (const qsizetype run = noStopRun(view.utf16(), next, limit)) {
                     next += run;
-                    if (next >= stopAt)
+                    if (next >= limit)
                         break;
                     const char16_t b = view[next - 1].unicode();
                     const quint8 bl = b < 128 ? table.classes[b] : (QChar::isSpace(b) ? StartAfter : 0);
                     afterStart = bl & StartAfter;
                 } else if (!afterStart) {
-                    next += quietRun(view.utf16() + next, view.utf16() + stopAt);
-                    if (next >= stopAt)
+                    next += quietRun(view.utf16() + next, view.utf16() + limit);
+                    if (next >= limit)
                         break;
                 }
             }
@@ -454,6 +482,32 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
         previous = c;
         ++pos;
     }
+}
+
+void VTextToHTMLPrivate::EmoticonPass::truncateMarks(qsizetype n)
+{
+    while (marks.size() > nextMark && marks.back().to > n) {
+        Mark &m = marks.back();
+        if (m.link || n - m.from <= 1) {
+            marks.pop_back();
+        } else {
+            m.to = n;
+            break;
+        }
+    }
+}
+
+bool VTextToHTMLPrivate::EmoticonPass::isKeyFirst(char16_t first)
+{
+    return first < 128 && (emoticonTable().classes[first] & KeyFirst);
+}
+
+bool VTextToHTMLPrivate::EmoticonPass::mayStartKey(char16_t first, char16_t second)
+{
+    const EmoticonTable &table = emoticonTable();
+    if (first >= 128 || !(table.classes[first] & KeyFirst))
+        return false;
+    return table.mayStartKey(first, u'&') || table.mayStartKey(first, second);
 }
 
 qsizetype VTextToHTMLPrivate::EmoticonPass::finish(QChar *data, qsizetype n)

@@ -195,7 +195,7 @@ inline bool mayStartUrl(char16_t u)
     }
 }
 
-enum CharClass : quint8 {
+enum CharClass : quint16 {
     Stop = 0x01,
     UrlStart = 0x02,
     PhoneStart = 0x04,
@@ -204,6 +204,7 @@ enum CharClass : quint8 {
     PhonePrev = 0x20, // a phone number can start after it
     Space = 0x40, // emphasis can start after it
     VisibleSpace = 0x80, // a space that may have to become "&nbsp;"
+    KeyStart = 0x100, // an emoticon key may start with it after whitespace
 };
 
 // The context bits of a character, as the character before a possible start.
@@ -271,6 +272,9 @@ struct Scanner
     };
     MarkupCache markupCache[4];
     qsizetype newlineAfter = -1; // the first line feed at or after the last markup try
+    // Runs right behind the scan; told what it need not read.
+    VTextToHTMLPrivate::EmoticonPass emoticonPass;
+    bool emoticons = false;
 
     Scanner(const QString &t, VTextToHTML::Options f, int urlLen, int addressLen)
         : text(t),
@@ -368,6 +372,7 @@ static void appendEscaped(HtmlBuffer &out, QStringView in)
 
 void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView linkText)
 {
+    const qsizetype linkStart = result.size();
     result += u"<a href=\"";
     result += scheme;
     const qsizetype targetStart = result.size();
@@ -379,6 +384,8 @@ void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView li
     else
         appendEscaped(result, linkText);
     result += u"</a>";
+    if (emoticons)
+        emoticonPass.markLink(linkStart, result.size());
 }
 
 qsizetype Scanner::urlPrefixAt(qsizetype p) const
@@ -708,6 +715,8 @@ bool Scanner::tryAddress()
         }
     }
     result.truncate(cut);
+    if (emoticons)
+        emoticonPass.truncateMarks(cut);
 
     const QStringView address = QStringView(text).sliced(start, end - start);
     writeLink(QLatin1String("mailto:"), address, address);
@@ -767,6 +776,7 @@ bool Scanner::tryPhoneNumber()
     }
 
     flush();
+    const qsizetype linkStart = result.size();
     // The target keeps only digits and "+", none of which needs escaping.
     result += u"<a href=\"tel:";
     for (const QChar d : number) {
@@ -776,6 +786,8 @@ bool Scanner::tryPhoneNumber()
     result += u"\">";
     appendEscaped(result, number);
     result += u"</a>";
+    if (emoticons)
+        emoticonPass.markLink(linkStart, result.size());
     const qsizetype from = pos;
     pos = after;
     endItem(from);
@@ -940,9 +952,10 @@ QString VTextToHTML::convertToHtml(
 
     // What each ASCII character can do: Stop characters always need the scanner; the others
     // only in the context given by the class of the character before them.
-    quint8 table[128];
+    const bool emoticons = flags & ReplaceEmoticons;
+    quint16 table[128];
     for (int c = 0; c < 128; ++c) {
-        quint8 cl = charClass(QChar(c));
+        quint16 cl = charClass(QChar(c));
         if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@' || c == 0
                 || (preserveWhitespace && c == u'\t'))
             cl |= Stop;
@@ -954,14 +967,17 @@ QString VTextToHTML::convertToHtml(
             cl |= PhoneStart;
         if (markup && (c == u'*' || c == u'-' || c == u'/' || c == u'_'))
             cl |= Marker;
+        if (emoticons && VTextToHTMLPrivate::EmoticonPass::isKeyFirst(char16_t(c)))
+            cl |= KeyStart;
         table[c] = cl;
     }
 
-    // Emoticons are replaced right behind the scan, while the HTML is still in the cache. The
-    // scan may still take back the local part of an address (at most 5 output characters for
-    // each of maxAddressLen input characters), so the pass stays that far behind.
-    const bool emoticons = flags & ReplaceEmoticons;
-    VTextToHTMLPrivate::EmoticonPass emoticonPass;
+    // Emoticons are replaced right behind the scan, which marks for the pass the links and the
+    // plain runs it need not read. The scan may still take back the local part of an address
+    // (at most 5 output characters for each of maxAddressLen input characters), so the pass
+    // stays that far behind.
+    s.emoticons = emoticons;
+    VTextToHTMLPrivate::EmoticonPass &emoticonPass = s.emoticonPass;
     constexpr qsizetype emoticonStep = 16384;
     const qsizetype emoticonLag = 5 * qsizetype(std::max(maxAddressLen, 0)) + 64;
     qsizetype nextEmoticonStep = emoticonLag + emoticonStep;
@@ -978,17 +994,18 @@ QString VTextToHTML::convertToHtml(
         // only sees the characters that need a closer look.
         {
             qsizetype i = s.pos;
-            quint8 previous = PhonePrev | Space; // at the start of the text
+            quint16 previous = PhonePrev | Space; // at the start of the text
             if (i > 0) {
                 const QChar before = plainText.at(i - 1);
                 previous = before.unicode() < 128 ? table[before.unicode()] : charClass(before);
             }
             const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
-            constexpr quint8 contextual = Stop | UrlStart | PhoneStart | Marker | VisibleSpace;
+            constexpr quint16 contextual =
+                    Stop | UrlStart | PhoneStart | Marker | VisibleSpace | KeyStart;
             while (i < length) {
                 const char16_t c = data[i];
                 if (c < 128) {
-                    const quint8 cl = table[c];
+                    const quint16 cl = table[c];
                     if (Q_UNLIKELY(cl & contextual)) {
                         if (cl & Stop)
                             break;
@@ -1003,6 +1020,11 @@ QString VTextToHTML::convertToHtml(
                         if ((cl & PhoneStart) && (previous & PhonePrev))
                             break;
                         if ((cl & Marker) && (previous & Space))
+                            break;
+                        // Ends the run that the emoticon pass may skip; the scan goes on.
+                        if ((cl & KeyStart) && (previous & Space) && i > s.pos
+                                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
+                                        c, i + 1 < length ? data[i + 1] : u'\0'))
                             break;
                     }
                     previous = cl;
@@ -1023,6 +1045,11 @@ QString VTextToHTML::convertToHtml(
                 ++i;
             }
             if (i > s.pos) {
+                if (emoticons) {
+                    const qsizetype from =
+                            s.result.size() + (s.plainStart >= 0 ? s.pos - s.plainStart : 0);
+                    emoticonPass.markQuiet(from, from + (i - s.pos));
+                }
                 s.keepPlain();
                 s.atStartOfLine = false;
                 s.column += i - s.pos;

@@ -6,10 +6,13 @@
 
 #include <QtCore/qstring.h>
 
+#include <vector>
+
 namespace VTextToHTMLPrivate {
 // Replaces the emoticons outside tags and links of HTML in place, as the HTML is written: each
 // advance() takes the text up to a point after which nothing will change any more, so the
-// replacement runs right behind the writer, over text that is still in the cache.
+// replacement runs right behind the writer. The writer marks what the pass need not read:
+// links it wrote whole, and runs of plain text in which no key can start.
 class TESSEL_AUTOTEST_EXPORT EmoticonPass
 {
 public:
@@ -20,7 +23,31 @@ public:
     bool replacedAny() const { return copied != 0; }
     qsizetype position() const { return pos; }
 
+    // data[from, to) is a whole link, "<a" to "</a>". Marks come in increasing order.
+    void markLink(qsizetype from, qsizetype to) { marks.push_back({ from, to, true }); }
+    // At no position inside (from, to) is there a "<", a "&" or a key start, given the
+    // character before it; data[from] itself may be anything.
+    void markQuiet(qsizetype from, qsizetype to)
+    {
+        if (to - from > 1)
+            marks.push_back({ from, to, false });
+    }
+    // The writer took back everything from @p n on.
+    void truncateMarks(qsizetype n);
+    // Whether some key starts with @p first.
+    static bool isKeyFirst(char16_t first);
+    // Whether a key may start with @p first followed by @p second, or by any entity.
+    static bool mayStartKey(char16_t first, char16_t second);
+
 private:
+    struct Mark
+    {
+        qsizetype from;
+        qsizetype to;
+        bool link;
+    };
+    std::vector<Mark> marks;
+    size_t nextMark = 0;
     qsizetype written = 0; // end of the output, at or before copied
     qsizetype pos = 0;
     qsizetype copied = 0; // end of the last replacement
