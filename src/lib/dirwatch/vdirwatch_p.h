@@ -6,6 +6,7 @@
 #include "vdirwatch.h"
 #include "vtesselglobal_p.h"
 
+#include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
 #include <QtCore/qset.h>
 #include <QtCore/qstringlist.h>
@@ -14,9 +15,10 @@
 #include <map>
 
 class QFileSystemWatcher;
+class QSocketNotifier;
 
-// One thread's registry: every entry, client, the poll timer and the QFileSystemWatcher.
-// Touched only from its own thread.
+// One thread's registry: every entry, client, the poll timer, the inotify descriptor and the
+// QFileSystemWatcher. Touched only from its own thread.
 class VDirWatchPrivate : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
         VDirWatch *watch;
         int count;
         bool stopped;
+        // What this watch follows below a directory: new children are added as they appear.
+        VDirWatch::WatchModes modes = VDirWatch::DirectoryOnly;
     };
 
     struct Entry
@@ -51,6 +55,13 @@ public:
         EntryMethod m_method = NoMethod;
         int m_freq = 0;
         int m_msecToScan = 0;
+        // The inotify watch this entry is registered on (its own for a directory, its
+        // directory's for a file); -1 without one.
+        int m_wd = -1;
+        // Modification time in nanoseconds at the last look and at the last listing of a
+        // followed directory: whole seconds would miss a child created in the same second.
+        qint64 m_mtimeNs = 0;
+        qint64 m_listedNs = 0;
         QList<Client> m_clients;
         // Entries of missing paths that wait for this directory to change; may repeat.
         QList<Entry *> m_subEntries;
@@ -59,6 +70,15 @@ public:
         QString parentDirectory() const;
         Client *client(const VDirWatch *watch);
         int clientCount() const;
+    };
+
+    // One kernel watch on a directory, shared by the entries registered on it.
+    struct KernelWatch
+    {
+        int users = 0;
+        // The path forms under which entries reached it; a child is the form joined with the
+        // name the kernel reports.
+        QStringList forms;
     };
 
     VDirWatchPrivate();
@@ -79,6 +99,7 @@ public:
     void addWatch(Entry *e);
     void removeWatch(Entry *e);
     void setupQFSWatch(Entry *e);
+    void setupINotify(Entry *e);
     void statistics(QDebug &debug);
     void detach(VDirWatch *watch);
 
@@ -92,6 +113,12 @@ public:
     VDirWatch::Method m_preferredMethod = VDirWatch::QFSWatch;
     VDirWatch::Method m_nfsPreferredMethod = VDirWatch::Stat;
     QFileSystemWatcher *fsWatcher = nullptr;
+    int m_inotifyFd = -1;
+    QSocketNotifier *m_inotifyNotifier = nullptr;
+    QHash<int, KernelWatch> m_kernelWatches;
+    QHash<QString, int> m_wdByForm;
+    int m_kernelWatchLimit = -1; // lowered by tests; -1: only the kernel's limit applies
+    bool m_watchLimitReported = false;
     bool m_stopped = false;
     bool m_delayRemove = false;
     QSet<Entry *> m_pendingRemovals;
@@ -102,14 +129,32 @@ public:
     bool m_refusalReported = false;
     // Files fsWatcher held after our last call into it; fewer means it dropped one since.
     qsizetype m_fswFileCount = 0;
+    // While set, every client that addEntry() creates for this watch is noted in
+    // m_followedPaths, to be reported as created: the tree grew under a followed directory.
+    VDirWatch *m_following = nullptr;
+    QStringList m_followedPaths;
 
 public Q_SLOTS:
     void slotRescan();
-    void inotifyEventReceived() { }
+    void inotifyEventReceived();
     void slotRemoveDelayed();
     void fswEventReceived(const QString &path);
 
+public:
+    void followIfGrown(Entry *e);
+
 private:
+    void addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes);
+    void followTree(Entry *e, VDirWatch *watch, VDirWatch::WatchModes modes);
+    bool openINotify();
+    int kernelWatch(const QString &form);
+    void releaseKernelWatch(Entry *e);
+    void forgetForm(Entry *e);
+    QList<Entry *> kernelWatchUsers(int wd);
+    void dropKernelWatch(int wd, bool remove);
+    void settleINotify(Entry *e, int result);
+    void touchOtherLinks(const QStringList &forms, const QString &name, QSet<Entry *> *touched);
+    void collectINotify(int wd, quint32 mask, const QString &name, QSet<Entry *> *touched);
     void fswAddPaths(const QStringList &paths);
     void syncFswFileCount();
     void waitInParent(Entry *e);
@@ -124,5 +169,10 @@ bool vDirWatchVerbose();
 // and the interval of the thread's poll timer (-1 while it does not run).
 TESSEL_AUTOTEST_EXPORT int vDirWatchEntryInterval(const QString &path);
 TESSEL_AUTOTEST_EXPORT int vDirWatchTimerInterval();
+// Hook for tests (after the thread's first watch exists): lets the calling thread's registry hold at most @p limit inotify watches, as
+// if the kernel's limit were reached there (-1 restores the kernel's own limit).
+TESSEL_AUTOTEST_EXPORT void vDirWatchSetKernelWatchLimit(int limit);
+// The number of inotify watches the calling thread's registry holds.
+TESSEL_AUTOTEST_EXPORT int vDirWatchKernelWatchCount();
 
 #endif

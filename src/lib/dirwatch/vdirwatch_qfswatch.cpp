@@ -15,6 +15,9 @@ void VDirWatchPrivate::addWatch(Entry *e)
         method = m_nfsPreferredMethod;
     if (method == VDirWatch::Stat) {
         setupStat(e);
+    } else if (method == VDirWatch::INotify && m_inotifyFd >= 0) {
+        setStatEntry(e, false);
+        setupINotify(e);
     } else {
         setStatEntry(e, false);
         setupQFSWatch(e);
@@ -75,6 +78,7 @@ void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
 
 void VDirWatchPrivate::removeWatch(Entry *e)
 {
+    releaseKernelWatch(e);
     if (e->m_method != QFSWatchMethod || !fsWatcher)
         return;
     if (m_addDepth > 0)
@@ -90,7 +94,8 @@ void VDirWatchPrivate::syncFswFileCount()
 
 void VDirWatchPrivate::waitInParent(Entry *e)
 {
-    if (e->m_method != QFSWatchMethod || e->m_status != NonExistent)
+    if ((e->m_method != QFSWatchMethod && e->m_method != INotifyMethod)
+            || e->m_status != NonExistent)
         return;
     // The same parent rule as for removing a waiting entry; once is enough.
     const QString parent = e->parentDirectory();
@@ -131,6 +136,7 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
 
     if (result == Created) {
         addWatch(e);
+        followIfGrown(e);
         // Parents created in one go (mkdir -p) send no further event for the deeper levels.
         if (e->m_isDir)
             rescanSubEntries(e);
@@ -143,6 +149,7 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
     // Also when the deletion went unreported (while stopped): the entry must wait somewhere.
     waitInParent(e);
     if (e->m_isDir) {
+        followIfGrown(e);
         rescanSubEntries(e);
     } else if (dropped && e->m_status == Normal && e->m_method == QFSWatchMethod
             && !fsWatcher->files().contains(path)) {
