@@ -62,6 +62,7 @@ public:
         // followed directory: whole seconds would miss a child created in the same second.
         qint64 m_mtimeNs = 0;
         qint64 m_listedNs = 0;
+        bool m_fswParentCounted = false; // counted in m_fswParents
         QList<Client> m_clients;
         // Entries of missing paths that wait for this directory to change; may repeat.
         QList<Entry *> m_subEntries;
@@ -127,6 +128,8 @@ public:
     int m_addDepth = 0;
     QStringList m_pendingWatches;
     bool m_refusalReported = false;
+    // Parents of QFSWatch directories, also given to fsWatcher: how many directories each has.
+    QHash<QString, int> m_fswParents;
     // Files fsWatcher held after our last call into it; fewer means it dropped one since.
     qsizetype m_fswFileCount = 0;
     // While set, every client that addEntry() creates for this watch is noted in
@@ -157,6 +160,7 @@ private:
     void collectINotify(int wd, quint32 mask, const QString &name, QSet<Entry *> *touched);
     void fswAddPaths(const QStringList &paths);
     void syncFswFileCount();
+    void dropFswPath(const QString &path);
     void waitInParent(Entry *e);
     void rescanSubEntries(Entry *e);
     void setStatEntry(Entry *e, bool stat);

@@ -32,10 +32,16 @@ void VDirWatchPrivate::setupQFSWatch(Entry *e)
         addEntry(nullptr, e->parentDirectory(), e, true);
         return;
     }
+    QStringList paths { e->path };
+    // Qt's watcher says nothing when a watched directory is moved away; its parent's change
+    // does tell.
+    if (e->m_isDir && !std::exchange(e->m_fswParentCounted, true)
+            && m_fswParents[e->parentDirectory()]++ == 0)
+        paths.append(e->parentDirectory());
     if (m_addDepth > 0)
-        m_pendingWatches.append(e->path);
+        m_pendingWatches.append(paths);
     else
-        fswAddPaths(QStringList { e->path });
+        fswAddPaths(paths);
 }
 
 void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
@@ -81,10 +87,26 @@ void VDirWatchPrivate::removeWatch(Entry *e)
     releaseKernelWatch(e);
     if (e->m_method != QFSWatchMethod || !fsWatcher)
         return;
-    if (m_addDepth > 0)
-        m_pendingWatches.removeAll(e->path);
-    fsWatcher->removePath(e->path);
+    if (std::exchange(e->m_fswParentCounted, false)) {
+        const QString parent = e->parentDirectory();
+        const auto it = m_fswParents.find(parent);
+        if (it != m_fswParents.end() && --it.value() == 0) {
+            m_fswParents.erase(it);
+            const Entry *p = entry(parent);
+            if (!p || p->m_method != QFSWatchMethod || p->m_status != Normal)
+                dropFswPath(parent);
+        }
+    }
+    if (!m_fswParents.contains(e->path))
+        dropFswPath(e->path);
     syncFswFileCount();
+}
+
+void VDirWatchPrivate::dropFswPath(const QString &path)
+{
+    if (m_addDepth > 0)
+        m_pendingWatches.removeAll(path);
+    fsWatcher->removePath(path);
 }
 
 void VDirWatchPrivate::syncFswFileCount()
@@ -119,6 +141,20 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
 {
     if (vDirWatchVerbose())
         qCDebug(lcTesselDirWatch) << path;
+    if (m_fswParents.contains(path)) {
+        // A watched directory in it may have been moved away: look at each.
+        const QString prefix = path == QLatin1String("/") ? path : path + QLatin1Char('/');
+        QStringList children;
+        for (auto c = m_entries.lower_bound(prefix);
+                c != m_entries.end() && c->first.startsWith(prefix); ++c) {
+            const Entry &child = c->second;
+            if (child.m_isDir && child.m_status == Normal && child.m_method == QFSWatchMethod
+                    && child.parentDirectory() == path)
+                children.append(child.path);
+        }
+        for (const QString &child : std::as_const(children))
+            fswEventReceived(child);
+    }
     const auto it = m_entries.find(path);
     if (it == m_entries.end())
         return;
