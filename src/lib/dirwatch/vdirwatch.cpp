@@ -121,6 +121,7 @@ struct Child
 {
     QString name;
     bool isDir; // a directory, not a link to one
+    struct stat st; // of what the name leads to
 };
 
 // The children a listing with these modes watches: no hidden names; with IncludeFiles files and
@@ -140,19 +141,20 @@ QList<Child> listChildren(const QString &path, VDirWatch::WatchModes modes)
             continue;
         unsigned char type = d->d_type;
         bool link = type == DT_LNK;
-        if (type == DT_UNKNOWN || link) {
-            struct stat buf;
-            if (type == DT_UNKNOWN) {
-                if (::fstatat(::dirfd(dir), d->d_name, &buf, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                link = S_ISLNK(buf.st_mode);
-            }
-            if ((link || type == DT_UNKNOWN) && ::fstatat(::dirfd(dir), d->d_name, &buf, 0) != 0)
+        if ((type == DT_DIR && !dirs) || (type == DT_REG && !files))
+            continue;
+        struct stat buf;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(::dirfd(dir), d->d_name, &buf, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            type = S_ISDIR(buf.st_mode) ? DT_DIR : S_ISREG(buf.st_mode) ? DT_REG : DT_UNKNOWN;
+            link = S_ISLNK(buf.st_mode);
         }
+        // Relative to the open directory: no walk along the whole path for each child.
+        if (::fstatat(::dirfd(dir), d->d_name, &buf, 0) != 0)
+            continue;
+        type = S_ISDIR(buf.st_mode) ? DT_DIR : S_ISREG(buf.st_mode) ? DT_REG : DT_UNKNOWN;
         if ((type == DT_DIR && dirs) || (type == DT_REG && files))
-            children.append(Child { QFile::decodeName(d->d_name), type == DT_DIR && !link });
+            children.append(Child { QFile::decodeName(d->d_name), type == DT_DIR && !link, buf });
     }
     ::closedir(dir);
     return children;
@@ -262,7 +264,7 @@ VDirWatchPrivate::Entry *VDirWatchPrivate::entry(const QString &path)
 }
 
 void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entry *subEntry,
-        bool isDir, VDirWatch::WatchModes watchModes)
+        bool isDir, VDirWatch::WatchModes watchModes, const struct stat *known)
 {
     if (givenPath.startsWith(QLatin1String(":/"))) {
         qCWarning(lcTesselDirWatch) << "Cannot watch QRC-like path" << givenPath;
@@ -309,7 +311,7 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
     }
 
     struct stat buf;
-    const bool exists = statPath(path, &buf);
+    const bool exists = known ? (buf = *known, true) : statPath(path, &buf);
     Entry &e = m_entries[path]; // std::map: the address stays put while the entry lives
     e.path = path;
     if (!exists) {
@@ -363,9 +365,12 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
     addWatch(&e);
     if (exists && e.m_isDir && watchModes != VDirWatch::DirectoryOnly)
         addChildren(watch, &e, watchModes);
-    if (--m_addDepth == 0 && !m_pendingWatches.isEmpty()) {
-        const QStringList paths = std::exchange(m_pendingWatches, QStringList());
-        fswAddPaths(paths);
+    if (--m_addDepth == 0) {
+        m_typeCacheDir.clear();
+        if (!m_pendingWatches.isEmpty()) {
+            const QStringList paths = std::exchange(m_pendingWatches, QStringList());
+            fswAddPaths(paths);
+        }
     }
 }
 
@@ -383,7 +388,7 @@ void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchM
                 continue;
         }
         addEntry(watch, path, nullptr, child.isDir,
-                child.isDir ? watchModes : VDirWatch::WatchModes());
+                child.isDir ? watchModes : VDirWatch::WatchModes(), &child.st);
     }
 }
 
@@ -414,9 +419,12 @@ void VDirWatchPrivate::followTree(Entry *e, VDirWatch *watch, VDirWatch::WatchMo
     m_following = watch;
     ++m_addDepth;
     addChildren(watch, e, modes);
-    if (--m_addDepth == 0 && !m_pendingWatches.isEmpty()) {
-        const QStringList paths = std::exchange(m_pendingWatches, QStringList());
-        fswAddPaths(paths);
+    if (--m_addDepth == 0) {
+        m_typeCacheDir.clear();
+        if (!m_pendingWatches.isEmpty()) {
+            const QStringList paths = std::exchange(m_pendingWatches, QStringList());
+            fswAddPaths(paths);
+        }
     }
     m_following = nullptr;
     QStringList added = std::exchange(m_followedPaths, QStringList());
@@ -425,8 +433,7 @@ void VDirWatchPrivate::followTree(Entry *e, VDirWatch *watch, VDirWatch::WatchMo
         Entry *c = entry(path);
         const Client *client = c ? c->client(watch) : nullptr;
         if (client && !client->stopped && c->m_status == Normal)
-            QMetaObject::invokeMethod(
-                    watch, [watch, path] { watch->setCreated(path); }, Qt::QueuedConnection);
+            postEvent(watch, Created, path);
     }
     // A directory that gained children while it was being listed, before its watch was in place
     // (Qt's watcher gets its paths only now), is listed again.
@@ -588,17 +595,39 @@ void VDirWatchPrivate::emitEvent(Entry *e, int event)
     for (const Client &c : std::as_const(e->m_clients)) {
         if (!c.watch || c.count == 0 || c.stopped)
             continue;
-        // Queued: slots run after the scan has returned and may change the registry freely.
-        VDirWatch *w = c.watch;
-        if (event & Deleted)
-            QMetaObject::invokeMethod(
-                    w, [w, path] { w->setDeleted(path); }, Qt::QueuedConnection);
-        if (event & Created)
-            QMetaObject::invokeMethod(
-                    w, [w, path] { w->setCreated(path); }, Qt::QueuedConnection);
-        if (event & Changed)
-            QMetaObject::invokeMethod(
-                    w, [w, path] { w->setDirty(path); }, Qt::QueuedConnection);
+        postEvent(c.watch, event, path);
+    }
+}
+
+void VDirWatchPrivate::postEvent(VDirWatch *w, int event, const QString &path)
+{
+    // Delivered after the scan has returned, so that slots may change the registry freely.
+    if (m_deferred) {
+        m_deferred->append(DeferredEvent { QPointer<VDirWatch>(w), event, path });
+        return;
+    }
+    if (event & Deleted)
+        QMetaObject::invokeMethod(
+                w, [w, path] { w->setDeleted(path); }, Qt::QueuedConnection);
+    if (event & Created)
+        QMetaObject::invokeMethod(
+                w, [w, path] { w->setCreated(path); }, Qt::QueuedConnection);
+    if (event & Changed)
+        QMetaObject::invokeMethod(
+                w, [w, path] { w->setDirty(path); }, Qt::QueuedConnection);
+}
+
+void VDirWatchPrivate::deliver(const QList<DeferredEvent> &events)
+{
+    // Runs when the registry is done with its work: a slot may add or remove paths, destroy
+    // watches or even the registry (with the thread's last watch); only the list is used here.
+    for (const DeferredEvent &d : events) {
+        if (d.watch && (d.event & Deleted))
+            d.watch->setDeleted(d.path);
+        if (d.watch && (d.event & Created))
+            d.watch->setCreated(d.path);
+        if (d.watch && (d.event & Changed))
+            d.watch->setDirty(d.path);
     }
 }
 

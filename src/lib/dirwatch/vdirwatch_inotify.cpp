@@ -310,6 +310,10 @@ void VDirWatchPrivate::inotifyEventReceived()
 
     // Entries are not erased while the batch is handled: pointers collected stay valid.
     const bool wasDelaying = std::exchange(m_delayRemove, true);
+    // The batch runs from the event loop; its events are delivered straight after it, which
+    // saves the round trip through posted events that a scan inside other work needs.
+    QList<DeferredEvent> deferred;
+    QList<DeferredEvent> *outerDeferred = std::exchange(m_deferred, &deferred);
     bool overflow = false;
     QSet<Entry *> touched;
     const char *p = events.constData();
@@ -359,4 +363,10 @@ void VDirWatchPrivate::inotifyEventReceived()
     m_delayRemove = wasDelaying;
     if (!wasDelaying)
         slotRemoveDelayed();
+    m_deferred = outerDeferred;
+    if (outerDeferred) { // nested in another batch (a slot ran an event loop): that one delivers
+        outerDeferred->append(deferred);
+        return;
+    }
+    deliver(deferred); // may delete this registry: nothing below may touch it
 }

@@ -8,11 +8,14 @@
 
 #include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
+#include <QtCore/qpointer.h>
 #include <QtCore/qset.h>
 #include <QtCore/qstringlist.h>
 #include <QtCore/qtimer.h>
 
 #include <map>
+
+struct stat;
 
 class QFileSystemWatcher;
 class QSocketNotifier;
@@ -82,17 +85,29 @@ public:
         QStringList forms;
     };
 
+    // An event found by a kernel batch, delivered once the batch is done.
+    struct DeferredEvent
+    {
+        QPointer<VDirWatch> watch;
+        int event;
+        QString path;
+    };
+
     VDirWatchPrivate();
     ~VDirWatchPrivate() override;
 
     Entry *entry(const QString &path);
+    // @p known: the path's stat() result when the caller has it already (from a listing).
     void addEntry(VDirWatch *watch, const QString &path, Entry *subEntry, bool isDir,
-            VDirWatch::WatchModes watchModes = VDirWatch::DirectoryOnly);
+            VDirWatch::WatchModes watchModes = VDirWatch::DirectoryOnly,
+            const struct stat *known = nullptr);
     void removeEntry(VDirWatch *watch, const QString &path, Entry *subEntry);
     void removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry);
     void removeEntries(VDirWatch *watch);
     int scanEntry(Entry *e);
     void emitEvent(Entry *e, int event);
+    void postEvent(VDirWatch *w, int event, const QString &path);
+    static void deliver(const QList<DeferredEvent> &events);
     bool stopEntryScan(VDirWatch *watch, Entry *e);
     bool restartEntryScan(VDirWatch *watch, Entry *e, bool notify);
     void setupStat(Entry *e);
@@ -130,11 +145,17 @@ public:
     bool m_refusalReported = false;
     // Parents of QFSWatch directories, also given to fsWatcher: how many directories each has.
     QHash<QString, int> m_fswParents;
+    // The file system of the directory added last, which its files share (no mount point can be
+    // a file); valid while one addition runs.
+    QString m_typeCacheDir;
+    bool m_typeCacheNfs = false;
     // Files fsWatcher held after our last call into it; fewer means it dropped one since.
     qsizetype m_fswFileCount = 0;
     // While set, every client that addEntry() creates for this watch is noted in
     // m_followedPaths, to be reported as created: the tree grew under a followed directory.
     VDirWatch *m_following = nullptr;
+    // While set, events are collected here instead of being posted (see inotifyEventReceived).
+    QList<DeferredEvent> *m_deferred = nullptr;
     QStringList m_followedPaths;
 
 public Q_SLOTS:
@@ -145,6 +166,7 @@ public Q_SLOTS:
 
 public:
     void followIfGrown(Entry *e);
+    bool isOnNfs(const Entry *e);
 
 private:
     void addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes);

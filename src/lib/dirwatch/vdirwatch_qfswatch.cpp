@@ -10,8 +10,7 @@
 void VDirWatchPrivate::addWatch(Entry *e)
 {
     VDirWatch::Method method = m_preferredMethod;
-    if (m_preferredMethod != m_nfsPreferredMethod
-            && VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs)
+    if (m_preferredMethod != m_nfsPreferredMethod && isOnNfs(e))
         method = m_nfsPreferredMethod;
     if (method == VDirWatch::Stat) {
         setupStat(e);
@@ -22,6 +21,23 @@ void VDirWatchPrivate::addWatch(Entry *e)
         setStatEntry(e, false);
         setupQFSWatch(e);
     }
+}
+
+bool VDirWatchPrivate::isOnNfs(const Entry *e)
+{
+    if (m_addDepth == 0) // a single path: no listing to share the answer with
+        return VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs;
+    if (!e->m_isDir && e->m_status == Normal) {
+        const qsizetype slash = e->path.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0 && QStringView(e->path).left(slash) == m_typeCacheDir)
+            return m_typeCacheNfs;
+    }
+    const bool nfs = VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs;
+    if (e->m_isDir && e->m_status == Normal) {
+        m_typeCacheDir = e->path;
+        m_typeCacheNfs = nfs;
+    }
+    return nfs;
 }
 
 void VDirWatchPrivate::setupQFSWatch(Entry *e)
