@@ -282,7 +282,7 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
             ++c->count;
             return false;
         }
-        e.m_clients.append(Client { watch, 1, m_stopped, modes });
+        e.m_clients.append(Client { watch, 1, m_stopped, quint8(modes.toInt()) });
         return true;
     };
 
@@ -398,8 +398,8 @@ void VDirWatchPrivate::followIfGrown(Entry *e)
         return;
     QList<QPair<VDirWatch *, VDirWatch::WatchModes>> followers;
     for (const Client &c : std::as_const(e->m_clients)) {
-        if (c.watch && !c.stopped && c.modes != VDirWatch::DirectoryOnly)
-            followers.append({ c.watch, c.modes });
+        if (c.watch && !c.stopped && c.modes() != VDirWatch::DirectoryOnly)
+            followers.append({ c.watch, c.modes() });
     }
     if (followers.isEmpty())
         return;

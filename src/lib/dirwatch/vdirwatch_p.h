@@ -12,6 +12,7 @@
 #include <QtCore/qset.h>
 #include <QtCore/qstringlist.h>
 #include <QtCore/qtimer.h>
+#include <QtCore/qvarlengtharray.h>
 
 #include <map>
 
@@ -27,9 +28,9 @@ class VDirWatchPrivate : public QObject
     Q_OBJECT
 
 public:
-    enum EntryStatus { Normal = 0, NonExistent };
+    enum EntryStatus : quint8 { Normal = 0, NonExistent };
     // The method of an entry; NoMethod until addWatch() has run.
-    enum EntryMethod {
+    enum EntryMethod : qint8 {
         NoMethod = -1,
         INotifyMethod = VDirWatch::INotify,
         StatMethod = VDirWatch::Stat,
@@ -44,29 +45,33 @@ public:
         int count;
         bool stopped;
         // What this watch follows below a directory: new children are added as they appear.
-        VDirWatch::WatchModes modes = VDirWatch::DirectoryOnly;
+        quint8 modeBits = 0;
+
+        VDirWatch::WatchModes modes() const { return VDirWatch::WatchModes(int(modeBits)); }
     };
 
+    // Laid out for size: a watched tree holds one per path.
     struct Entry
     {
         QString path;
-        bool m_isDir = false;
-        EntryStatus m_status = Normal;
         qint64 m_ctime = -1;
         quint64 m_ino = 0;
+        // Modification time in nanoseconds at the last look and at the last listing of a
+        // followed directory: whole seconds would miss a child created in the same second.
+        qint64 m_mtimeNs = 0;
+        qint64 m_listedNs = 0;
         quint32 m_nlink = 0;
-        EntryMethod m_method = NoMethod;
         int m_freq = 0;
         int m_msecToScan = 0;
         // The inotify watch this entry is registered on (its own for a directory, its
         // directory's for a file); -1 without one.
         int m_wd = -1;
-        // Modification time in nanoseconds at the last look and at the last listing of a
-        // followed directory: whole seconds would miss a child created in the same second.
-        qint64 m_mtimeNs = 0;
-        qint64 m_listedNs = 0;
+        EntryStatus m_status = Normal;
+        EntryMethod m_method = NoMethod;
+        bool m_isDir = false;
         bool m_fswParentCounted = false; // counted in m_fswParents
-        QList<Client> m_clients;
+        // Nearly always one client: kept inline, without an allocation of its own.
+        QVarLengthArray<Client, 1> m_clients;
         // Entries of missing paths that wait for this directory to change; may repeat.
         QList<Entry *> m_subEntries;
 
