@@ -84,7 +84,8 @@ enum Action {
     MakeDir,
     RemoveDir,
     MoveOut,
-    MoveIn
+    MoveIn,
+    WriteLinkTarget
 };
 
 void tst_VDirWatch::fileEvents_data()
@@ -127,6 +128,9 @@ void tst_VDirWatch::fileEvents_data()
                                    << QStringList { "deleted d" };
     QTest::newRow("dir-moved-in") << "d" << true << false << int(MoveIn)
                                   << QStringList { "created d" };
+    // A link elsewhere: its target's changes are the link's.
+    QTest::newRow("link-target-written") << "l" << false << true << int(WriteLinkTarget)
+                                         << QStringList { "dirty l" };
     QTest::newRow("file-name-with-newline") << "new\nline" << false << true << int(Write)
                                             << QStringList { "dirty new\nline" };
 }
@@ -145,7 +149,10 @@ void tst_VDirWatch::fileEvents()
     QVERIFY2(outside.isValid(), qPrintable(outside.errorString()));
     const QString full = dir.filePath(path);
     const QString away = outside.filePath(QStringLiteral("away"));
-    if (exists)
+    const QString target = outside.filePath(QStringLiteral("target"));
+    if (action == WriteLinkTarget)
+        QVERIFY(writeFile(target) && QFile::link(target, full));
+    else if (exists)
         QVERIFY(isDir ? QDir().mkpath(full) : writeFile(full));
     if (action == MoveIn)
         QVERIFY(isDir ? QDir().mkpath(away + QStringLiteral("/inside")) : writeFile(away));
@@ -208,6 +215,10 @@ void tst_VDirWatch::fileEvents()
         break;
     case MoveIn:
         QVERIFY(QFile::rename(away, full));
+        break;
+    case WriteLinkTarget:
+        QVERIFY(waitPastSecondOf(target));
+        QVERIFY(writeFile(target, "changed"));
         break;
     }
     QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), expected, Timeout);

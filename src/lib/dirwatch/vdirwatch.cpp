@@ -475,7 +475,7 @@ void VDirWatchPrivate::removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry)
         return;
     }
 
-    if (e->m_status == Normal || e->m_wd >= 0 || e->m_fswParentCounted)
+    if (e->m_status == Normal || e->m_wd >= 0 || e->m_linkWd >= 0 || e->m_fswParentCounted)
         removeWatch(e);
     // A waiting entry sits in its parent under the same rule by which it was registered there;
     // a QFSWatch or INotify entry is taken out even when it looks Normal, so no dangling pointer

@@ -6,6 +6,7 @@
 
 #include <QtCore/qdebug.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qsocketnotifier.h>
 
 #include <algorithm>
@@ -102,6 +103,8 @@ void VDirWatchPrivate::setupINotify(Entry *e)
     if (wd >= 0) {
         e->m_wd = wd;
         ++m_kernelWatches[wd].users;
+        if (!e->m_isDir)
+            watchLinkTarget(e);
         return;
     }
     const int error = errno;
@@ -125,8 +128,33 @@ void VDirWatchPrivate::setupINotify(Entry *e)
     setupStat(e);
 }
 
+void VDirWatchPrivate::watchLinkTarget(Entry *e)
+{
+    // The other methods see a link's target change (stat() and Qt's watcher follow the link);
+    // so must this one, through the target's directory. Its name events name the target.
+    struct stat buf;
+    if (::lstat(QFile::encodeName(e->path).constData(), &buf) != 0 || !S_ISLNK(buf.st_mode))
+        return;
+    const QString target = QFileInfo(e->path).canonicalFilePath();
+    if (target.isEmpty())
+        return;
+    const int wd = kernelWatch(parentForm(target));
+    if (wd < 0)
+        return; // the link itself is still watched; its target's changes show at the next look
+    e->m_linkWd = wd;
+    ++m_kernelWatches[wd].users;
+    m_linksByTarget.insert(target, e->path);
+    m_linkTargets.insert(e->path, target);
+}
+
 void VDirWatchPrivate::releaseKernelWatch(Entry *e)
 {
+    if (const int linkWd = std::exchange(e->m_linkWd, -1); linkWd >= 0) {
+        m_linksByTarget.remove(m_linkTargets.take(e->path), e->path);
+        const auto it = m_kernelWatches.find(linkWd);
+        if (it != m_kernelWatches.end() && --it->users <= 0)
+            dropKernelWatch(linkWd, true);
+    }
     const int wd = std::exchange(e->m_wd, -1);
     if (wd < 0)
         return;
@@ -233,8 +261,16 @@ void VDirWatchPrivate::collectINotify(
                     touched->insert(s);
             }
         }
-        if (Entry *c = entry(join(form, name)))
+        const QString child = join(form, name);
+        if (Entry *c = entry(child))
             touched->insert(c);
+        if (!m_linksByTarget.isEmpty()) {
+            for (auto l = m_linksByTarget.constFind(child);
+                    l != m_linksByTarget.cend() && l.key() == child; ++l) {
+                if (Entry *link = entry(l.value()))
+                    touched->insert(link);
+            }
+        }
     }
 }
 

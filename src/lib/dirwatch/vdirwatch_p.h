@@ -66,6 +66,8 @@ public:
         // The inotify watch this entry is registered on (its own for a directory, its
         // directory's for a file); -1 without one.
         int m_wd = -1;
+        // For a file entry that is a symbolic link: the watch of its target's directory.
+        int m_linkWd = -1;
         EntryStatus m_status = Normal;
         EntryMethod m_method = NoMethod;
         bool m_isDir = false;
@@ -138,6 +140,9 @@ public:
     QSocketNotifier *m_inotifyNotifier = nullptr;
     QHash<int, KernelWatch> m_kernelWatches;
     QHash<QString, int> m_wdByForm;
+    // Symbolic links watched as files: target path -> link entry paths, and link -> target.
+    QMultiHash<QString, QString> m_linksByTarget;
+    QHash<QString, QString> m_linkTargets;
     int m_kernelWatchLimit = -1; // lowered by tests; -1: only the kernel's limit applies
     bool m_watchLimitReported = false;
     bool m_stopped = false;
@@ -179,6 +184,7 @@ private:
     bool openINotify();
     int kernelWatch(const QString &form);
     void releaseKernelWatch(Entry *e);
+    void watchLinkTarget(Entry *e);
     void forgetForm(Entry *e);
     QList<Entry *> kernelWatchUsers(int wd);
     void dropKernelWatch(int wd, bool remove);
