@@ -121,6 +121,7 @@ struct Child
 {
     QString name;
     bool isDir; // a directory, not a link to one
+    bool link;
     struct stat st; // of what the name leads to
 };
 
@@ -154,7 +155,8 @@ QList<Child> listChildren(const QString &path, VDirWatch::WatchModes modes)
             continue;
         type = S_ISDIR(buf.st_mode) ? DT_DIR : S_ISREG(buf.st_mode) ? DT_REG : DT_UNKNOWN;
         if ((type == DT_DIR && dirs) || (type == DT_REG && files))
-            children.append(Child { QFile::decodeName(d->d_name), type == DT_DIR && !link, buf });
+            children.append(
+                    Child { QFile::decodeName(d->d_name), type == DT_DIR && !link, link, buf });
     }
     ::closedir(dir);
     return children;
@@ -387,9 +389,11 @@ void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchM
             if (c && c->client(watch))
                 continue;
         }
+        m_addingNonLink = !child.link; // spares the inotify set-up an lstat() per file
         addEntry(watch, path, nullptr, child.isDir,
                 child.isDir ? watchModes : VDirWatch::WatchModes(), &child.st);
     }
+    m_addingNonLink = false;
 }
 
 void VDirWatchPrivate::followIfGrown(Entry *e)

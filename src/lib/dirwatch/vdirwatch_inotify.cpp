@@ -133,7 +133,8 @@ void VDirWatchPrivate::watchLinkTarget(Entry *e)
     // The other methods see a link's target change (stat() and Qt's watcher follow the link);
     // so must this one, through the target's directory. Its name events name the target.
     struct stat buf;
-    if (::lstat(QFile::encodeName(e->path).constData(), &buf) != 0 || !S_ISLNK(buf.st_mode))
+    if (m_addingNonLink || ::lstat(QFile::encodeName(e->path).constData(), &buf) != 0
+            || !S_ISLNK(buf.st_mode))
         return;
     const QString target = QFileInfo(e->path).canonicalFilePath();
     if (target.isEmpty())

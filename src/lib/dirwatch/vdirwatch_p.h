@@ -158,6 +158,8 @@ public:
     // The file system of the directory added last, which its files share (no mount point can be
     // a file); valid while one addition runs.
     QString m_typeCacheDir;
+    // The path being added is known from its listing not to be a symbolic link.
+    bool m_addingNonLink = false;
     bool m_typeCacheNfs = false;
     // Files fsWatcher held after our last call into it; fewer means it dropped one since.
     qsizetype m_fswFileCount = 0;
