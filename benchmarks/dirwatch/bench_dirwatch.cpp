@@ -77,20 +77,14 @@ int runWatchChild(const QString &root, int files)
     watch.addDir(root, VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
     const qint64 addMs = timer.elapsed();
     const size_t heapAfter = mallinfo2().uordblks;
-
-    qint64 strings = stringBytes(root.size());
-    for (int d = 0; d < files / FilesPerDir; ++d) {
-        strings += stringBytes(dirPath(root, d).size());
-        for (int f = 0; f < FilesPerDir; ++f)
-            strings += stringBytes(filePath(root, d, f).size());
-    }
+    Q_UNUSED(files)
     QObject::connect(&watch, &VDirWatch::dirty, &watch, [](const QString &path) {
         const QByteArray line = QFile::encodeName(path) + '\n';
         if (::write(STDOUT_FILENO, line.constData(), line.size()) < 0)
             QCoreApplication::exit(1);
     });
-    std::fprintf(stderr, "ready %lld %lld %lld %d\n", qint64(addMs),
-            qint64(heapAfter) - qint64(heapBefore), strings, watch.pathCount());
+    std::fprintf(stderr, "ready %lld %lld %d\n", qint64(addMs),
+            qint64(heapAfter) - qint64(heapBefore), watch.pathCount());
     std::fflush(stderr);
     return QCoreApplication::exec();
 }
@@ -251,10 +245,16 @@ int main(int argc, char **argv)
             ok = false;
             continue;
         }
-        const int paths = ours.ready.value(4).toInt();
-        const double extra = paths > 0
-                ? double(ours.ready.value(2).toLongLong() - ours.ready.value(3).toLongLong()) / paths
-                : -1;
+        // The paths' own strings, computed here so that the child's set-up time leaves them out.
+        qint64 strings = stringBytes(dir.path().size());
+        for (int d = 0; d < files / FilesPerDir; ++d) {
+            strings += stringBytes(dirPath(dir.path(), d).size());
+            for (int f = 0; f < FilesPerDir; ++f)
+                strings += stringBytes(filePath(dir.path(), d, f).size());
+        }
+        const int paths = ours.ready.value(3).toInt();
+        const double extra =
+                paths > 0 ? double(ours.ready.value(2).toLongLong() - strings) / paths : -1;
         std::printf("%9d %8d | %14.1f %14.1f %7.2f | %13.1f %13.1f %7.2f | %12s %12.0f\n", files,
                 paths, ours.setupMs, peer.setupMs, ours.setupMs / peer.setupMs, ours.latencyUs,
                 peer.latencyUs, ours.latencyUs / peer.latencyUs, ours.ready.value(1).constData(),

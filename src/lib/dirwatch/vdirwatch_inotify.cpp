@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include <errno.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -334,13 +335,14 @@ void VDirWatchPrivate::inotifyEventReceived()
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(m_inotifyFd, buffer, sizeof buffer);
-        if (n > 0) {
-            events.append(buffer, n);
-            continue;
-        }
         if (n < 0 && errno == EINTR)
             continue;
-        break;
+        if (n <= 0)
+            break;
+        events.append(buffer, n);
+        // A read returns whole events; one that did not fill the buffer took all there were.
+        if (size_t(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer)
+            break;
     }
     if (events.isEmpty())
         return;
@@ -384,8 +386,9 @@ void VDirWatchPrivate::inotifyEventReceived()
     } else {
         order = QList<Entry *>(touched.cbegin(), touched.cend());
         // The same order as a poll pass: by path.
-        std::sort(order.begin(), order.end(),
-                [](const Entry *a, const Entry *b) { return a->path < b->path; });
+        if (order.size() > 1)
+            std::sort(order.begin(), order.end(),
+                    [](const Entry *a, const Entry *b) { return a->path < b->path; });
     }
     for (Entry *e : std::as_const(order)) {
         if (!e->isValid() || e->m_method != INotifyMethod)
