@@ -15,7 +15,7 @@ static const Command commands[] = {
       "Print one line per change of the paths until interrupted", runWatch },
     { "fstype", "PATH", "Print the file-system type and whether it counts as a network mount",
       runFsType },
-    { "cache", "NAME put KEY [FILE|-] | get KEY | contains KEY | stats | clear | delete",
+    { "cache", "NAME put KEY [FILE|-] | get KEY | contains KEY | remove KEY | stats | clear | delete",
       "Store and read items of a cache shared between processes", runCache },
     { "split", "[--expand-home] [--reject-meta] [-0] TEXT", "Split a command line into words", runSplit },
     { "quote", "WORD...", "Quote words into a shell command line", runQuote },
