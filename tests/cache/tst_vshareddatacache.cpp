@@ -55,8 +55,9 @@ struct SegmentFile
     quint32 freePages() const { return at<quint32>(128); }
     quint32 bucketCount() const { return std::max(1u, (pages() + 14) / 15); }
     quint32 slotCount() const { return bucketCount() * 15; }
-    static qint64 tagOffset(quint32 slot) { return 256 + 64 * (slot / 15) + 4 + 4 * (slot % 15); }
-    qint64 slotOffset(quint32 slot) const { return 256 + 64 * qint64(bucketCount()) + 32 * slot; }
+    static qint64 tagOffset(quint32 slot) { return 256 + 128 * (slot / 15) + 4 + 4 * (slot % 15); }
+    static qint64 bucketStartOffset(quint32 slot) { return tagOffset(slot) + 60; }
+    qint64 slotOffset(quint32 slot) const { return 256 + 128 * qint64(bucketCount()) + 32 * slot; }
     qint64 pageTableOffset() const { return slotOffset(slotCount()); }
     qint32 pageOwner(quint32 page) const { return at<qint32>(pageTableOffset() + 4 * page); }
     qint64 pageOffset(quint32 page) const
@@ -197,11 +198,11 @@ void tst_VSharedDataCache::sizing()
 
 void tst_VSharedDataCache::sizeRules()
 {
-    // Tables: 256 header bytes, 64 per bucket of 15 slots, 32 per slot, 4 per page; then the
+    // Tables: 256 header bytes, 128 per bucket of 15 slots, 32 per slot, 4 per page; then the
     // page area from the next page boundary.
     QCOMPARE(segmentBytes(1048576, 4096), 12288u + 1048576u); // 256 pages, 18 buckets
-    QCOMPARE(segmentBytes(131072, 512), 11264u + 131072u);
-    QCOMPARE(segmentBytes(5000000, 4096), 53248u + 1221u * 4096); // 1221 pages, 82 buckets
+    QCOMPARE(segmentBytes(131072, 512), 12288u + 131072u);
+    QCOMPARE(segmentBytes(5000000, 4096), 57344u + 1221u * 4096); // 1221 pages, 82 buckets
     QCOMPARE(segmentBytes(4096, 512), 1024u + 4096u); // 8 pages, one bucket
     QCOMPARE(pageSizeForItem(1u << 31), 262144u);
     QCOMPARE(ceilDiv(10, 4), 3u);
@@ -271,7 +272,7 @@ void tst_VSharedDataCache::segmentFormat()
     const auto after = time(nullptr);
 
     SegmentFile file(name);
-    QCOMPARE(file.bytes.size(), 142336);
+    QCOMPARE(file.bytes.size(), 143360);
     QCOMPARE(file.at<qint32>(0), 2);
     QCOMPARE(file.at<quint8>(4), quint8(13));
     QCOMPARE(file.at<qint32>(72), 13 << 8 | 1); // a process-shared mutex on this system
@@ -288,10 +289,12 @@ void tst_VSharedDataCache::segmentFormat()
     const quint32 hash = 0x79b4cf81u;
     QCOMPARE(file.bucketCount(), 18u);
     const quint32 slot = hash % 18 * 15;
-    QCOMPARE(file.at<quint32>(256 + 64 * (hash % 18)) % 2, 0u); // the bucket's version
+    QCOMPARE(file.at<quint32>(256 + 128 * (hash % 18)) % 2, 0u); // the bucket's version
     QCOMPARE(file.at<quint32>(SegmentFile::tagOffset(slot)), hash);
+    QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot)), 0);
+    QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot + 1)), -1);
     const qint64 s = file.slotOffset(slot);
-    QCOMPARE(s, 256 + 18 * 64 + 32 * qint64(slot));
+    QCOMPARE(s, 256 + 18 * 128 + 32 * qint64(slot));
     QCOMPARE(file.at<quint32>(s), hash);
     QCOMPARE(file.at<quint32>(s + 4), 7u);
     QCOMPARE(file.at<quint32>(s + 8), 1u);
@@ -299,11 +302,11 @@ void tst_VSharedDataCache::segmentFormat()
     QVERIFY(file.at<qint64>(s + 16) >= before && file.at<qint64>(s + 16) <= after);
     QCOMPARE(file.at<qint64>(s + 24), file.at<qint64>(s + 16));
     QCOMPARE(file.at<qint32>(file.slotOffset(slot + 1) + 12), -1);
-    QCOMPARE(file.pageTableOffset(), 256 + 18 * 64 + 270 * 32);
+    QCOMPARE(file.pageTableOffset(), 256 + 18 * 128 + 270 * 32);
     QCOMPARE(file.pageOwner(0), qint32(slot));
     QCOMPARE(file.pageOwner(1), -1);
-    QCOMPARE(file.pageOffset(0), 11264);
-    QCOMPARE(file.bytes.mid(11264, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(11264 + 7));
+    QCOMPARE(file.pageOffset(0), 12288);
+    QCOMPARE(file.bytes.mid(12288, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 7));
 }
 
 void tst_VSharedDataCache::storeAndFind()

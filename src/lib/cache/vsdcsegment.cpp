@@ -157,6 +157,7 @@ static void resetSegmentTables(const CacheGeometry &g, CacheSegmentHeader *heade
         CacheBucket &bucket = g.buckets[b];
         bucket.version.storeRelaxed((bucket.version.loadRelaxed() + 2) & ~1u);
         std::fill_n(bucket.tags, SlotsPerBucket, 0u);
+        std::fill_n(bucket.starts, SlotsPerBucket, -1);
     }
 }
 

@@ -301,9 +301,11 @@ int SharedCacheCore::optimisticFind(const CacheKey &key, QByteArray *result, boo
                     continue;
                 const quint32 s = bucketIds[i] * SlotsPerBucket + t;
                 const CacheIndexSlot &slot = g.index[s];
-                start = loadShared(slot.startPage);
+                start = loadShared(bucket.starts[t]);
+                if (start >= 0 && quint32(start) < g.pages)
+                    __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
                 bytes = loadShared(slot.itemBytes);
-                if (!itemExtentOk(g, s, start, bytes)) {
+                if (loadShared(slot.startPage) != start || !itemExtentOk(g, s, start, bytes)) {
                     suspicious = true;
                     continue;
                 }
@@ -369,7 +371,7 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, cha
                 continue;
             const quint32 s = bucketIds[i] * SlotsPerBucket + t;
             const CacheIndexSlot &slot = g.index[s];
-            if (slot.hits == 0 || tagOf(slot.keyHash) != tag
+            if (slot.hits == 0 || tagOf(slot.keyHash) != tag || bucket.starts[t] != slot.startPage
                     || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
                 throw VSDCCorrupted("Cache slot does not match its item");
             char *page = pageAddress(g, slot.startPage);
@@ -457,22 +459,14 @@ void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot, CacheWriteM
     }
     if (quint32(start) < header->firstFreePage)
         header->firstFreePage = quint32(start);
-    char *page = pageAddress(g, start);
-    const size_t room = size_t(freed) * g.pageSize;
-    // A page (512 bytes or more) always has room for the prefix; the old key moves behind it.
-    char prefix[32];
-    const size_t prefixLength = size_t(snprintf(prefix, sizeof prefix, "ENTRY %u REMOVED: ", slot));
-    const size_t keyLength = std::min(strnlen(page, room), room - 1 - prefixLength);
-    memmove(page + prefixLength, page, keyLength);
-    memcpy(page, prefix, prefixLength);
-    page[prefixLength + keyLength] = '\0';
+    // The item's bytes stay: readers that looked at them see the bucket's version move.
     g.buckets[slot / SlotsPerBucket].tags[slot % SlotsPerBucket] = 0;
     storeShared(entry.hits, 0u);
     entry.keyHash = 0;
     entry.itemBytes = 0;
     entry.insertedAt = 0;
     entry.lastAccessAt = 0;
-    entry.startPage = -1;
+    g.setStart(slot, -1);
 }
 
 void SharedCacheCore::checkTables(const CacheGeometry &g) const
@@ -507,7 +501,8 @@ void SharedCacheCore::checkTables(const CacheGeometry &g) const
                     throw VSDCCorrupted("Cache index is damaged");
                 continue;
             }
-            if (tag != tagOf(slot.keyHash) || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
+            if (tag != tagOf(slot.keyHash) || g.buckets[b].starts[t] != slot.startPage
+                    || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
                 throw VSDCCorrupted("Cache index is damaged");
             for (quint32 p = quint32(slot.startPage), n = quint32(pagesFor(g, slot.itemBytes));
                     n > 0; --n, ++p) {
@@ -577,7 +572,7 @@ void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &mark
             g.pageTable[free + i] = owner;
             g.pageTable[quint32(start) + i] = -1;
         }
-        g.index[owner].startPage = qint32(free);
+        g.setStart(quint32(owner), qint32(free));
         top = quint32(start);
         free += length;
         while (free < g.pages && g.pageTable[free] >= 0)
@@ -599,7 +594,7 @@ void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &mark
         if (scan == g.pages)
             return;
         qint32 owner = ownerOf(scan);
-        g.index[owner].startPage = qint32(free);
+        g.setStart(quint32(owner), qint32(free));
         for (;;) {
             char *source = pageAddress(g, scan);
             char *destination = pageAddress(g, free);
@@ -617,7 +612,7 @@ void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &mark
                 break;
             if (next != owner) {
                 owner = ownerOf(scan);
-                g.index[owner].startPage = qint32(free);
+                g.setStart(quint32(owner), qint32(free));
             }
         }
     }
@@ -721,8 +716,14 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     CacheWriteMarks marks(header, g);
 
     const int old = lookupSlot(g, key);
-    if (old >= 0)
+    // A replacement that fits where the old value was goes there: no search for free pages.
+    quint32 first = g.pages;
+    if (old >= 0) {
+        const CacheIndexSlot &previous = g.index[old];
+        if (pagesFor(g, previous.itemBytes) >= needed)
+            first = quint32(previous.startPage);
         dropSlot(g, quint32(old), marks);
+    }
 
     // The emptier of the key's two buckets; only when both are full does one of their items
     // make room, the one the policy ranks lowest.
@@ -757,8 +758,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     if (position == g.slotCount)
         throw VSDCCorrupted("Cache bucket has no free slot after making room");
 
-    quint32 first = g.pages;
-    if (needed <= header->freePages)
+    if (first >= g.pages && needed <= header->freePages)
         first = findFreeRun(g, needed);
     if (first >= g.pages) {
         // Space is really short: free a batch, so that a full cache does not rank all its items
@@ -789,7 +789,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     slot.itemBytes = itemBytes;
     slot.insertedAt = now;
     slot.lastAccessAt = now;
-    slot.startPage = qint32(first);
+    g.setStart(position, qint32(first));
     storeShared(slot.hits, 1u);
     g.buckets[position / SlotsPerBucket].tags[position % SlotsPerBucket] = tagOf(hash);
     header->freePages -= needed;

@@ -35,9 +35,11 @@ class QFile;
 //   132  u32  lockOwner      pid of the lock holder, 0 when free  }
 //   136  u32  firstFreePage  no page below it is free (a hint)    }
 //   192  u32  sequence       odd while a writer changes many buckets at once (atomic)
-// Bucket table at 256: bucketCount lines of 64 bytes, each a u32 version (odd while a writer
-// changes the bucket's slots or their items) and SlotsPerBucket u32 tags (the key hash, 1 for
-// a hash of 0; 0 marks a free slot). A key lives in one of two buckets (bucketsOf()).
+// Bucket table at 256: bucketCount buckets of 128 bytes (two cache lines, fetched together):
+// a u32 version (odd while a writer changes the bucket's slots or their items), SlotsPerBucket
+// u32 tags (the key hash, 1 for a hash of 0; 0 marks a free slot), SlotsPerBucket i32 start
+// pages (the slots' startPage, so that a reader fetches slot and item at once; -1 when free)
+// and 4 reserved bytes. A key lives in one of two buckets (bucketsOf()).
 // Slot table: bucketCount * SlotsPerBucket CacheIndexSlot of 32 bytes; slot s belongs to bucket
 // s / SlotsPerBucket.
 // Page table: pages PageOwner (i32): the slot whose item holds the page, -1 when free.
@@ -69,10 +71,12 @@ struct CacheSegmentHeader
     alignas(64) QBasicAtomicInteger<quint32> sequence;
 };
 
-struct alignas(64) CacheBucket
+struct alignas(128) CacheBucket
 {
     QBasicAtomicInteger<quint32> version;
     quint32 tags[SlotsPerBucket];
+    qint32 starts[SlotsPerBucket];
+    quint32 reserved;
 };
 
 struct CacheIndexSlot
@@ -100,7 +104,7 @@ static_assert(offsetof(CacheSegmentHeader, freePages) == 128);
 static_assert(offsetof(CacheSegmentHeader, lockOwner) == 132);
 static_assert(offsetof(CacheSegmentHeader, firstFreePage) == 136);
 static_assert(offsetof(CacheSegmentHeader, sequence) == 192);
-static_assert(sizeof(CacheBucket) == 64);
+static_assert(sizeof(CacheBucket) == 128);
 static_assert(sizeof(CacheIndexSlot) == 32);
 static_assert(offsetof(CacheIndexSlot, insertedAt) == 16);
 static_assert(sizeof(pthread_mutex_t) <= 64 && sizeof(sem_t) <= 64);
@@ -205,6 +209,13 @@ struct CacheGeometry
     CacheIndexSlot *index = nullptr;
     PageOwner *pageTable = nullptr;
     char *pageArea = nullptr;
+
+    // Sets slot @p s's first page, in the slot and in its bucket.
+    void setStart(quint32 s, qint32 page) const
+    {
+        index[s].startPage = page;
+        buckets[s / SlotsPerBucket].starts[s % SlotsPerBucket] = page;
+    }
 };
 
 // A key in UTF-8, NUL-terminated, with its hash: prepared before the lock is taken so that the
