@@ -275,6 +275,13 @@ int SharedCacheCore::optimisticFind(const CacheKey &key, QByteArray *result, boo
     const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
     const quint32 tag = tagOf(key.hash);
     const quint32 keyBytes = key.size() + 1;
+    // Both buckets at once: a key is in either, and a miss reads both; fetched one after the
+    // other, the second would cost a whole memory round trip more.
+    for (int i = 0; i < bucketsToRead; ++i) {
+        const char *line = reinterpret_cast<const char *>(&g.buckets[bucketIds[i]]);
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 64);
+    }
 
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (attempt > 0)
@@ -301,6 +308,7 @@ int SharedCacheCore::optimisticFind(const CacheKey &key, QByteArray *result, boo
                     continue;
                 const quint32 s = bucketIds[i] * SlotsPerBucket + t;
                 const CacheIndexSlot &slot = g.index[s];
+                __builtin_prefetch(&slot);
                 start = loadShared(bucket.starts[t]);
                 if (start >= 0 && quint32(start) < g.pages)
                     __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
