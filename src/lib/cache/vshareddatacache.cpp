@@ -260,7 +260,8 @@ void SharedCacheCore::noteUse(CacheIndexSlot &slot, quint32 hitsSeen)
         storeShared(slot.lastAccessAt, now);
 }
 
-int SharedCacheCore::optimisticFind(const CacheKey &key, QByteArray *result, bool countUse) const
+int SharedCacheCore::optimisticFind(
+        const CacheKey &key, QByteArray *result, bool countUse, bool *wroteResult) const
 {
     const CacheGeometry *geometry = readerGeometry();
     if (!geometry)
@@ -351,6 +352,7 @@ int SharedCacheCore::optimisticFind(const CacheKey &key, QByteArray *result, boo
                 *result = QByteArray(qsizetype(length), Qt::Uninitialized);
             copyBytes(result->data(), g.pageArea + (quint64(start) << g.pageShift) + keyBytes,
                     length);
+            *wroteResult = true;
         }
         if (!unchanged(foundIn, foundIn + 1))
             continue;
@@ -879,10 +881,14 @@ bool VSharedDataCache::find(const QString &key, QByteArray *result) const
     if (!d)
         return false;
     const CacheKey prepared(key);
-    const int seen = d->optimisticFind(prepared, result, true);
-    if (seen >= 0)
-        return seen == 1;
-    return underLock(d.get(), false, [&] { return d->find(prepared, result); });
+    bool wroteResult = false;
+    int seen = d->optimisticFind(prepared, result, true, &wroteResult);
+    if (seen < 0)
+        seen = underLock(d.get(), false, [&] { return d->find(prepared, result); }) ? 1 : 0;
+    // A copy that a store tore under the reader is never handed out.
+    if (seen == 0 && wroteResult)
+        result->clear();
+    return seen == 1;
 }
 
 bool VSharedDataCache::contains(const QString &key) const
@@ -890,7 +896,8 @@ bool VSharedDataCache::contains(const QString &key) const
     if (!d)
         return false;
     const CacheKey prepared(key);
-    const int seen = d->optimisticFind(prepared, nullptr, false);
+    bool unused = false;
+    const int seen = d->optimisticFind(prepared, nullptr, false, &unused);
     if (seen >= 0)
         return seen == 1;
     return underLock(d.get(), false, [&] { return d->lookupSlot(d->geometry(), prepared) >= 0; });

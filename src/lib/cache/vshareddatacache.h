@@ -61,7 +61,8 @@ public:
     bool insert(const QString &key, const QByteArray &data);
     /**
      * True when @p key is present. Counts a use, and when @p result is not null replaces its
-     * contents with the value.
+     * contents with the value. When the key is absent @p result is left alone, except that a
+     * lookup that raced with a store removing the key may leave it empty.
      */
     bool find(const QString &key, QByteArray *result) const;
     /** True when @p key is present; unlike find() this does not count as a use. */

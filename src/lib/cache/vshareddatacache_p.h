@@ -319,8 +319,10 @@ public:
     bool insert(const CacheKey &key, const QByteArray &data);
     bool find(const CacheKey &key, QByteArray *result);
     bool remove(const CacheKey &key);
-    // Without the lock: 1 found, 0 absent, -1 could not tell (a writer was busy).
-    int optimisticFind(const CacheKey &key, QByteArray *result, bool countUse) const;
+    // Without the lock: 1 found, 0 absent, -1 could not tell (a writer was busy). Sets
+    // @p wroteResult when it copied into @p result, even a copy it then found torn.
+    int optimisticFind(
+            const CacheKey &key, QByteArray *result, bool countUse, bool *wroteResult) const;
     // Counts a use: at most one shared write per item and second.
     static void noteUse(CacheIndexSlot &slot, quint32 hitsSeen);
 
