@@ -90,8 +90,11 @@ void tst_VMacroExpander::shellQuote_data()
                                    << "echo \"a b\"";
     QTest::newRow("single quotes") << "echo '%g'"
                                    << "echo 'it'\\''s'";
-    QTest::newRow("dollar quotes") << "echo $'%g'"
-                                   << "echo $'it\\'s'";
+    QTest::newRow("dollar quotes") << "echo $'%f'"
+                                   << "echo $'a b'";
+    // A shell without $'...' would read "\'" as the end of the quotes.
+    QTest::newRow("apostrophe in dollar quotes") << "echo $'%g'" << QString();
+    QTest::newRow("escaped apostrophe in dollar quotes") << "echo $'\\'%f'" << QString();
     QTest::newRow("escaped macro") << "\\%f"
                                    << "\\%f";
     QTest::newRow("backquotes") << "echo `ls %f`"
@@ -104,10 +107,8 @@ void tst_VMacroExpander::shellQuote_data()
                                                            << "\"$(ls 'it'\\''s')\"";
     QTest::newRow("double quotes inside command substitution") << "\"$(ls \"%f\")\""
                                                                << "\"$(ls \"a b\")\"";
-    QTest::newRow("arithmetic") << "echo $((1+%f))"
-                                << "echo $((1+'a b'))";
-    QTest::newRow("arithmetic expands nothing") << "$((%g))"
-                                                << "$(('it'\\''s'))";
+    QTest::newRow("arithmetic refuses a non-number") << "echo $((1+%f))" << QString();
+    QTest::newRow("arithmetic refuses a quoted value") << "$(('%g'))" << QString();
     QTest::newRow("subshell, not arithmetic") << "echo $((ls) )"
                                               << "echo $((ls) )";
     QTest::newRow("subshell after undo") << "$((ls %f) )"
@@ -115,7 +116,10 @@ void tst_VMacroExpander::shellQuote_data()
     QTest::newRow("parameter braces") << "${x:-%f}"
                                       << "${x:-'a b'}";
     QTest::newRow("parameter braces in double quotes") << "\"${x:-%g}\""
-                                                       << "\"${x:-it\\'s}\"";
+                                                       << "\"${x:-it\"'\"s}\"";
+    QTest::newRow("pattern in parameter braces") << "\"${x#%f}\"" << QString();
+    QTest::newRow("apostrophe of the command in double-quoted braces") << "\"${x:-'}\""
+                                                                      << QString();
     QTest::newRow("brace group quotes every word") << "{ echo %f; }"
                                                    << "{ echo 'a b'; }";
     QTest::newRow("after a tilde") << "~%f"
@@ -126,6 +130,20 @@ void tst_VMacroExpander::shellQuote_data()
                                                 << "\"$\"'a b'";
     QTest::newRow("dollar backslash") << "$\\'%f"
                                       << "$\\''a b'";
+    QTest::newRow("apostrophe in a comment") << "true # don't %f\necho %f"
+                                             << "true # don't 'a b'\necho 'a b'";
+    QTest::newRow("after a parameter name") << "\"$HOME%f\" $1%f"
+                                            << "\"${HOME}a b\" ${1}'a b'";
+    QTest::newRow("here-document") << "cat <<E\n%g $x\nE\necho %f"
+                                   << "cat <<E\nit's $x\nE\necho 'a b'";
+    QTest::newRow("here-document, quoted delimiter") << "cat <<'E'\n%g $x\nE"
+                                                     << "cat <<'E'\nit's $x\nE";
+    QTest::newRow("here-document without delimiter line") << "cat <<E\n%f" << QString();
+    QTest::newRow("value as a here-document delimiter") << "cat <<%f\nx\n" << QString();
+    QTest::newRow("case patterns") << "case %f in (%f) x;; esac"
+                                   << "case 'a b' in ('a b') x;; esac";
+    QTest::newRow("case in command substitution") << "$(case x in a) %f;; esac)"
+                                                  << "$(case x in a) 'a b';; esac)";
     QTest::newRow("open single quote") << "echo 'abc" << QString();
     QTest::newRow("open double quote") << "echo \"%f" << QString();
     QTest::newRow("open command substitution") << "echo $(ls" << QString();
@@ -295,13 +313,14 @@ void tst_VMacroExpander::hostileValues()
         const char *templ;
         const char *expected; // V stands for the value; null: only nothing may run
         bool bashOnly;
+        bool mayRefuse = false; // contexts that take only some values
     };
     const Case cases[] = {
         { "printf '[%s]' %f", "[V]", false },
         { "printf '[%s]' '%f'", "[V]", false },
         { "printf '[%s]' \"%f\"", "[V]", false },
         { "printf '[%s]' x%fy", "[xVy]", false },
-        { "printf '[%s]' $'%f'", "[V]", true },
+        { "printf '[%s]' $'%f'", "[V]", true, true },
         { "printf '[%s]' \"$(printf '%s.' %f)\"", "[V.]", false },
         { "printf '[%s]' \"$(printf '%s.' \"%f\")\"", "[V.]", false },
         { "printf '[%s]' \"$(printf '%s.' '%f')\"", "[V.]", false },
@@ -314,17 +333,19 @@ void tst_VMacroExpander::hostileValues()
         { "printf '[%s]' \"$\"%f", "[$V]", false },
         { "printf '[%s]' $\\'%f", "[$'V]", false },
         { "%f", nullptr, false },
-        { "echo $((1+%f))", nullptr, false },
-        { "echo \"$((1+%f))\"", nullptr, false },
-        { "printf '[%s]' \"${UNSET_X:-%f}\"", nullptr, false },
+        { "echo $((1+%f))", nullptr, false, true },
+        { "echo \"$((1+%f))\"", nullptr, false, true },
+        { "printf '[%s]' \"${UNSET_X:-%f}\"", nullptr, false, true },
         { "printf '[%s]' ${UNSET_X:-%f}", nullptr, false },
-        { "printf '[%s]' \"${UNSET_X:-%f}\" '%f'", nullptr, false },
+        { "printf '[%s]' \"${UNSET_X:-%f}\" '%f'", nullptr, false, true },
     };
     const QHash<QChar, QString> map { { QLatin1Char('f'), value } };
     for (const Case &c : cases) {
         if (c.bashOnly && !bash)
             continue;
         const QString command = VMacroExpander::expandMacrosShellQuote(QLatin1String(c.templ), map);
+        if (command.isNull() && c.mayRefuse)
+            continue;
         QVERIFY2(!command.isNull(), c.templ);
         QProcess p;
         p.setWorkingDirectory(dir.path());
