@@ -24,5 +24,10 @@ expect 0 'processed 3/3 items \(100%\)' job --steps 3
 expect 0 '' platform
 HALO_PLATFORM=':a::b:' expect 0 '^b$' platform
 expect 0 '^== Jobs ==' tour
+expect 1 '^tessel: unterminated quote' split "a 'b"
+expect 1 '^tessel: shell meta-character' split --reject-meta 'a|b'
+expect 0 "^cat 'a b'$" expand --shell -m 'f=a b' 'cat %f'
+expect 1 '^tessel: cannot expand safely' expand --shell -m 'f=$(id)' $'cat <<EOF\n%f\n'
+expect 1 '^tessel: cannot expand safely' expand --shell -m "f=it's" "echo \$'%f'"
 [ "$fails" = 0 ] && echo "tool: all checks passed"
 exit $((fails > 0))
