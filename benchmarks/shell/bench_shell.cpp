@@ -1,6 +1,7 @@
 // splitArgs over generated command lines with quotes and escapes, against Python's shlex.split on
 // the same lines when python3 is installed.
 
+#include <VMacroExpander>
 #include <VShell>
 
 #include <QtCore/qcoreapplication.h>
@@ -58,9 +59,56 @@ static QStringList generateLines(int count)
     return lines;
 }
 
+// expandMacrosShellQuote over commands nested `depth` deep in one kind of bracket, a value at
+// the innermost level: the time per character must not grow with the depth.
+static void nestingRows()
+{
+    struct Kind
+    {
+        const char *name, *open, *close;
+    };
+    const Kind kinds[] = {
+        { "$(", "$(", ")" },
+        { "$((", "$((", "))" },
+        { "$(( as subshell", "$((", ") )" },
+        { "((", "((", "))" },
+        { "(", "(", ")" },
+        { "{", "{ ", "; }" },
+        { "${X:-", "${X:-", "}" },
+        { "\"$(", "\"$(", ")\"" },
+    };
+    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("1") } };
+    std::printf("expandMacrosShellQuote, nesting depth 10 / 100 / 1000 (ns per character):\n");
+    for (const Kind &k : kinds) {
+        std::printf("  %-16s", k.name);
+        for (int depth : { 10, 100, 1000 }) {
+            QString command;
+            for (int i = 0; i < depth; ++i)
+                command += QLatin1String(k.open);
+            command += QLatin1String(" %f ");
+            for (int i = 0; i < depth; ++i)
+                command += QLatin1String(k.close);
+            const int repeat = 200000 / int(command.size()) + 1;
+            qint64 best = -1;
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer timer;
+                timer.start();
+                for (int r = 0; r < repeat; ++r)
+                    VMacroExpander::expandMacrosShellQuote(command, map);
+                const qint64 ns = timer.nsecsElapsed();
+                if (best < 0 || ns < best)
+                    best = ns;
+            }
+            std::printf("  %8.1f", double(best) / repeat / double(command.size()));
+        }
+        std::printf("\n");
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    nestingRows();
     const int count = 100000;
     const QStringList lines = generateLines(count);
 
