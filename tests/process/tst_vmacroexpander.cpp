@@ -42,6 +42,7 @@ private Q_SLOTS:
     void wordMacros_data();
     void wordMacros();
     void listValues();
+    void plainCharMacros();
     void scanPosition();
     void skippingHook();
     void hostileValues_data();
@@ -144,6 +145,10 @@ void tst_VMacroExpander::shellQuote_data()
                                    << "case 'a b' in ('a b') x;; esac";
     QTest::newRow("case in command substitution") << "$(case x in a) %f;; esac)"
                                                   << "$(case x in a) 'a b';; esac)";
+    QTest::newRow("escaped escape in a pattern") << "\"${x%%.c}\""
+                                                 << "\"${x%.c}\"";
+    QTest::newRow("escaped escape in arithmetic") << "$((7 %% 3))"
+                                                  << "$((7 % 3))";
     QTest::newRow("open single quote") << "echo 'abc" << QString();
     QTest::newRow("open double quote") << "echo \"%f" << QString();
     QTest::newRow("open command substitution") << "echo $(ls" << QString();
@@ -209,6 +214,16 @@ void tst_VMacroExpander::listValues()
     const QHash<QString, QStringList> words { { QStringLiteral("w"),
             { QStringLiteral("1"), QStringLiteral("2") } } };
     QCOMPARE(VMacroExpander::expandMacros(QStringLiteral("%w"), words), QStringLiteral("1 2"));
+}
+
+// Without an escape character every position is a macro, also inside names and keywords.
+void tst_VMacroExpander::plainCharMacros()
+{
+    const auto expand = [](const char *text) {
+        return VMacroExpander::expandMacrosShellQuote(QLatin1String(text), charMap, QChar());
+    };
+    QCOMPARE(expand("$xg"), QStringLiteral("${x}'it'\\''s'"));
+    QCOMPARE(expand("case x in fi) ;; esac"), QStringLiteral("case x in 'a b'i) ;; esac"));
 }
 
 void tst_VMacroExpander::scanPosition()

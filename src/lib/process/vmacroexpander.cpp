@@ -200,6 +200,7 @@ private:
     bool commandPosition = true;
     qsizetype nameStart = -1; // output position of the "$" of a "$NAME" just copied
     qsizetype nameEnd = -1;
+    bool nameGrows = false; // a name, not a special parameter: word characters extend it
     qsizetype lineStart = 0; // output position of the current here-document line
     bool lineHasValue = false;
 };
@@ -228,6 +229,16 @@ bool ShellScanner<Offer>::substitute(const QStringList &ws, QString &out)
     if (joined.contains(QChar(0)) || !QStringView(joined).isValidUtf16())
         return false;
     Frame &f = top();
+    // The escape character itself ("%%"), where it needs no quoting, is text of the command.
+    const bool escapeText = joined.size() == 1 && joined.at(0) == escape && !escape.isNull()
+            && VShell::quoteArg(joined) == joined;
+    if (escapeText && (f.kind == Braces || f.kind == Arith || f.kind == ArithParen)) {
+        if (f.kind == Braces && f.phase == BraceName)
+            f.phase = BraceOther;
+        nameEnd = -1;
+        out.append(joined);
+        return true;
+    }
     if (f.inBody)
         return false;
     Frame *region = f.region >= 0 ? &stack[f.region] : nullptr;
@@ -413,17 +424,18 @@ bool ShellScanner<Offer>::dollar(const QString &src, qsizetype &pos, QString &ou
         f.dq = d == u'"';
         push(f);
     } else if (isNameStart(d)) {
-        const qsizetype start = pos;
-        while (pos < src.size() && isWordChar(src.at(pos)))
-            ++pos;
-        out.append(QStringView(src).mid(start, pos - start));
+        // The rest of the name is copied a character at a time, each still offered as a macro.
+        out.append(d);
+        ++pos;
         nameStart = dollarOut;
         nameEnd = out.size();
+        nameGrows = true;
     } else if (isDigit(d) || QLatin1String("#?!$@*-").contains(d)) {
         out.append(d);
         ++pos;
         nameStart = dollarOut;
         nameEnd = out.size();
+        nameGrows = false;
     } else if (d == escape && !escape.isNull()) {
         out.append(d);
         ++pos;
@@ -534,7 +546,14 @@ void ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &out)
         out.append(w);
         pos = p;
     };
-    if (!whole || w.isEmpty()) {
+    // With no escape character (or a letter for one) a macro may start inside the word.
+    bool macroInside = false;
+    if (escape.isNull() || (escape.unicode() >= u'a' && escape.unicode() <= u'z')) {
+        QStringList probe;
+        for (qsizetype i = pos + 1; i < p && !macroInside; ++i)
+            macroInside = offer(src, int(i), probe) != 0;
+    }
+    if (!whole || w.isEmpty() || macroInside) {
         commandPosition = false;
         out.append(src.at(pos++));
         return;
@@ -610,6 +629,12 @@ Status ShellScanner<Offer>::run(const QString &src, qsizetype &pos, QString &out
         words.clear();
 
         const QChar c = src.at(pos);
+        if (nameGrows && nameEnd == out.size() && isWordChar(c)) {
+            out.append(c);
+            ++pos;
+            nameEnd = out.size();
+            continue;
+        }
         Frame &f = top();
         if (c == u'\n' && hereDocs > 0) {
             if (!checkHereDocLine(out))
