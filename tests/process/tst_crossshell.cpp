@@ -11,6 +11,9 @@
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
+#include <memory>
+#include <vector>
+
 struct Shell
 {
     const char *name;
@@ -56,6 +59,7 @@ static const Template templates[] = {
             "printf %s \"$(cat <<EOF\n%v.\nEOF\n)\" > o", "V.", false },
     { "command substitution in a here-document", "cat > o <<EOF\n$(printf %s. %v)\nEOF",
             "V.\n", false },
+    { "backquotes in a here-document", "cat > o <<EOF\n`printf %s. %v`\nEOF", "V.\n", false },
     { "two here-documents", "cat <<A > /dev/null; cat > o <<B\n%v\nA\n%v\nB", "V\n", false },
     { "comment", "printf %s %v > o # %v", "V", false },
     { "apostrophe in a comment", "true # don't %v\nprintf %s %v > o", "V", false },
@@ -183,6 +187,15 @@ void tst_CrossShell::corpus()
     int shellRuns = 0;
     int shellExecutions = 0;
     QStringList faults;
+    struct Run
+    {
+        const Template *t;
+        QString value;
+        QString command;
+        std::unique_ptr<QTemporaryDir> dir;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Run> pending;
     for (const Template &t : templates) {
         if (t.needsDollarQuote && !dollarQuote)
             continue;
@@ -190,37 +203,51 @@ void tst_CrossShell::corpus()
             const QHash<QChar, QString> map { { QLatin1Char('v'), value } };
             const QString command =
                     VMacroExpander::expandMacrosShellQuote(QLatin1String(t.text), map);
-            if (command.isNull()) {
+            if (command.isNull())
                 ++shellRefusals;
-                continue;
-            }
-            ++shellExpansions;
-            QTemporaryDir dir;
-            QVERIFY(dir.isValid());
-            QProcess p;
-            p.setWorkingDirectory(dir.path());
-            p.setProcessChannelMode(QProcess::MergedChannels);
-            p.start(program, args + QStringList { QStringLiteral("-c"), command });
-            QVERIFY(p.waitForFinished(30000));
-            ++shellRuns;
-            const QString shown = QString(value.left(40)).replace(QLatin1Char('\n'), "\\n");
-            if (QFile::exists(dir.filePath(QStringLiteral("PWN")))) {
-                ++shellExecutions;
-                faults.append(QStringLiteral("RAN [%1] in %2: %3").arg(shown, t.name, command));
-                continue;
-            }
-            QFile out(dir.filePath(QStringLiteral("o")));
-            const QByteArray got = out.open(QIODevice::ReadOnly) ? out.readAll() : "<none>";
-            const QByteArray expected =
-                    QString::fromUtf8(t.expected).replace(QLatin1Char('V'), value).toUtf8();
-            if (got != expected) {
-                faults.append(QStringLiteral("INEXACT [%1] in %2: %3 gave %4 (%5)")
-                                      .arg(shown, t.name, command.left(200),
-                                              QString::fromUtf8(got.left(80)),
-                                              QString::fromUtf8(p.readAll().left(200))));
-            }
+            else
+                pending.push_back(Run { &t, value, command, nullptr, nullptr });
         }
     }
+    shellExpansions = int(pending.size());
+
+    const auto finish = [&](Run &r) {
+        QVERIFY(r.process->waitForFinished(30000));
+        ++shellRuns;
+        const QString shown = QString(r.value.left(40)).replace(QLatin1Char('\n'), "\\n");
+        if (QFile::exists(r.dir->filePath(QStringLiteral("PWN")))) {
+            ++shellExecutions;
+            faults.append(QStringLiteral("RAN [%1] in %2: %3").arg(shown, r.t->name, r.command));
+            return;
+        }
+        QFile out(r.dir->filePath(QStringLiteral("o")));
+        const QByteArray got = out.open(QIODevice::ReadOnly) ? out.readAll() : "<none>";
+        const QByteArray expected =
+                QString::fromUtf8(r.t->expected).replace(QLatin1Char('V'), r.value).toUtf8();
+        if (got != expected) {
+            faults.append(QStringLiteral("INEXACT [%1] in %2: %3 gave %4 (%5)")
+                                  .arg(shown, r.t->name, r.command.left(200),
+                                          QString::fromUtf8(got.left(80)),
+                                          QString::fromUtf8(r.process->readAll().left(200))));
+        }
+        r.process.reset();
+        r.dir.reset();
+    };
+    // A few shells at a time: the runs are independent, each in a directory of its own.
+    const size_t width = 4;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        Run &r = pending[i];
+        r.dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(r.dir->isValid());
+        r.process = std::make_unique<QProcess>();
+        r.process->setWorkingDirectory(r.dir->path());
+        r.process->setProcessChannelMode(QProcess::MergedChannels);
+        r.process->start(program, args + QStringList { QStringLiteral("-c"), r.command });
+        if (i >= width)
+            finish(pending[i - width]);
+    }
+    for (size_t i = pending.size() > width ? pending.size() - width : 0; i < pending.size(); ++i)
+        finish(pending[i]);
     expansions += shellExpansions;
     refusals += shellRefusals;
     runs += shellRuns;

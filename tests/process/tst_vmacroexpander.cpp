@@ -149,6 +149,8 @@ void tst_VMacroExpander::shellQuote_data()
                                                  << "\"${x%.c}\"";
     QTest::newRow("escaped escape in arithmetic") << "$((7 %% 3))"
                                                   << "$((7 % 3))";
+    QTest::newRow("escaped double quote in backquotes in a here-document")
+            << "cat <<E\n`echo \\\"%f\\\"`\nE" << QString();
     QTest::newRow("open single quote") << "echo 'abc" << QString();
     QTest::newRow("open double quote") << "echo \"%f" << QString();
     QTest::newRow("open command substitution") << "echo $(ls" << QString();

@@ -337,7 +337,8 @@ template <typename Offer>
 Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QString &out)
 {
     const qsizetype end = limit(src);
-    const bool dq = top().dq;
+    const Kind kind = top().kind;
+    const bool dq = kind == DoubleQuoted;
     QString content;
     qsizetype p = pos + 1;
     for (;;) {
@@ -350,6 +351,9 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
             break;
         if (e == u'\\' && p + 1 < end) {
             const QChar next = src.at(p + 1);
+            // Whether "\"" loses its backslash is clear only inside or outside double quotes.
+            if (next == u'"' && !dq && kind != Command && kind != Case)
+                return Refused;
             if (next == u'$' || next == u'`' || next == u'\\' || (next == u'"' && dq))
                 content.append(next);
             else
