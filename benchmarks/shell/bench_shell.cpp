@@ -78,10 +78,10 @@ static void nestingRows()
         { "\"$(", "\"$(", ")\"" },
     };
     const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("1") } };
-    std::printf("expandMacrosShellQuote, nesting depth 10 / 100 / 1000 (ns per character):\n");
+    std::printf("expandMacrosShellQuote, nesting depth 10 / 100 / 1,000 / 10,000 (ns per character):\n");
     for (const Kind &k : kinds) {
         std::printf("  %-16s", k.name);
-        for (int depth : { 10, 100, 1000 }) {
+        for (int depth : { 10, 100, 1000, 10000 }) {
             QString command;
             for (int i = 0; i < depth; ++i)
                 command += QLatin1String(k.open);
@@ -105,10 +105,32 @@ static void nestingRows()
     }
 }
 
+// The same over commands of growing length with every kind of context in each line.
+static void lengthRows()
+{
+    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("it's a $(value)") } };
+    const QString line = QStringLiteral(
+            "echo \"%f\" '%f' $(ls %f) ${X:-%f} `a %f` $((1)) # %f\ncat <<E\n%f\nE\n");
+    std::printf("expandMacrosShellQuote by command length (ns per character):\n");
+    for (qsizetype target : { qsizetype(1000), qsizetype(100000), qsizetype(10000000) }) {
+        QString command;
+        while (command.size() < target)
+            command += line;
+        QElapsedTimer timer;
+        timer.start();
+        const QString result = VMacroExpander::expandMacrosShellQuote(command, map);
+        const qint64 ns = timer.nsecsElapsed();
+        std::printf("  %9lld characters: %8.1f ms, %6.1f ns/character%s\n",
+                static_cast<long long>(command.size()), ns / 1e6, double(ns) / command.size(),
+                result.isNull() ? " (refused)" : "");
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     nestingRows();
+    lengthRows();
     const int count = 100000;
     const QStringList lines = generateLines(count);
 
