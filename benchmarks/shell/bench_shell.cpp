@@ -78,7 +78,8 @@ static void nestingRows()
         { "\"$(", "\"$(", ")\"" },
     };
     const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("1") } };
-    std::printf("expandMacrosShellQuote, nesting depth 10 / 100 / 1,000 / 10,000 (ns per character):\n");
+    std::printf("expandMacrosShellQuote, nesting depth 10 / 100 / 1,000 / 10,000 (ns per "
+                "character):\n");
     for (const Kind &k : kinds) {
         std::printf("  %-16s", k.name);
         for (int depth : { 10, 100, 1000, 10000 }) {

@@ -119,8 +119,8 @@ void tst_VMacroExpander::shellQuote_data()
     QTest::newRow("parameter braces in double quotes") << "\"${x:-%g}\""
                                                        << "\"${x:-it\"'\"s}\"";
     QTest::newRow("pattern in parameter braces") << "\"${x#%f}\"" << QString();
-    QTest::newRow("apostrophe of the command in double-quoted braces") << "\"${x:-'}\""
-                                                                      << QString();
+    QTest::newRow("apostrophe of the command in double-quoted braces")
+            << "\"${x:-'}\"" << QString();
     QTest::newRow("brace group quotes every word") << "{ echo %f; }"
                                                    << "{ echo 'a b'; }";
     QTest::newRow("after a tilde") << "~%f"

@@ -147,8 +147,7 @@ void tst_VShell::splitArgs_data()
 
     QTest::newRow("\\x41") << "$'\\x41'" << none << QStringList { "A" } << ok;
     QTest::newRow("\\x410") << "$'\\x410'" << none << QStringList { "A0" } << ok;
-    QTest::newRow("\\x10") << "$'\\x10'" << none << QStringList { QStringLiteral("\u0010") }
-                           << ok;
+    QTest::newRow("\\x10") << "$'\\x10'" << none << QStringList { QStringLiteral("\u0010") } << ok;
     QTest::newRow("\\x4g") << "$'\\x4g'" << none << QStringList { QStringLiteral("\u0004") + "g" }
                            << ok;
     QTest::newRow("\\x without digit") << "$'\\xg'" << none << QStringList { "\\xg" } << ok;

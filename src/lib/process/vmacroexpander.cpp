@@ -141,7 +141,9 @@ template <typename Offer> class ShellScanner
 {
 public:
     ShellScanner(const Offer &offer, QChar escape, bool inHereDoc)
-        : offer(offer), escape(escape), outerHereDoc(inHereDoc)
+        : offer(offer),
+          escape(escape),
+          outerHereDoc(inHereDoc)
     {
     }
 
@@ -173,10 +175,7 @@ private:
     }
     bool inHereDoc() const { return outerHereDoc || hereDocs > 0; }
     qsizetype limit(const QString &) const { return limits.isEmpty() ? srcSize : limits.last(); }
-    bool atWordStart(const QString &out) const
-    {
-        return out.isEmpty() || isBoundary(out.back());
-    }
+    bool atWordStart(const QString &out) const { return out.isEmpty() || isBoundary(out.back()); }
     QString commandForm(const QStringList &words) const;
     bool substitute(const QStringList &words, QString &out);
     bool checkHereDocLine(const QString &out);
@@ -221,8 +220,7 @@ template <typename Offer> QString ShellScanner<Offer>::commandForm(const QString
     return VShell::joinArgs(ws);
 }
 
-template <typename Offer>
-bool ShellScanner<Offer>::substitute(const QStringList &ws, QString &out)
+template <typename Offer> bool ShellScanner<Offer>::substitute(const QStringList &ws, QString &out)
 {
     const QString joined = ws.join(QLatin1Char(' '));
     // No shell can hold a NUL, and a lone surrogate has no encoding: neither could arrive.
@@ -881,8 +879,7 @@ Status ShellScanner<Offer>::run(const QString &src, qsizetype &pos, QString &out
                 if (pos < end && src.at(pos) == u'&')
                     out.append(src.at(pos++));
                 f.phase = CasePattern;
-            } else if (f.kind == Case && f.phase == CaseBody && pos < end
-                    && src.at(pos) == u'&') {
+            } else if (f.kind == Case && f.phase == CaseBody && pos < end && src.at(pos) == u'&') {
                 out.append(src.at(pos++));
                 f.phase = CasePattern;
             }

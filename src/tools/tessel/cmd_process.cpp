@@ -9,7 +9,6 @@
 #include <VShell>
 #include <VUser>
 
-
 static const char *yesNo(bool b)
 {
     return b ? "yes" : "no";
