@@ -44,6 +44,8 @@ private Q_SLOTS:
     void listValues();
     void plainCharMacros();
     void scanPosition();
+    void deepNesting_data();
+    void deepNesting();
     void skippingHook();
     void hostileValues_data();
     void hostileValues();
@@ -226,6 +228,58 @@ void tst_VMacroExpander::plainCharMacros()
     };
     QCOMPARE(expand("$xg"), QStringLiteral("${x}'it'\\''s'"));
     QCOMPARE(expand("case x in fi) ;; esac"), QStringLiteral("case x in 'a b'i) ;; esac"));
+}
+
+void tst_VMacroExpander::deepNesting_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("expanded");
+    // Each level used to be able to undo and rescan all the levels inside it.
+    QTest::newRow("nested $(( found by the fuzzer") << QString::fromUtf8(
+            QByteArray::fromBase64("JCgoJCgoJCgoJCgoJDdlYzpvKDEpKCgkKCgkKCgkKCgkIGVjOiQoKCgkKCgkKCg"
+                                   "oJCgpKSQoKCQoKCgkKCgkKCgoMS"
+                                   "kpKSkpKCgoJCgpKSQoKCQoKCgkKCgkKCgoMSkpKSkpUiZ8KXEpKCkpJnwkKCgkK"
+                                   "CgoJCgpKSRoKCQoKCgkKCQoKDIp"
+                                   "KSkpKSkmfCmnp6enp6enp6enp6enp6enp6enp3EpKCgkKCgkKCgkIGVjOiQoKCg"
+                                   "kKCgkKCgoJCgpKSQoKCQoKCgkKC"
+                                   "gkKCgoMSkpKSkpKCgoJCgpKSQoKCQoKCgkKCgkKCgoMSkpKSkpUiZ8KXEpKCkpJ"
+                                   "nwkKCgkKCgoJCgpKSRoKCQoKCgk"
+                                   "KCQoKDIpKSkpKSkmfCmnp6enp6enp6enp6enp6enp6enp3EpKCkpJnwpeSkoMSl"
+                                   "4KXkpICVub3wpKXkpKDEpUiZ8KX"
+                                   "EpKCkpJnwkKCgkKCgoJCgpKSRoKCQoKG8oMSl4KXkpeikkIAgpeSkoMSl4KCQoJ"
+                                   "CgoMikpKSkpKSZ8Kaenp6enp6en"
+                                   "p6enp6enp6enp6encSkoKSkmfCl5KSgxKXgpeSkgJW4peSl6b3wpKXgpeSkpeSk"
+                                   "oMSl4KXkpIHopJCgpKSZ8KXkpKD"
+                                   "EpeCl5KSAlbm98KSl5KSgxKVImfClxKSgpKSZ8JCgoJCgoKCQoKSkkaCgkKChvK"
+                                   "DEpeCl5KXopJCAIKXkpKDEpeCgk"
+                                   "KCQoKDIpKSkpKSkmfCmnp6enp6enp6enp6enp6enp6enp3EpKCkpJnwpeSkoMSl"
+                                   "4KXkpICVuKXkpem98KSl4KXkpKX"
+                                   "kpKDEpeCl5KSB6KSQgKCl5KSgxKXgpeSl6JSlub3wp"))
+                                                    << false;
+    const auto nest = [](const char *open, const char *close, int depth) {
+        QString s;
+        for (int i = 0; i < depth; ++i)
+            s += QLatin1String(open);
+        s += QLatin1String(" %f ");
+        for (int i = 0; i < depth; ++i)
+            s += QLatin1String(close);
+        return s;
+    };
+    QTest::newRow("$(( read as subshells") << nest("$((", ") )", 2000) << true;
+    QTest::newRow("$(( then (( unclosed") << nest("$((", "", 2000) << false;
+    QTest::newRow("$((( is arithmetic") << nest("$(((", ") ))", 2000) << false;
+    QTest::newRow("subshells in command substitutions") << nest("$( (", ") )", 2000) << true;
+}
+
+// Deep nesting of the ambiguous "$((" is decided once per level.
+void tst_VMacroExpander::deepNesting()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, expanded);
+    const QString result = VMacroExpander::expandMacrosShellQuote(command, charMap);
+    QCOMPARE(!result.isNull(), expanded);
+    if (expanded)
+        QVERIFY(result.contains(QLatin1String(" 'a b' ")));
 }
 
 void tst_VMacroExpander::scanPosition()
