@@ -1,5 +1,6 @@
 #include "vtexttohtml_p.h"
 
+#include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
 
 #include <algorithm>
@@ -246,6 +247,9 @@ enum EmoticonCharClass : quint8 {
 struct EmoticonTable
 {
     std::array<QList<Emoticon>, 128> byFirst;
+    // The same lists split by the second code unit, so that a try compares only keys that
+    // can match: the first character ":" alone has dozens.
+    QHash<quint32, QList<Emoticon>> byFirstTwo;
     std::array<quint8, 128> classes {};
     // The second code units of the keys, by first code unit: a bit set of ASCII.
     std::array<std::array<quint64, 2>, 128> seconds {};
@@ -288,17 +292,24 @@ struct EmoticonTable
             std::stable_sort(list.begin(), list.end(), [](const Emoticon &a, const Emoticon &b) {
                 return a.key.size() > b.key.size();
             });
+            for (const Emoticon &e : list)
+                byFirstTwo[pair(e.key[0].unicode(), e.key[1].unicode())].append(e);
         }
     }
+
+    static quint32 pair(char16_t first, char16_t second) { return quint32(first) << 16 | second; }
 
     const Emoticon *longestAt(QStringView text) const
     {
         const char16_t first = text.front().unicode();
-        if (first >= 128 || byFirst[first].isEmpty())
+        if (first >= 128 || byFirst[first].isEmpty() || text.size() < 2)
             return nullptr;
-        for (const Emoticon &e : byFirst[first]) {
+        const auto keys = byFirstTwo.constFind(pair(first, text[1].unicode()));
+        if (keys == byFirstTwo.cend())
+            return nullptr;
+        for (const Emoticon &e : *keys) {
             if (e.key.size() <= text.size()
-                    && std::equal(e.key.begin() + 1, e.key.end(), text.begin() + 1))
+                    && std::equal(e.key.begin() + 2, e.key.end(), text.begin() + 2))
                 return &e;
         }
         return nullptr;
@@ -344,10 +355,20 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
                 ++nextMark;
             if (nextMark < marks.size()) {
                 const Mark &m = marks[nextMark];
-                if (m.link) {
+                if (m.kind == Tag) {
                     // What reading the tags and the link text would leave.
                     if (m.from == pos && m.to <= stopAt) {
                         previous = u'>';
+                        pos = m.to;
+                        ++nextMark;
+                        continue;
+                    }
+                } else if (m.kind == Entity) {
+                    // Where no key can start, an entity only records its "&".
+                    if (m.from == pos && m.to <= stopAt && !isSpaceChar(previous)
+                            && previous != u'>') {
+                        ampersand = true;
+                        previous = u';';
                         pos = m.to;
                         ++nextMark;
                         continue;
@@ -401,7 +422,8 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
             bool afterStart = isSpaceChar(previous) || previous == u'>';
             // Up to the inside of the next quiet run, which the top of the loop skips.
             qsizetype limit = stopAt;
-            if (nextMark < marks.size() && !marks[nextMark].link && marks[nextMark].from < limit)
+            if (nextMark < marks.size() && marks[nextMark].kind == Quiet
+                    && marks[nextMark].from < limit)
                 limit = marks[nextMark].from + 1;
             qsizetype next = pos;
             for (;;) {
@@ -488,7 +510,7 @@ void VTextToHTMLPrivate::EmoticonPass::truncateMarks(qsizetype n)
 {
     while (marks.size() > nextMark && marks.back().to > n) {
         Mark &m = marks.back();
-        if (m.link || n - m.from <= 1) {
+        if (m.kind != Quiet || n - m.from <= 1) {
             marks.pop_back();
         } else {
             m.to = n;

@@ -331,6 +331,59 @@ struct Scanner
     bool tryPhoneNumber();
     bool tryMarkup();
     void writeLink(QLatin1String scheme, QStringView target, QStringView text);
+    // The stretch of output copied plain from the input that the emoticon pass may skip:
+    // [quietFrom, quietTo), copied from the input up to quietInput, is yet to be marked.
+    qsizetype quietFrom = -1;
+    qsizetype quietTo = -1;
+    qsizetype quietInput = -1;
+    void closeQuiet()
+    {
+        if (quietFrom >= 0) {
+            emoticonPass.markQuiet(quietFrom, quietTo);
+            quietFrom = -1;
+        }
+    }
+    // Input [from, from + n) is about to be copied as it is; inside it no key can start.
+    void notePlain(qsizetype from, qsizetype n)
+    {
+        const qsizetype out = result.size() + (plainStart >= 0 ? from - plainStart : 0);
+        if (quietFrom >= 0 && out == quietTo && from == quietInput) {
+            // Right after more plain text: the first character joins unless a key may start
+            // with it after the one before.
+            const char16_t u = at(from).unicode();
+            const bool mayStart = at(from - 1).isSpace()
+                    && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
+                            u, from + 1 < length ? at(from + 1).unicode() : u'\0');
+            if (!mayStart) {
+                quietTo += n;
+                quietInput += n;
+                return;
+            }
+        }
+        closeQuiet();
+        quietFrom = out;
+        quietTo = out + n;
+        quietInput = from + n;
+    }
+    // Writes an entity or a tag, marked for the emoticon pass.
+    void writeEntity(QStringView entity)
+    {
+        const qsizetype from = result.size();
+        result += entity;
+        if (emoticons) {
+            closeQuiet();
+            emoticonPass.markEntity(from, result.size());
+        }
+    }
+    void writeTag(QLatin1String tag)
+    {
+        const qsizetype from = result.size();
+        result += tag;
+        if (emoticons) {
+            closeQuiet();
+            emoticonPass.markTag(from, result.size());
+        }
+    }
     void endItem(qsizetype consumedFrom)
     {
         column += pos - consumedFrom;
@@ -384,8 +437,10 @@ void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView li
     else
         appendEscaped(result, linkText);
     result += u"</a>";
-    if (emoticons)
-        emoticonPass.markLink(linkStart, result.size());
+    if (emoticons) {
+        closeQuiet();
+        emoticonPass.markTag(linkStart, result.size());
+    }
 }
 
 qsizetype Scanner::urlPrefixAt(qsizetype p) const
@@ -714,6 +769,8 @@ bool Scanner::tryAddress()
             }
         }
     }
+    if (emoticons)
+        closeQuiet();
     result.truncate(cut);
     if (emoticons)
         emoticonPass.truncateMarks(cut);
@@ -786,8 +843,10 @@ bool Scanner::tryPhoneNumber()
     result += u"\">";
     appendEscaped(result, number);
     result += u"</a>";
-    if (emoticons)
-        emoticonPass.markLink(linkStart, result.size());
+    if (emoticons) {
+        closeQuiet();
+        emoticonPass.markTag(linkStart, result.size());
+    }
     const qsizetype from = pos;
     pos = after;
     endItem(from);
@@ -866,16 +925,18 @@ bool Scanner::tryMarkup()
         return false;
 
     static const QLatin1String tags[4][2] = {
-        { QLatin1String("<b>*"), QLatin1String("*</b>") },
-        { QLatin1String("<s>-"), QLatin1String("-</s>") },
-        { QLatin1String("<i>/"), QLatin1String("/</i>") },
-        { QLatin1String("<u>_"), QLatin1String("_</u>") },
+        { QLatin1String("<b>"), QLatin1String("</b>") },
+        { QLatin1String("<s>"), QLatin1String("</s>") },
+        { QLatin1String("<i>"), QLatin1String("</i>") },
+        { QLatin1String("<u>"), QLatin1String("</u>") },
     };
     flush();
     const QStringView enclosed = QStringView(text).sliced(pos + 1, end - pos - 2);
-    result += tags[which][0];
+    writeTag(tags[which][0]);
+    result += marker;
     appendEscaped(result, enclosed);
-    result += tags[which][1];
+    result += marker;
+    writeTag(tags[which][1]);
     const qsizetype from = pos;
     pos = end;
     endItem(from);
@@ -984,6 +1045,7 @@ QString VTextToHTML::convertToHtml(
 
     while (s.pos < length) {
         if (emoticons && s.result.size() >= nextEmoticonStep) {
+            s.closeQuiet();
             emoticonPass.advance(s.result.data(), s.result.size() - emoticonLag, false);
             nextEmoticonStep = s.result.size() + emoticonStep;
         }
@@ -1045,11 +1107,8 @@ QString VTextToHTML::convertToHtml(
                 ++i;
             }
             if (i > s.pos) {
-                if (emoticons) {
-                    const qsizetype from =
-                            s.result.size() + (s.plainStart >= 0 ? s.pos - s.plainStart : 0);
-                    emoticonPass.markQuiet(from, from + (i - s.pos));
-                }
+                if (emoticons)
+                    s.notePlain(s.pos, i - s.pos);
                 s.keepPlain();
                 s.atStartOfLine = false;
                 s.column += i - s.pos;
@@ -1062,7 +1121,7 @@ QString VTextToHTML::convertToHtml(
             if (s.pos + 1 < length && plainText.at(s.pos + 1) == u' ') {
                 s.flush();
                 while (s.pos < length && plainText.at(s.pos) == u' ') {
-                    s.result += nbsp;
+                    s.writeEntity(nbsp);
                     ++s.pos;
                     ++s.column;
                 }
@@ -1071,8 +1130,10 @@ QString VTextToHTML::convertToHtml(
                         s.atStartOfLine || s.pos + 1 == length || plainText.at(s.pos + 1) == u'\n';
                 if (visible) {
                     s.flush();
-                    s.result += nbsp;
+                    s.writeEntity(nbsp);
                 } else {
+                    if (emoticons)
+                        s.notePlain(s.pos, 1);
                     s.keepPlain();
                 }
                 ++s.pos;
@@ -1084,7 +1145,7 @@ QString VTextToHTML::convertToHtml(
         if (preserveWhitespace && u == u'\t') {
             s.flush();
             do {
-                s.result += nbsp;
+                s.writeEntity(nbsp);
                 ++s.column;
             } while (s.column % 8 != 0);
             ++s.pos;
@@ -1095,26 +1156,27 @@ QString VTextToHTML::convertToHtml(
         switch (u) {
         case u'\n':
             s.flush();
-            s.result += QStringView(u"<br />\n");
+            s.writeTag(QLatin1String("<br />"));
+            s.result += u'\n';
             s.atStartOfLine = true;
             s.column = 0;
             ++s.pos;
             continue;
         case u'"':
             s.flush();
-            s.result += QStringView(u"&quot;");
+            s.writeEntity(u"&quot;");
             break;
         case u'&':
             s.flush();
-            s.result += QStringView(u"&amp;");
+            s.writeEntity(u"&amp;");
             break;
         case u'<':
             s.flush();
-            s.result += QStringView(u"&lt;");
+            s.writeEntity(u"&lt;");
             break;
         case u'>':
             s.flush();
-            s.result += QStringView(u"&gt;");
+            s.writeEntity(u"&gt;");
             break;
         case u'\0':
             // Never raw into HTML, where parsers treat it each their own way.
@@ -1138,6 +1200,8 @@ QString VTextToHTML::convertToHtml(
             }
             if (markup && s.tryMarkup())
                 continue;
+            if (emoticons)
+                s.notePlain(s.pos, 1);
             s.keepPlain();
             s.atStartOfLine = false;
             break;
@@ -1148,6 +1212,7 @@ QString VTextToHTML::convertToHtml(
     s.flush();
 
     if (emoticons) {
+        s.closeQuiet();
         const qsizetype n = s.result.size();
         emoticonPass.advance(s.result.data(), n, true);
         s.result.truncate(emoticonPass.finish(s.result.data(), n));

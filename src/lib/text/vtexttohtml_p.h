@@ -23,14 +23,17 @@ public:
     bool replacedAny() const { return copied != 0; }
     qsizetype position() const { return pos; }
 
-    // data[from, to) is a whole link, "<a" to "</a>". Marks come in increasing order.
-    void markLink(qsizetype from, qsizetype to) { marks.push_back({ from, to, true }); }
+    // data[from, to) is a whole tag, or a whole link from "<a" to "</a>". Marks come in
+    // increasing order.
+    void markTag(qsizetype from, qsizetype to) { mark(from, to, Tag); }
+    // data[from, to) is one entity, "&" to ";".
+    void markEntity(qsizetype from, qsizetype to) { mark(from, to, Entity); }
     // At no position inside (from, to) is there a "<", a "&" or a key start, given the
     // character before it; data[from] itself may be anything.
     void markQuiet(qsizetype from, qsizetype to)
     {
         if (to - from > 1)
-            marks.push_back({ from, to, false });
+            mark(from, to, Quiet);
     }
     // The writer took back everything from @p n on.
     void truncateMarks(qsizetype n);
@@ -40,12 +43,18 @@ public:
     static bool mayStartKey(char16_t first, char16_t second);
 
 private:
+    enum MarkKind : quint8 { Tag, Entity, Quiet };
     struct Mark
     {
         qsizetype from;
         qsizetype to;
-        bool link;
+        MarkKind kind;
     };
+    void mark(qsizetype from, qsizetype to, MarkKind kind)
+    {
+        Q_ASSERT(from < to && (marks.empty() || marks.back().to <= from));
+        marks.push_back({ from, to, kind });
+    }
     std::vector<Mark> marks;
     size_t nextMark = 0;
     qsizetype written = 0; // end of the output, at or before copied
