@@ -1033,10 +1033,10 @@ QString VTextToHTML::convertToHtml(
         table[c] = cl;
     }
 
-    // Emoticons are replaced right behind the scan, which marks for the pass the links and the
-    // plain runs it need not read. The scan may still take back the local part of an address
-    // (at most 5 output characters for each of maxAddressLen input characters), so the pass
-    // stays that far behind.
+    // Emoticons are replaced right behind the scan, which marks for the pass the tags, links,
+    // entities and plain text it need not read. The scan may still take back the local part of
+    // an address (at most 5 output characters for each of maxAddressLen input characters), so
+    // the pass stays that far behind.
     s.emoticons = emoticons;
     VTextToHTMLPrivate::EmoticonPass &emoticonPass = s.emoticonPass;
     constexpr qsizetype emoticonStep = 16384;
