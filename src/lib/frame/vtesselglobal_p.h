@@ -7,10 +7,15 @@
 
 #include <QtCore/qloggingcategory.h>
 
-// Internal entry points that tests and fuzz targets reach.
+// Internal entry points that tests and fuzz targets reach: exported only from the library's
+// autotest build (lib/autotest/), hidden in the installed one.
+#ifdef TESSEL_AUTOTEST_BUILD
 #define TESSEL_AUTOTEST_EXPORT TESSEL_EXPORT
+#else
+#define TESSEL_AUTOTEST_EXPORT
+#endif
 
-// The library's logging categories: not API, exported only so that tests can check them.
+// The library's logging categories: not API, exported only to tests so that they can check them.
 TESSEL_AUTOTEST_EXPORT const QLoggingCategory &lcTessel(); // "vx.tessel", info and up
 TESSEL_AUTOTEST_EXPORT const QLoggingCategory &lcTesselAboutData(); // "vx.tessel.vaboutdata"
 TESSEL_AUTOTEST_EXPORT const QLoggingCategory &lcTesselDirWatch(); // "vx.tessel.vdirwatch"

@@ -4,13 +4,14 @@
 //  W A R N I N G: not API. Internal to the library and its tests; may change at any time.
 
 #include "vjob.h"
+#include "vtesselglobal_p.h"
 
 #include <QtCore/qeventloop.h>
 #include <QtCore/qtimer.h>
 
 #include <array>
 
-class TESSEL_EXPORT VJobPrivate // exported for tests and UBSan's type checks
+class TESSEL_AUTOTEST_EXPORT VJobPrivate
 {
 public:
     VJobPrivate() = default;
