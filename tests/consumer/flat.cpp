@@ -1,0 +1,9 @@
+// The flat include form, as <QObject>; main.cpp uses the module-qualified one.
+#include <VTessel>
+#include <VJob>
+#include <vjob.h>
+
+QString flatVersion()
+{
+    return VTessel::versionString();
+}
