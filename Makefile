@@ -35,7 +35,7 @@ define install-missing
 endef
 
 .PHONY: all deps test-deps fuzz-deps docs-deps bench-deps package-deps configure build check demo \
-	check-sanitize fuzz docs bench package format clean
+	check-sanitize fuzz docs bench package format clean print-%
 
 all: build
 
@@ -91,12 +91,20 @@ docs: docs-deps configure
 bench: bench-deps build
 	cmake --build $(BUILD) --target bench
 
-package: package-deps build
-	cd $(BUILD) && cpack -G DEB
-	@ls $(BUILD)/*.deb
+# Debian packages for /usr, from a build of their own (build-package/).
+package: package-deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+		-DBUILD_TESTING=OFF -DTESSEL_BUILD_BENCHMARKS=OFF -DTESSEL_WERROR=$(WERROR)
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+	@ls build-package/*.deb
+
+# `make print-PACKAGES` and the like: a package list, for scripts.
+print-%:
+	@echo $($*)
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-package

@@ -41,6 +41,7 @@ int main(int argc, char **argv)
             QStringLiteral("Try the Tessel library from the command line."),
             VAboutLicense::LGPL_V2_1, QStringLiteral("(c) 2026 The Tessel developers"), QString(),
             QStringLiteral("https://tessel.vorn.dev/"));
+    about.setLicense(VAboutLicense::LGPL_V2_1, VAboutLicense::OrLaterVersions); // as LICENSE says
     about.addAuthor(QStringLiteral("The Tessel developers"), QStringLiteral("Development"),
             QStringLiteral("tessel-bugs@vorn.dev"));
     VAboutData::setApplicationData(about);
