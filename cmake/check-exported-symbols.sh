@@ -2,7 +2,7 @@
 # Usage: check-exported-symbols.sh LIBRARY HEADER_LIST
 # Fails, naming each offender, when LIBRARY exports a dynamic symbol that is not public API: every
 # symbol must belong to a class or namespace defined in one of the headers listed (one path a line)
-# in HEADER_LIST, be a free function declared there, or be Qt's meta-type glue for such types.
+# in HEADER_LIST, be a free function declared there, or belong to Qt or the C++ library.
 set -euo pipefail
 lib=$1
 mapfile -t headers < "$2"
@@ -19,6 +19,8 @@ mapfile -t mangled < <(nm -D --defined-only "$lib" | awk '$2 != "A" { print $3 }
 mapfile -t demangled < <(printf '%s\n' "${mangled[@]}" | c++filt)
 bad=0
 for i in "${!mangled[@]}"; do
+    # The sanitizers' own bookkeeping, in instrumented builds.
+    [[ ${mangled[$i]} == __odr_asan* || ${mangled[$i]} == __asan* || ${mangled[$i]} == __ubsan* ]] && continue
     full=${demangled[$i]}
     name=${full#construction }
     for p in "vtable for " "typeinfo name for " "typeinfo for " "VTT for " "guard variable for " \
@@ -27,8 +29,9 @@ for i in "${!mangled[@]}"; do
     done
     head=${name%%[^A-Za-z0-9_]*}
     case $head in
-    QMetaType|QtPrivate|QMetaTypeId|QMetaTypeId2|QMetaSequence|QMetaAssociation|QtMetaTypePrivate)
-        # Meta-type registration over our types; Qt keeps one instance per process through these.
+    Q*|std)
+        # Qt's and the C++ library's own: meta-type glue over our types, which Qt keeps once per
+        # process through these symbols, and inline members that unoptimised builds emit.
         continue ;;
     operator)
         # A free operator is API when it takes one of the public types.
