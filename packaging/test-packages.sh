@@ -31,7 +31,7 @@ fi
 
 apt-get install -y -q --no-install-recommends "$debs"/*.deb pkg-config qt6-declarative-dev >/dev/null
 tessel --version
-tessel --license | head -3
+tessel --license | sed -n 3p
 
 work=$(mktemp -d)
 # CMake, from /usr without any hint.
