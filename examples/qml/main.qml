@@ -11,6 +11,7 @@ Window {
     visible: true
     title: "vorn.tessel"
 
+    //! [window]
     VUser {
         id: user
     }
@@ -42,4 +43,5 @@ Window {
                   + " " + AboutData.version
         }
     }
+    //! [window]
 }

@@ -12,7 +12,7 @@
 class VAboutComponentPrivate;
 
 /**
- * @class VAboutComponent
+ * @class VAboutComponent vaboutcomponent.h <VAboutComponent>
  * A component from another project that an application uses, with its own licence.
  *
  * An implicitly shared, read-only value. Its licence belongs to no about data, so its text never

@@ -19,7 +19,7 @@ class QCommandLineParser;
 class VAboutDataPrivate;
 
 /**
- * @class VAboutData
+ * @class VAboutData vaboutdata.h <VAboutData>
  * Everything an application says about itself: names, version, description, copyright,
  * addresses, authors, credits, translators, components and licences.
  *

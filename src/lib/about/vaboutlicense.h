@@ -13,7 +13,7 @@ class VAboutComponent;
 class VAboutLicensePrivate;
 
 /**
- * @class VAboutLicense
+ * @class VAboutLicense vaboutlicense.h <VAboutLicense>
  * A licence: one of a fixed set of well-known licences, a custom text or a text file.
  *
  * An implicitly shared, read-only value. A licence held by a VAboutData starts its text() with

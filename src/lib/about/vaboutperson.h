@@ -13,7 +13,7 @@ class QJsonObject;
 class VAboutPersonPrivate;
 
 /**
- * @class VAboutPerson
+ * @class VAboutPerson vaboutperson.h <VAboutPerson>
  * One person who took part in making some software: an author, a contributor or a translator.
  *
  * An implicitly shared, read-only value.

@@ -11,7 +11,7 @@
 class SharedCacheCore;
 
 /**
- * @class VSharedDataCache
+ * @class VSharedDataCache vshareddatacache.h <VSharedDataCache>
  * A cache of keyed binary items in memory that every process using the same cache name shares.
  *
  * The items live in a memory-mapped file named after the cache (NAME.vcache in the user's cache

@@ -11,7 +11,7 @@ class QDebug;
 class VDirWatchPrivate;
 
 /**
- * @class VDirWatch
+ * @class VDirWatch vdirwatch.h <VDirWatch>
  * Watches files and directories and reports, through signals, when a watched path is created,
  * changed or deleted.
  *

@@ -11,7 +11,7 @@
 class VNetworkMountsPrivate;
 
 /**
- * @class VNetworkMounts
+ * @class VNetworkMounts vnetworkmounts.h <VNetworkMounts>
  * The process-wide settings that mark path prefixes as network mounts (NFS, SMB) or as symbolic
  * links to them, with switches that let file-handling code skip expensive work on such paths.
  *

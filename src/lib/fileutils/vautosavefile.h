@@ -12,7 +12,7 @@
 class VAutoSaveFilePrivate;
 
 /**
- * @class VAutoSaveFile
+ * @class VAutoSaveFile vautosavefile.h <VAutoSaveFile>
  * A file that holds the unsaved work on a document (the managed file) while the document is
  * edited, guarded by a lock file so that only one process writes it.
  *

@@ -12,7 +12,7 @@
 class VFormatPrivate;
 
 /**
- * @class VFormat
+ * @class VFormat vformat.h <VFormat>
  * Turns byte sizes, values with units, durations and dates into short texts for people.
  *
  * A formatter is bound to one QLocale, which formats its numbers, dates and times; the words

@@ -9,7 +9,7 @@
 class VCompositeJobPrivate;
 
 /**
- * @class VCompositeJob
+ * @class VCompositeJob vcompositejob.h <VCompositeJob>
  * A job that runs other jobs as parts of its work.
  *
  * The composite owns its sub-jobs while they are in its list, takes over the first error of any

@@ -14,7 +14,7 @@ class VJobPrivate;
 class VJobUiDelegate;
 
 /**
- * @class VJob
+ * @class VJob vjob.h <VJob>
  * Base class of asynchronous operations with an error, progress, kill, suspend and resume.
  *
  * Create an instance of a subclass, connect to result(), and call start() (or exec() to wait in

@@ -11,7 +11,7 @@
 class VJobTrackerInterfacePrivate;
 
 /**
- * @class VJobTrackerInterface
+ * @class VJobTrackerInterface vjobtrackerinterface.h <VJobTrackerInterface>
  * Base class of progress observers. A subclass overrides the protected slots it cares about and
  * registers jobs; one tracker follows any number of jobs. The tracker keeps no list of jobs: its
  * state is its connections.

@@ -11,7 +11,7 @@ class VJob;
 class VJobUiDelegatePrivate;
 
 /**
- * @class VJobUiDelegate
+ * @class VJobUiDelegate vjobuidelegate.h <VJobUiDelegate>
  * A job's companion for user interaction: shows its error and handles its warnings.
  *
  * Give it to a job with VJob::setUiDelegate(); the job owns it from then on. A delegate attaches

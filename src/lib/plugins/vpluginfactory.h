@@ -15,7 +15,7 @@ class QWidget;
 class VPluginFactoryPrivate;
 
 /**
- * @class VPluginFactory
+ * @class VPluginFactory vpluginfactory.h <VPluginFactory>
  * The root object of a plugin library: a table of the classes the library offers and how to
  * create each of them, plus the metadata of the plugin it was loaded from.
  *

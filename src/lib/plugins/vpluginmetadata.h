@@ -21,7 +21,7 @@ class QPluginLoader;
 class VPluginMetaDataPrivate;
 
 /**
- * @class VPluginMetaData
+ * @class VPluginMetaData vpluginmetadata.h <VPluginMetaData>
  * The JSON description of one plugin: its id, names, authors, licence, version, addresses, MIME
  * types and form factors, plus keys of the hosting application.
  *

@@ -13,7 +13,7 @@
 class VMacroExpanderBasePrivate;
 
 /**
- * @class VMacroExpanderBase
+ * @class VMacroExpanderBase vmacroexpander.h <VMacroExpanderBase>
  * Replaces macros in a text by values that a subclass looks up.
  *
  * With an escape character (the default '%'), only positions holding it are offered to
@@ -64,7 +64,7 @@ private:
 };
 
 /**
- * @class VWordMacroExpander
+ * @class VWordMacroExpander vmacroexpander.h <VWordMacroExpander>
  * Expands word macros: "%name", "%{any name}", or bare words without an escape character.
  * Names are runs of ASCII letters, digits and "_"; "%%" gives "%".
  */
@@ -85,7 +85,7 @@ protected:
 };
 
 /**
- * @class VCharMacroExpander
+ * @class VCharMacroExpander vmacroexpander.h <VCharMacroExpander>
  * Expands one-character macros such as "%f"; "%%" gives "%".
  */
 class TESSEL_EXPORT VCharMacroExpander : public VMacroExpanderBase

@@ -11,7 +11,7 @@
 class VProcessPrivate;
 
 /**
- * @class VProcess
+ * @class VProcess vprocess.h <VProcess>
  * A QProcess with argv-style program setting, a shell-command mode that avoids the shell when it
  * can, simple environment editing and blocking or detached starts with fixed result codes.
  *

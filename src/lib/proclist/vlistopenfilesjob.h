@@ -8,7 +8,7 @@
 class VListOpenFilesJobPrivate;
 
 /**
- * @class VListOpenFilesJob
+ * @class VListOpenFilesJob vlistopenfilesjob.h <VListOpenFilesJob>
  * A job that finds the processes holding files open directly in one directory (not in its
  * sub-directories), by running "lsof" found through PATH.
  *

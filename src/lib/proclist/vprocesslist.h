@@ -17,7 +17,7 @@ namespace VProcessList {
 class VProcessInfoPrivate;
 
 /**
- * @class VProcessInfo
+ * @class VProcessInfo vprocesslist.h <VProcessList>
  * One process: its id, name, user and command line. An implicitly shared value.
  *
  * The name is the base name of the program's first argument (for kernel threads, which have no

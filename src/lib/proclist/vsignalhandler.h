@@ -10,7 +10,7 @@
 class VSignalHandlerPrivate;
 
 /**
- * @class VSignalHandler
+ * @class VSignalHandler vsignalhandler.h <VSignalHandler>
  * Delivers Unix signals (SIGTERM, SIGHUP, ...) as a Qt signal in the event loop.
  *
  * There is one instance per process, created by self() and destroyed at exit, which restores

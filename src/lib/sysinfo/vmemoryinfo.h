@@ -8,7 +8,7 @@
 class VMemoryInfoPrivate;
 
 /**
- * @class VMemoryInfo
+ * @class VMemoryInfo vmemoryinfo.h <VMemoryInfo>
  * A snapshot of the system's memory figures, in bytes, taken from /proc/meminfo when the
  * object is constructed. An implicitly shared value; construct a new object for new figures.
  *

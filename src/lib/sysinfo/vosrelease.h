@@ -11,7 +11,7 @@
 class VOSReleasePrivate;
 
 /**
- * @class VOSRelease
+ * @class VOSRelease vosrelease.h <VOSRelease>
  * The operating system's identification, read once from an os-release file.
  *
  * Values are unquoted and unescaped the way a POSIX shell reads them. A field the file does not

@@ -20,7 +20,7 @@ class VUserPrivate;
 class VUserGroupPrivate;
 
 /**
- * @class VUserId
+ * @class VUserId vuser.h <VUserId>
  * A native user id. The all-ones value is the invalid id.
  */
 class TESSEL_EXPORT VUserId
@@ -52,7 +52,7 @@ private:
 };
 
 /**
- * @class VGroupId
+ * @class VGroupId vuser.h <VGroupId>
  * A native group id. The all-ones value is the invalid id.
  */
 class TESSEL_EXPORT VGroupId
@@ -84,7 +84,7 @@ private:
 };
 
 /**
- * @class VUser
+ * @class VUser vuser.h <VUser>
  * An account of the operating system's account database: an immutable, implicitly shared record.
  *
  * A lookup that finds nothing gives an invalid record (isValid() false, empty strings, no
@@ -173,7 +173,7 @@ private:
 Q_DECLARE_SHARED(VUser)
 
 /**
- * @class VUserGroup
+ * @class VUserGroup vuser.h <VUserGroup>
  * A group of the operating system's account database: an immutable, implicitly shared record.
  *
  * A lookup that finds nothing gives an invalid record (isValid() false, empty name).
