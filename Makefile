@@ -17,8 +17,8 @@ TEST_PACKAGES := qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-wind
 	qml6-module-qtqml-models qml6-module-qtqml-workerscript
 # The libFuzzer targets.
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
-# The API reference.
-DOCS_PACKAGES := doxygen
+# The API reference: Doxygen, Qt's tag files (links to Qt's classes), Qt's help generator (tessel.qch).
+DOCS_PACKAGES := doxygen qtbase5-doc-dev qt6-documentation-tools
 # Only what the benchmarks compare against.
 BENCH_PACKAGES := hyperfine python3 fzf liblmdb-dev memcached libmemcached-dev
 # Debian packages from `make package` (dpkg-shlibdeps fills in their dependencies).
