@@ -29,7 +29,10 @@ if dpkg-query -W -f='${Status}\n' libqt6core6 2>/dev/null | grep -q 'ok installe
     echo "Qt is still installed after removing the build's packages"; exit 1
 fi
 
-apt-get install -y -q --no-install-recommends "$debs"/*.deb pkg-config qt6-declarative-dev >/dev/null
+# Beside the packages, what the consumer itself uses: pkg-config, and Qt Qml with the QtQml module
+# that its QML snippet imports.
+apt-get install -y -q --no-install-recommends "$debs"/*.deb pkg-config qt6-declarative-dev \
+    qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript >/dev/null
 tessel --version
 tessel --license | sed -n 3p
 
