@@ -6,6 +6,7 @@
 #include <VUrlMimeData>
 
 #include <QtCore/qdir.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qmimedata.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
@@ -56,6 +57,29 @@ private Q_SLOTS:
             QVERIFY(VBackup::numberedBackupFile(file));
         }
         QVERIFY(QDir(dir).entryList(QDir::Files).size() <= 11); // the file and at most 10 backups
+    }
+
+    void simpleBackup_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        for (qsizetype size : { qsizetype(1) << 10, qsizetype(1) << 20, qsizetype(100) << 20 })
+            QTest::addRow("%lld bytes", qlonglong(size)) << size;
+    }
+
+    void simpleBackup()
+    {
+        QFETCH(qsizetype, size);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString file = tmp.filePath(QStringLiteral("notes"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+        f.close();
+        QBENCHMARK {
+            QVERIFY(VBackup::simpleBackupFile(file));
+        }
+        QCOMPARE(QFileInfo(file + QLatin1Char('~')).size(), size);
     }
 
     void staleFilesAmong1000()

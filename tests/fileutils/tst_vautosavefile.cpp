@@ -5,6 +5,7 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qprocess.h>
+#include <QtCore/qregularexpression.h>
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qtemporarydir.h>
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void rebuildFromName_data();
     void rebuildFromName();
     void searchesEveryLocation();
+    void hostileApplicationName_data();
+    void hostileApplicationName();
     void lifecycle();
     void secondOpenInProcessKeepsData();
     void crossProcessLockAndCrash();
@@ -292,6 +295,62 @@ void tst_VAutoSaveFile::searchesEveryLocation()
     QCOMPARE(fileNames(found),
             QStringList({ staleDir(m_home.path()) + QLatin1Char('/') + name,
                     staleDir(m_extra.path()) + QLatin1Char('/') + name }));
+}
+
+void tst_VAutoSaveFile::hostileApplicationName_data()
+{
+    QTest::addColumn<QString>("app");
+    // A file, relative to the writable data location, that the name would reach.
+    QTest::addColumn<QString>("victim");
+
+    QTest::newRow("parent") << ".."
+                            << "victim.txt";
+    QTest::newRow("climbs out") << ("../../" + QFileInfo(m_home.path()).fileName() + "/victims")
+                                << "victims/victim.txt";
+    QTest::newRow("sibling") << "../other"
+                             << "other/victim.txt";
+    QTest::newRow("nested") << "a/b"
+                            << "stalefiles/a/b/victim.txt";
+    QTest::newRow("dot") << "."
+                         << "stalefiles/victim.txt";
+    QTest::newRow("zero character") << QStringView(u"app\0/../..", 10).toString() << "victim.txt";
+}
+
+void tst_VAutoSaveFile::hostileApplicationName()
+{
+    QFETCH(QString, app);
+    QFETCH(QString, victim);
+
+    const QString victimPath = QDir::cleanPath(m_home.filePath(victim));
+    const auto cleanup = qScopeGuard([&] {
+        QFile::remove(victimPath);
+        QCoreApplication::setApplicationName(appName);
+    });
+    // As after any earlier auto-save: a path through "stalefiles/.." needs it to exist.
+    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("stalefiles"))));
+    writeStaleFile(QFileInfo(victimPath).absolutePath(), QFileInfo(victimPath).fileName());
+    const QDir victimDir = QFileInfo(victimPath).absoluteDir();
+    const QStringList before = victimDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QRegularExpression warning(
+            QStringLiteral("^Refusing application name for auto-save files: "));
+
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QVERIFY(own(VAutoSaveFile::allStaleFiles(app)).empty());
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QVERIFY(own(
+            VAutoSaveFile::staleFiles(QUrl::fromLocalFile(QStringLiteral("/x/victim.txt")), app))
+                    .empty());
+
+    // Nor does open() write there when the application itself carries such a name.
+    QCoreApplication::setApplicationName(app);
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QVERIFY(own(VAutoSaveFile::allStaleFiles()).empty());
+    VAutoSaveFile file(QUrl(QStringLiteral("file:///home/u/report.txt")));
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QVERIFY(!file.open(QIODevice::WriteOnly));
+    QVERIFY(!file.isOpen());
+    QCOMPARE(victimDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY(QFile::exists(victimPath));
 }
 
 void tst_VAutoSaveFile::lifecycle()

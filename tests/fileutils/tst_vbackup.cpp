@@ -19,6 +19,8 @@ private Q_SLOTS:
     void simpleBackupFailureKeepsOldBackup();
     void numberedBackup_data();
     void numberedBackup();
+    void symbolicLinks_data();
+    void symbolicLinks();
 
 private:
     static void write(const QString &path, const QByteArray &data)
@@ -180,6 +182,101 @@ void tst_VBackup::numberedBackup()
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             want.insert(it.key(), it.value().toUtf8());
         QCOMPARE(got, want);
+    }
+}
+
+void tst_VBackup::symbolicLinks_data()
+{
+    // Entries of the series directory before the call: a name gives a regular file holding that
+    // name, "name>target" a symbolic link to target ("outside" holds data the call must never
+    // touch, "nowhere" does not exist, "SRC" is the file being backed up).
+    QTest::addColumn<bool>("numbered");
+    QTest::addColumn<uint>("maxBackups");
+    QTest::addColumn<QStringList>("before");
+    // The same notation for the entries after the call; "SRC" as content is the new copy.
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("dangling link at 1") << true << 10u << QStringList { "name.1~>nowhere" }
+                                        << QStringList { "name.1~=SRC", "name.2~>nowhere" };
+    QTest::newRow("link at 1") << true << 10u << QStringList { "name.1~>outside" }
+                               << QStringList { "name.1~=SRC", "name.2~>outside" };
+    QTest::newRow("link in the middle")
+            << true << 10u << QStringList { "name.1~", "name.2~>outside", "name.3~" }
+            << QStringList { "name.1~=SRC", "name.2~=name.1~", "name.3~>outside",
+                   "name.4~=name.3~" };
+    QTest::newRow("link past the limit")
+            << true << 2u << QStringList { "name.1~", "name.2~>outside", "name.3~>nowhere" }
+            << QStringList { "name.1~=SRC", "name.2~=name.1~" };
+    QTest::newRow("link to the file itself") << true << 10u << QStringList { "name.1~>SRC" }
+                                             << QStringList { "name.1~=SRC", "name.2~>SRC" };
+    QTest::newRow("simple, link to a file")
+            << false << 0u << QStringList { "name~>outside" } << QStringList { "name~=SRC" };
+    QTest::newRow("simple, dangling link")
+            << false << 0u << QStringList { "name~>nowhere" } << QStringList { "name~=SRC" };
+    QTest::newRow("simple, link to the file itself")
+            << false << 0u << QStringList { "name~>SRC" } << QStringList { "name~=SRC" };
+}
+
+void tst_VBackup::symbolicLinks()
+{
+    QFETCH(bool, numbered);
+    QFETCH(uint, maxBackups);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+
+    QTemporaryDir tmp;
+    QVERIFY2(tmp.isValid(), qPrintable(tmp.errorString()));
+    const QDir root(tmp.path());
+    QVERIFY(root.mkdir(QStringLiteral("series")));
+    const QDir series(root.filePath(QStringLiteral("series")));
+    const QString file = series.filePath(QStringLiteral("name"));
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    const QString nowhere = root.filePath(QStringLiteral("nowhere"));
+    write(file, "SRC");
+    write(outside, "precious");
+    const auto target = [&](const QString &t) {
+        return t == QLatin1String("SRC") ? file : root.filePath(t);
+    };
+    for (const QString &entry : before) {
+        const QStringList link = entry.split(QLatin1Char('>'));
+        if (link.size() == 2)
+            QVERIFY(QFile::link(target(link.at(1)), series.filePath(link.at(0))));
+        else
+            write(series.filePath(entry), entry.toUtf8());
+    }
+
+    // A second call shows the series still works after the first one met the links.
+    for (int call = 0; call < 2; ++call) {
+        QVERIFY(numbered ? VBackup::numberedBackupFile(
+                        file, QString(), QStringLiteral("~"), maxBackups)
+                         : VBackup::simpleBackupFile(file));
+        QCOMPARE(QFile::symLinkTarget(file), QString());
+        QCOMPARE(contents(series.path()).value(QStringLiteral("name")), QByteArray("SRC"));
+        QCOMPARE(contents(root.path()).value(QStringLiteral("outside")), QByteArray("precious"));
+        QVERIFY(!QFileInfo(nowhere).exists());
+        const QString newest = series.filePath(numbered ? "name.1~" : "name~");
+        QVERIFY(!QFileInfo(newest).isSymLink());
+        QCOMPARE(contents(series.path()).value(QFileInfo(newest).fileName()), QByteArray("SRC"));
+
+        if (call == 1)
+            break;
+        QStringList got;
+        for (const QFileInfo &info : series.entryInfoList(
+                     QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                     QDir::Name)) {
+            if (info.fileName() == QLatin1String("name"))
+                continue;
+            if (info.isSymLink()) {
+                const QString t = info.symLinkTarget();
+                got << info.fileName() + QLatin1Char('>')
+                                + (t == file ? QStringLiteral("SRC") : QFileInfo(t).fileName());
+            } else {
+                QFile f(info.filePath());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                got << info.fileName() + QLatin1Char('=') + QString::fromUtf8(f.readAll());
+            }
+        }
+        QCOMPARE(got, after);
     }
 }
 

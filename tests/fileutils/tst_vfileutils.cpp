@@ -98,6 +98,20 @@ void tst_VFileUtils::suggestName_data()
     QTest::newRow("hidden") << QStringList { ". (1).profile" } << QStringList() << QStringList()
                             << ".profile"
                             << ". (2).profile";
+    // Names from outside: only the last component counts, checked against the base directory.
+    QTest::newRow("absolute path")
+            << QStringList() << QStringList() << QStringList() << "/etc/passwd"
+            << "passwd (1)";
+    QTest::newRow("parent directories")
+            << QStringList { "x (1).txt" } << QStringList() << QStringList() << "../../x.txt"
+            << "x (2).txt";
+    QTest::newRow("subdirectory") << QStringList() << QStringList { "sub" } << QStringList()
+                                  << "sub/a.txt"
+                                  << "a (1).txt";
+    QTest::newRow("trailing slash") << QStringList() << QStringList() << QStringList() << "etc/"
+                                    << " (1)";
+    QTest::newRow("dot dot") << QStringList() << QStringList() << QStringList() << ".."
+                             << ". (1).";
 }
 
 void tst_VFileUtils::suggestName()

@@ -107,10 +107,7 @@ void tst_TesselFormat::run()
         QCOMPARE(out, output + QLatin1Char('\n'));
     } else {
         QVERIFY(out.isEmpty());
-        QCOMPARE(err.section(QLatin1Char('\n'), 0, 0), output);
-        QVERIFY2(err.section(QLatin1Char('\n'), 1, 1)
-                         .startsWith(QLatin1String("Usage: tessel format")),
-                qPrintable(err));
+        QCOMPARE(err, output + QLatin1Char('\n')); // bad usage is one line
     }
 }
 

@@ -33,12 +33,11 @@ private Q_SLOTS:
                 << ""
                 << "Refusing the plugin id";
         QTest::newRow("no directory") << QStringList { "plugins" } << 2 << ""
-                                      << "Usage: tessel plugins DIRECTORY";
+                                      << "tessel: plugins takes one DIRECTORY";
         QTest::newRow("bad option") << QStringList { "plugins", "x", "--bogus" } << 2 << ""
                                     << "Unknown option 'bogus'";
-        QTest::newRow("empty directory")
-                << QStringList { "plugins", "tessel/none" } << 0 << "No plugins in \"tessel/none\""
-                << "";
+        QTest::newRow("empty directory") << QStringList { "plugins", "tessel/none" } << 1 << ""
+                                         << "tessel: no plugins in \"tessel/none\"";
         QTest::newRow("author") << QStringList { "--author" } << 0
                                 << "tessel was written by:\n    The Tessel developers <"
                                 << "";

@@ -1,8 +1,13 @@
 #include <VProcess>
 
 #include <QtCore/qdir.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qstandardpaths.h>
+#include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 static const QString dummy = QStringLiteral("_VPROCESS_DUMMY_=");
 
@@ -22,6 +27,10 @@ private Q_SLOTS:
     void shellCommand();
     void shellCommandRuns_data();
     void shellCommandRuns();
+    void shellCommandProgramWithSlash_data();
+    void shellCommandProgramWithSlash();
+    void shellCommandTilde_data();
+    void shellCommandTilde();
     void environment();
     void childSeesEnvironment();
     void programBuilding();
@@ -84,6 +93,118 @@ void tst_VProcess::shellCommandRuns()
     p.setShellCommand(command);
     p.execute();
     QCOMPARE(p.readAllStandardOutput(), output);
+}
+
+void tst_VProcess::shellCommandProgramWithSlash_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("viaCurrentDir"); // no working directory: the current one counts
+    QTest::addColumn<QString>("program"); // empty: through the shell
+    QTest::addColumn<QByteArray>("output");
+
+    // The working directory and a PATH directory both hold "ls" and "tools/run"; each prints
+    // where it lies.
+    QTest::newRow("./ls") << "./ls -x" << false << "./ls" << QByteArray("wd ls -x");
+    QTest::newRow("tools/run") << "tools/run" << false << "tools/run"
+                               << QByteArray("wd tools/run ");
+    QTest::newRow("current directory")
+            << "tools/run a" << true << "tools/run" << QByteArray("wd tools/run a");
+    QTest::newRow("dot-dot") << "../wd/ls" << false << "../wd/ls" << QByteArray("wd ls ");
+    QTest::newRow("plain word still from PATH")
+            << "ls" << false << "PATH/ls" << QByteArray("path ls ");
+    // Not an executable file where the shell would look: the shell reports it.
+    QTest::newRow("only in PATH") << "tools/only" << false << QString() << QByteArray();
+    QTest::newRow("directory") << "./tools" << false << QString() << QByteArray();
+    QTest::newRow("not executable") << "./plain" << false << QString() << QByteArray();
+}
+
+void tst_VProcess::shellCommandProgramWithSlash()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, viaCurrentDir);
+    QFETCH(QString, program);
+    QFETCH(QByteArray, output);
+
+    QTemporaryDir tmp;
+    QVERIFY2(tmp.isValid(), qPrintable(tmp.errorString()));
+    const QDir root(tmp.path());
+    const auto script = [&](const QString &path, const QByteArray &text, bool executable = true) {
+        QVERIFY(root.mkpath(QFileInfo(root.filePath(path)).path()));
+        QFile f(root.filePath(path));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s %s' '" + text + "' \"$*\"\n");
+        f.close();
+        if (executable)
+            QVERIFY(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    };
+    script(QStringLiteral("wd/ls"), "wd ls");
+    script(QStringLiteral("wd/tools/run"), "wd tools/run");
+    script(QStringLiteral("wd/plain"), "wd plain", false);
+    script(QStringLiteral("path/ls"), "path ls");
+    script(QStringLiteral("path/tools/run"), "path tools/run");
+    script(QStringLiteral("path/tools/only"), "path tools/only");
+    script(QStringLiteral("path/plain"), "path plain");
+
+    const QByteArray oldPath = qgetenv("PATH");
+    const QString oldCurrent = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", oldPath);
+        QDir::setCurrent(oldCurrent);
+    });
+    qputenv("PATH", QFile::encodeName(root.filePath(QStringLiteral("path"))) + ":/usr/bin:/bin");
+    const QString wd = root.filePath(QStringLiteral("wd"));
+
+    VProcess p;
+    p.setOutputChannelMode(VProcess::OutputReadStdout);
+    if (viaCurrentDir)
+        QVERIFY(QDir::setCurrent(wd));
+    else
+        p.setWorkingDirectory(wd);
+    p.setShellCommand(command);
+    program.replace(QLatin1String("PATH"), root.filePath(QStringLiteral("path")));
+    if (program.isEmpty()) {
+        QCOMPARE(p.program(), (QStringList { "/bin/sh", "-c", command }));
+        QVERIFY(p.execute() != 0);
+        return;
+    }
+    QCOMPARE(p.program().first(), program);
+    QCOMPARE(p.execute(), 0);
+    QCOMPARE(p.readAllStandardOutput(), output);
+}
+
+void tst_VProcess::shellCommandTilde_data()
+{
+    QTest::addColumn<QString>("word");
+
+    const passwd *own = getpwuid(getuid());
+    const QString login = own ? QString::fromLocal8Bit(own->pw_name) : QString();
+    QTest::newRow("bare") << "~";
+    QTest::newRow("bare, path") << "~/x";
+    // The running user's own account by name: its directory, not HOME.
+    QTest::newRow("own name") << "~" + login;
+    QTest::newRow("own name, path") << "~" + login + "/x";
+    QTest::newRow("root") << "~root/y";
+    QTest::newRow("unknown account") << "~nosuchuser-x/z";
+}
+
+void tst_VProcess::shellCommandTilde()
+{
+    QFETCH(QString, word);
+
+    const QByteArray oldHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    qputenv("HOME", "/tmp/elsewhere");
+
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), "printf %s " + word });
+    QVERIFY(sh.waitForFinished());
+    const QByteArray expected = sh.readAllStandardOutput();
+
+    VProcess p;
+    p.setOutputChannelMode(VProcess::OutputReadStdout);
+    p.setShellCommand("printf %s " + word);
+    QCOMPARE(p.execute(), 0);
+    QCOMPARE(p.readAllStandardOutput(), expected);
 }
 
 void tst_VProcess::environment()

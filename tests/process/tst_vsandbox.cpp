@@ -18,6 +18,8 @@ private Q_SLOTS:
     void notInFlatpak();
     void hostContext_data();
     void hostContext();
+    void hostileProgram_data();
+    void hostileProgram();
     void startHostProcess();
 
 private:
@@ -107,12 +109,62 @@ void tst_VSandbox::hostContext()
     QCOMPARE(c.program, QStringLiteral("/usr/bin/flatpak-spawn"));
     QCOMPARE(c.arguments,
             (QStringList { "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2",
-                    "--directory=/tmp", "--env=X=1", "ls", "-l", "a b" }));
+                    "--directory=/tmp", "--env=X=1", "--", "ls", "-l", "a b" }));
 
-    // Without a working directory, program or environment of its own, only the fixed options.
+    // Without a working directory or environment of its own, only the fixed options.
     QProcess bare;
+    bare.setProgram(QStringLiteral("ls"));
     QCOMPARE(VSandbox::makeHostContext(bare).arguments,
-            (QStringList { "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2" }));
+            (QStringList {
+                    "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2", "--", "ls" }));
+}
+
+void tst_VSandbox::hostileProgram_data()
+{
+    QTest::addColumn<bool>("inFlatpak");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    // The spawner's arguments after its fixed options; empty: refused.
+    QTest::addColumn<QStringList>("expected");
+
+    const QString preload = QStringLiteral("--env=LD_PRELOAD=/tmp/x.so");
+    QTest::newRow("option as program")
+            << true << preload << QStringList { "ls" } << QStringList { "--", preload, "ls" };
+    QTest::newRow("option as argument") << true << "ls" << QStringList { "--directory=/", preload }
+                                        << QStringList { "--", "ls", "--directory=/", preload };
+    QTest::newRow("empty program") << true << "" << QStringList { preload, "ls" } << QStringList();
+    QTest::newRow("empty program, outside")
+            << false << "" << QStringList { preload, "ls" } << QStringList();
+}
+
+void tst_VSandbox::hostileProgram()
+{
+    QFETCH(bool, inFlatpak);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    if (inFlatpak) {
+        const QString path = dir.filePath(QStringLiteral("flatpak-info"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Session Bus Policy]\norg.freedesktop.Flatpak=talk\n");
+        f.close();
+        vtesselResetSandbox(path);
+    }
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    if (expected.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, "VSandbox::makeHostContext: no program to run");
+    const VSandbox::HostCommand c = VSandbox::makeHostContext(p);
+    if (expected.isEmpty()) {
+        QCOMPARE(c.program, QString());
+        QCOMPARE(c.arguments, QStringList());
+        return;
+    }
+    QCOMPARE(c.program, QStringLiteral("/usr/bin/flatpak-spawn"));
+    QCOMPARE(c.arguments.mid(4), expected);
 }
 
 void tst_VSandbox::startHostProcess()

@@ -28,9 +28,9 @@ touch "$tmp/held"
 sleep 1000 < "$tmp/held" & pids+=($!)
 for _ in $(seq 100); do [ "$(cat /proc/${pids[0]}/comm 2>/dev/null)" = sleep ] && break; sleep 0.1; done
 expect 0 "^${pids[0]} sleep sleep 1000$" lsof "$tmp"
-expect 1 "^tessel: Path $tmp/nowhere doesn't exist$" lsof "$tmp/nowhere"
+expect 1 "^tessel: cannot examine \"$tmp/nowhere\": no such file or directory$" lsof "$tmp/nowhere"
 output=$(PATH=/nonexistent "$tessel" lsof "$tmp" 2>&1); rc=$?
-[ "$rc" = 1 ] && [ "$output" = "tessel: Could not find lsof executable in PATH: /nonexistent" ] \
+[ "$rc" = 1 ] && [ "$output" = "tessel: cannot list the open files in \"$tmp\": Could not find lsof executable in PATH: /nonexistent" ] \
     || fail "lsof without lsof in PATH: $rc $output"
 expect 2 '^tessel: lsof takes one directory' lsof
 

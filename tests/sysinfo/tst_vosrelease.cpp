@@ -44,6 +44,8 @@ private Q_SLOTS:
     void everyField();
     void craftedFile_data();
     void craftedFile();
+    void readsAsShellDoes_data();
+    void readsAsShellDoes();
     void invalidLineIsReported();
     void unreadableFile_data();
     void unreadableFile();
@@ -146,9 +148,10 @@ void tst_VOSRelease::craftedFile_data()
                               << "Linux" << QStringList() << Extras();
     QTest::newRow("repeated key") << QByteArray("NAME=a\nNAME=b\nX=1\nX=2\n") << "b"
                                   << "Linux" << QStringList() << Extras { { "X", "2" } };
+    // A quote open up to the end of the file: only its own line is refused.
     QTest::newRow("unbalanced quotes keep earlier value")
-            << QByteArray("NAME=a\nNAME=\"b\nPRETTY_NAME='c\nX=\"y\n") << "a"
-            << "Linux" << QStringList() << Extras { { "X", "" } };
+            << QByteArray("NAME=a\nX=\"y\nNAME='b\nPRETTY_NAME=c\n") << "a"
+            << "c" << QStringList() << Extras { { "X", "" } };
     QTest::newRow("value with equals sign") << QByteArray("NAME=a=b\n") << "a=b"
                                             << "Linux" << QStringList() << Extras();
     QTest::newRow("CRLF line ends") << QByteArray("NAME=\"A B\"\r\nID_LIKE=x\r\n") << "A B"
@@ -161,8 +164,17 @@ void tst_VOSRelease::craftedFile_data()
     QTest::newRow("unknown key") << QByteArray("FOO=\"bar\"\nEMPTY=\n") << "Linux"
                                  << "Linux" << QStringList()
                                  << Extras { { "FOO", "bar" }, { "EMPTY", "" } };
-    QTest::newRow("blank before equals") << QByteArray("NAME =x\n") << "Linux"
-                                         << "Linux" << QStringList() << Extras { { "NAME ", "x" } };
+    QTest::newRow("blanks around the key") << QByteArray("NAME =x\n  PRETTY_NAME   =   y\n") << "x"
+                                           << "y" << QStringList() << Extras();
+    QTest::newRow("export") << QByteArray("export NAME=x\nexport\tPRETTY_NAME=\"y z\"\nexport=1\n")
+                            << "x"
+                            << "y z" << QStringList() << Extras { { "export", "1" } };
+    QTest::newRow("quote in a comment opens nothing")
+            << QByteArray("# don't\nNAME=x\n# say \"hi\nPRETTY_NAME=y\n") << "x"
+            << "y" << QStringList() << Extras();
+    QTest::newRow("ID_LIKE over two lines")
+            << QByteArray("ID_LIKE=\"debian\\\nubuntu\"\n") << "Linux"
+            << "Linux" << QStringList { "debianubuntu" } << Extras();
     QTest::newRow("lower-case key") << QByteArray("name=x\n") << "Linux"
                                     << "Linux" << QStringList() << Extras { { "name", "x" } };
     QTest::newRow("binary and a huge line")
@@ -188,6 +200,83 @@ void tst_VOSRelease::craftedFile()
     QCOMPARE(release.idLike(), idLike);
     QCOMPARE(::extras(release), extras);
     QCOMPARE(release.extraValue(QStringLiteral("MISSING")), QString());
+}
+
+void tst_VOSRelease::readsAsShellDoes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("version"); // the key on the line after
+
+    QTest::newRow("escapes in double quotes")
+            << QByteArray("NAME=\"a\\$b\\\"c\\\\d\\`e\"\nVERSION=1\n") << "a$b\"c\\d`e"
+            << "1";
+    QTest::newRow("other backslashes in double quotes stay")
+            << QByteArray("NAME=\"a\\qb\\'c\"\nVERSION=1\n") << "a\\qb\\'c"
+            << "1";
+    QTest::newRow("escaped backslash before dollar")
+            << QByteArray("NAME=\"a\\\\$\"\nVERSION=1\n") << "a\\$"
+            << "1";
+    QTest::newRow("single quotes keep backslashes")
+            << QByteArray("NAME='a\\$b\\\\c'\nVERSION=1\n") << "a\\$b\\\\c"
+            << "1";
+    QTest::newRow("unquoted escapes") << QByteArray("NAME=a\\$b\\\"c\nVERSION=1\n") << "a$b\"c"
+                                      << "1";
+    QTest::newRow("continuation, unquoted")
+            << QByteArray("NAME=Foo\\\nBar\nVERSION=1\n") << "FooBar"
+            << "1";
+    QTest::newRow("continuation in double quotes")
+            << QByteArray("NAME=\"Foo \\\nBar\"\nVERSION=1\n") << "Foo Bar"
+            << "1";
+    QTest::newRow("continuation, then a hash") << QByteArray("NAME=a\\\n#b\nVERSION=1\n") << "a#b"
+                                               << "1";
+    QTest::newRow("continued key line") << QByteArray("NAME=\\\nx\nVERSION=\\\n\\\n2\n") << "x"
+                                        << "2";
+    QTest::newRow("backslash-newline in single quotes stays")
+            << QByteArray("NAME='a\\\nb'\nVERSION=1\n") << "a\\\nb"
+            << "1";
+    QTest::newRow("escaped backslash ends the line")
+            << QByteArray("NAME=a\\\\\nVERSION=1\n") << "a\\"
+            << "1";
+    QTest::newRow("double-quoted value over lines")
+            << QByteArray("NAME=\"line one\nline two\"\nVERSION=1\n") << "line one\nline two"
+            << "1";
+    QTest::newRow("single-quoted value over lines")
+            << QByteArray("NAME='a\n#b\nVERSION=c'\nVERSION=1\n") << "a\n#b\nVERSION=c"
+            << "1";
+    QTest::newRow("value over lines holds an equals line")
+            << QByteArray("NAME=\"x\nVERSION=9\"\nVERSION=1\n") << "x\nVERSION=9"
+            << "1";
+    QTest::newRow("export") << QByteArray("export NAME=\"A B\"\nexport VERSION=1\n") << "A B"
+                            << "1";
+    QTest::newRow("comment with an apostrophe")
+            << QByteArray("# it's\nNAME=x\n# \"\nVERSION=1\n") << "x"
+            << "1";
+}
+
+void tst_VOSRelease::readsAsShellDoes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(QString, version);
+    const QString path = write(content);
+    QVERIFY(!path.isEmpty());
+
+    const VOSRelease release(path);
+    QCOMPARE(release.name(), name);
+    QCOMPARE(release.version(), version);
+
+    // The table's expectations are what sh makes of the same file.
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"),
+                    QStringLiteral(". \"$1\" && printf '%s\\0%s' \"$NAME\" \"$VERSION\""),
+                    QStringLiteral("sh"), path });
+    QVERIFY(sh.waitForFinished());
+    QCOMPARE(sh.exitCode(), 0);
+    const QStringList fromShell =
+            QString::fromUtf8(sh.readAllStandardOutput()).split(QLatin1Char('\0'));
+    QCOMPARE(fromShell, (QStringList { name, version }));
 }
 
 void tst_VOSRelease::invalidLineIsReported()

@@ -20,9 +20,24 @@ expect 2 '^tessel: unknown command "nope"' nope
 expect 2 '^tessel: .*unknown-option' job --unknown-option
 expect 2 '^tessel: bad --steps value "x"' job --steps x
 expect 1 'result: error 100' job --steps 2 --fail
-expect 0 'processed 3/3 items \(100%\)' job --steps 3
+expect 0 '^Counting: 100% 3/3 items, done in 0:00$' job --steps 3
 expect 0 '' platform
 HALO_PLATFORM=':a::b:' expect 0 '^b$' platform
 expect 0 '^== Jobs ==' tour
+
+# The generated completion completes commands and each command's own options.
+complete_words() { # complete_words WORD...: what the completion offers for the last word
+    ( source <("$tessel" --bash-completion) || exit 1
+      COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tessel; echo "${COMPREPLY[*]}" )
+}
+[ "$(complete_words tessel mem)" = meminfo ] || { echo "FAIL: completing 'mem'"; fails=$((fails + 1)); }
+[ "$(complete_words tessel ps --j)" = --json ] || { echo "FAIL: completing 'ps --j'"; fails=$((fails + 1)); }
+[ "$(complete_words tessel format --pre)" = "--precision --prefix" ] \
+    || { echo "FAIL: completing 'format --pre'"; fails=$((fails + 1)); }
+# The man page is well-formed roff, when groff is there to say so.
+if command -v groff >/dev/null; then
+    warnings=$("$tessel" --man | groff -man -Tutf8 -ww -z 2>&1)
+    [ -z "$warnings" ] || { echo "FAIL: man page: $warnings"; fails=$((fails + 1)); }
+fi
 [ "$fails" = 0 ] && echo "tool: all checks passed"
 exit $((fails > 0))

@@ -3,6 +3,7 @@
 #include "vuser_p.h"
 
 #include <QtCore/qprocess.h>
+#include <QtCore/qregularexpression.h>
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qset.h>
 #include <QtCore/qtemporarydir.h>
@@ -10,6 +11,10 @@
 
 #include <pwd.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 struct Account
@@ -119,6 +124,9 @@ private Q_SLOTS:
     void limits();
     void idsFromNames();
     void invalidRecords();
+    void namesWithZeroCharacter_data();
+    void namesWithZeroCharacter();
+    void enumerationFromThreads();
 
 private:
     QList<Account> passwdRows;
@@ -209,6 +217,15 @@ void tst_VUser::longRecordsAreFound()
         QCOMPARE(VUserGroup(g.name).groupId().nativeId(), g.gid);
         QCOMPARE(group.userNames().mid(0, g.members.size()), g.members);
     }
+    // The walks too: a record that did not fit comes again with a larger buffer, not skipped.
+    QStringList users;
+    for (const Account &a : std::as_const(passwdRows))
+        users.append(a.name);
+    QStringList groups;
+    for (const Group &g : std::as_const(groupRows))
+        groups.append(g.name);
+    QCOMPARE(VUser::allUserNames(), users);
+    QCOMPARE(VUserGroup::allGroupNames(), groups);
 }
 
 void tst_VUser::commentFields_data()
@@ -465,6 +482,84 @@ void tst_VUser::invalidRecords()
     const VUser copy = VUser(first.name);
     QCOMPARE(copy, VUser(VUserId(first.uid)));
     QCOMPARE(VUserGroup(groupRows.first().name), VUserGroup(VGroupId(groupRows.first().gid)));
+}
+
+void tst_VUser::namesWithZeroCharacter_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("group");
+
+    // Each name, cut at its zero character, is an existing account or group.
+    const QString u = passwdRows.first().name;
+    const QString g = groupRows.first().name;
+    const QChar zero(0);
+    QTest::newRow("text after the zero") << u + zero + "evil" << g + zero + "evil";
+    QTest::newRow("trailing zero") << u + zero << g + zero;
+    QTest::newRow("two zeros") << u + zero + zero + u << g + zero + zero + g;
+}
+
+void tst_VUser::namesWithZeroCharacter()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, group);
+    QVERIFY(VUser(user.left(user.indexOf(QChar(0)))).isValid());
+    QVERIFY(VUserGroup(group.left(group.indexOf(QChar(0)))).isValid());
+
+    QVERIFY(!VUser(user).isValid());
+    QVERIFY(!VUserGroup(group).isValid());
+    QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to lookup user ")));
+    QVERIFY(!VUserId::fromName(user).isValid());
+    QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to lookup group ")));
+    QVERIFY(!VGroupId::fromName(group).isValid());
+}
+
+void tst_VUser::enumerationFromThreads()
+{
+    // A group whose members come from the account walk (primary group) as well as its record.
+    gid_t walked = gid_t(-1);
+    for (const Account &a : std::as_const(passwdRows)) {
+        if (VUserGroup(a.gid).isValid()) {
+            walked = a.gid;
+            break;
+        }
+    }
+    const QStringList users = VUser::allUserNames();
+    const QStringList groups = VUserGroup::allGroupNames();
+    const QStringList members = VUserGroup(walked).userNames();
+    if (users.size() < 2 || groups.size() < 2 || members.isEmpty())
+        QSKIP("too few accounts to tell a disturbed walk from a complete one");
+
+    // Each thread compares whole lists: a walk that another one restarts or advances comes back
+    // short, long or out of order.
+    constexpr int threads = 8;
+    constexpr int calls = 300;
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < calls; ++i) {
+                bool ok = true;
+                switch ((i + t) % 3) {
+                case 0:
+                    ok = VUser::allUserNames() == users;
+                    break;
+                case 1:
+                    ok = VUserGroup::allGroupNames() == groups;
+                    break;
+                default:
+                    ok = VUserGroup(walked).userNames() == members;
+                    break;
+                }
+                if (!ok)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &th : pool)
+        th.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_VUser)

@@ -30,6 +30,18 @@ QString staleFilesSuffix(const QString &applicationName)
     return QStringLiteral("/stalefiles/") + applicationName;
 }
 
+// The application name becomes one directory below "stalefiles": anything that would name
+// another directory ("..", "a/../../b") could list, and then discard, files outside it.
+bool isSafeApplicationName(const QString &name)
+{
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+            || name.contains(QChar(0))) {
+        qCWarning(lcTessel) << "Refusing application name for auto-save files:" << name;
+        return false;
+    }
+    return true;
+}
+
 // The pieces a reader recovers from a stale file name, by the same first-occurrence rule that
 // name building guarantees.
 struct NameParts
@@ -179,8 +191,11 @@ bool VAutoSaveFile::open(OpenMode openmode)
 
     QString path;
     if (d->managedFileNameChanged) {
+        const QString app = QCoreApplication::applicationName();
+        if (!isSafeApplicationName(app))
+            return false;
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                + staleFilesSuffix(QCoreApplication::applicationName());
+                + staleFilesSuffix(app);
         if (!QDir().mkpath(dir))
             return false;
         path = dir + QLatin1Char('/') + vAutoSaveFileName(d->managedFile, [] {
@@ -217,6 +232,8 @@ QList<VAutoSaveFile *> VAutoSaveFile::staleFiles(const QUrl &url, const QString 
 {
     const QString app =
             applicationName.isEmpty() ? QCoreApplication::applicationName() : applicationName;
+    if (!isSafeApplicationName(app))
+        return {};
     QStringList paths;
     const QStringList locations =
             QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);

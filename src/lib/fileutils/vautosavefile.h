@@ -22,6 +22,10 @@ class VAutoSaveFilePrivate;
  * lock; a crash leaves both behind, and the next run finds them with staleFiles() or
  * allStaleFiles(). Opening such a stale file takes over its lock once the lock is stale (its
  * owner has ended, or has not touched the lock for a minute) and fails while the owner runs.
+ *
+ * The application name must name one directory: a name that is "." or "..", or holds a "/" or a
+ * zero character, is refused with the warning "Refusing application name for auto-save files:"
+ * (open() then returns false, staleFiles() and allStaleFiles() an empty list).
  */
 class TESSEL_EXPORT VAutoSaveFile : public QFile
 {

@@ -6,34 +6,76 @@
 #include <QtCore/qtemporaryfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
-// Copies `source` to a new, unused name in `dir`; returns that name, or an empty string.
+// Copies `source` into a new file in `dir` and returns its name, or an empty string. The copy is
+// written through the descriptor that created the file, so nothing placed at that name
+// meanwhile (a symbolic link, say) can redirect it.
 QString copyToTemporary(const QString &source, const QString &dir)
 {
-    QString tmpName;
-    {
-        // Reserves a unique name; the file goes away at the end of the scope because
-        // QFile::copy() refuses to write over an existing file.
-        QTemporaryFile reserve(dir + QStringLiteral("/.vbackup.XXXXXX"));
-        if (!reserve.open())
-            return QString();
-        tmpName = reserve.fileName();
-    }
-    if (!QFile::copy(source, tmpName)) {
-        QFile::remove(tmpName);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
         return QString();
+    QTemporaryFile out(dir + QStringLiteral("/.vbackup.XXXXXX"));
+    if (!out.open())
+        return QString();
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return QString();
+        if (got == 0)
+            break;
+        if (out.write(buffer.constData(), got) != got)
+            return QString();
     }
-    return tmpName;
+    // Best effort, as QFile::copy(): not every file system keeps permissions.
+    out.setPermissions(in.permissions());
+    if (!out.flush())
+        return QString();
+    out.setAutoRemove(false);
+    return out.fileName();
 }
 
-bool sameFile(const QString &a, const QString &b)
+// `path` with its directory resolved but not its last component: a symbolic link at the backup
+// name is a name to replace, not the file it points to.
+QString withResolvedDirectory(const QString &path)
 {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+    const QFileInfo info(path);
+    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + info.fileName();
+}
+
+bool sameFile(const QString &source, const QString &backup)
+{
+    const QString target = withResolvedDirectory(backup);
+    if (target.isEmpty())
+        return false;
+    return target == withResolvedDirectory(source)
+            || target == QFileInfo(source).canonicalFilePath();
+}
+
+// Renames without replacing anything, a symbolic link included: the link itself moves.
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: the check leaves a race, but never a write through a link.
+    struct stat st;
+    if (::lstat(t.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    return ::rename(f.constData(), t.constData()) == 0;
 }
 
 // The series number of `name`, or 0 when it is not exactly prefix + digits + extension.
@@ -92,14 +134,20 @@ bool VBackup::numberedBackupFile(const QString &filename, const QString &backupD
     if (tmp.isEmpty())
         return false;
 
+    // Symbolic links with series names (dangling ones too, which only System lists) take part
+    // as names: left out, one would block the shift below it for good. Renaming or removing
+    // moves or removes the link, never what it points to.
     const QDir dir(dirPath);
     const QStringList entries =
             dir.entryList(QStringList { prefix + QLatin1Char('*') + backupExtension },
-                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+                    QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     QList<uint> kept;
     for (const QString &entry : entries) {
         const uint n = seriesNumber(entry, prefix, backupExtension);
         if (n == 0)
+            continue;
+        const QFileInfo info(dir.filePath(entry));
+        if (!info.isSymLink() && !info.isFile())
             continue;
         if (n >= maxBackups)
             QFile::remove(dir.filePath(entry));
@@ -110,10 +158,10 @@ bool VBackup::numberedBackupFile(const QString &filename, const QString &backupD
     // exist gives the same series as counting down from the highest one.
     std::sort(kept.begin(), kept.end(), std::greater<uint>());
     for (uint n : std::as_const(kept))
-        QFile::rename(numbered(n), numbered(n + 1));
+        renameNoReplace(numbered(n), numbered(n + 1));
 
-    // QFile::rename() does not replace: should number 1 still be there, it stays.
-    if (!QFile::rename(tmp, numbered(1))) {
+    // Should number 1 still be there (or be put there meanwhile), it stays.
+    if (!renameNoReplace(tmp, numbered(1))) {
         QFile::remove(tmp);
         return false;
     }

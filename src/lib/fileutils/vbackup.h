@@ -20,8 +20,9 @@ namespace VBackup {
  *
  * The backup is @p filename + @p backupExtension, or, when @p backupDir is not empty, the file
  * name of @p filename + @p backupExtension inside @p backupDir. An existing backup is replaced
- * atomically. Returns true when the backup was written; false when the copy failed or the backup
- * name would be @p filename itself.
+ * atomically; a symbolic link at the backup name is replaced, never written through. Returns true
+ * when the backup was written; false when the copy failed or the backup name would be
+ * @p filename itself.
  */
 TESSEL_EXPORT bool simpleBackupFile(const QString &filename, const QString &backupDir = QString(),
         const QString &backupExtension = QStringLiteral("~"));
@@ -32,8 +33,10 @@ TESSEL_EXPORT bool simpleBackupFile(const QString &filename, const QString &back
  * Backup number n is @p filename + "." + n + @p backupExtension (inside @p backupDir when that is
  * not empty). Existing numbers are shifted up by one and number 1 receives the copy; numbers from
  * @p maxBackups on are removed, so at most @p maxBackups backups remain (with 0, only number 1).
- * Only names of exactly that form belong to the series. Returns true when number 1 was written;
- * when the copy cannot be made, nothing in the series is renamed or removed.
+ * Only names of exactly that form belong to the series. A symbolic link with such a name is
+ * shifted and removed like a backup, as a link: what it points to is never opened, written or
+ * removed. Returns true when number 1 was written; when the copy cannot be made, nothing in the
+ * series is renamed or removed.
  */
 TESSEL_EXPORT bool numberedBackupFile(const QString &filename, const QString &backupDir = QString(),
         const QString &backupExtension = QStringLiteral("~"), unsigned int maxBackups = 10);

@@ -48,7 +48,9 @@ QString VFileUtils::makeSuggestedName(const QString &oldName)
 
 QString VFileUtils::suggestName(const QUrl &baseURL, const QString &oldName)
 {
-    QString name = makeSuggestedName(oldName);
+    // The name often comes from outside (a download, an archive); with a directory part the
+    // result, joined to baseURL, would leave that directory.
+    QString name = makeSuggestedName(oldName.mid(oldName.lastIndexOf(QLatin1Char('/')) + 1));
     if (!baseURL.isLocalFile())
         return name;
     const QString dir = baseURL.toLocalFile() + QLatin1Char('/');

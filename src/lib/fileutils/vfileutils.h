@@ -23,6 +23,10 @@ TESSEL_EXPORT QString makeSuggestedName(const QString &oldName);
  * A name from the sequence of makeSuggestedName() that is free in the local directory
  * @p baseURL: no file, directory or symbolic link (dangling ones included) has it. For a URL that
  * is not local the first suggestion is returned unchecked.
+ *
+ * Only the file-name part of @p oldName counts (what follows its last "/"), so the result is
+ * always a plain name inside @p baseURL. For example "../../x.txt" gives "x (1).txt" and
+ * "/etc/passwd" gives "passwd (1)".
  */
 TESSEL_EXPORT QString suggestName(const QUrl &baseURL, const QString &oldName);
 

@@ -3,6 +3,8 @@
 #include "vshell.h"
 #include "vtesselglobal_p.h"
 
+#include <QtCore/qdir.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qstandardpaths.h>
 
 class VProcessPrivate
@@ -141,7 +143,19 @@ void VProcess::setShellCommand(const QString &cmd)
             ? QStringList()
             : VShell::splitArgs(cmd, VShell::ExpandHome | VShell::RejectMeta, &error);
     if (error == VShell::SplitOk && !argv.isEmpty()) {
-        const QString exe = QStandardPaths::findExecutable(argv.first());
+        const QString &first = argv.first();
+        QString exe;
+        if (first.contains(QLatin1Char('/'))) {
+            // The shell runs such a word as it stands, never from PATH; QProcess resolves it in
+            // the child's working directory as well.
+            const QString base =
+                    workingDirectory().isEmpty() ? QDir::currentPath() : workingDirectory();
+            const QFileInfo info(QDir(base).filePath(first));
+            if (info.isFile() && info.isExecutable())
+                exe = first;
+        } else {
+            exe = QStandardPaths::findExecutable(first);
+        }
         if (!exe.isEmpty()) {
             setProgram(exe, argv.mid(1));
             return;

@@ -67,8 +67,11 @@ public:
 
     /**
      * Sets a shell command line. A line that splits cleanly (no shell syntax, no leading
-     * assignment) and names a program found in PATH runs without a shell; anything else runs
-     * unchanged under "/bin/sh -c".
+     * assignment) and names an existing program runs without a shell; anything else runs
+     * unchanged under "/bin/sh -c". As in the shell, a first word without "/" is looked up in
+     * PATH, while one with a "/" names that file itself, relative to the working directory (the
+     * one set at the time of the call, else the current directory); it is kept as written. A
+     * leading "~" is the value of HOME, "~name" the home directory of the account name.
      */
     void setShellCommand(const QString &cmd);
 

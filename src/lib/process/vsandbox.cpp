@@ -71,6 +71,12 @@ bool VSandbox::isInside()
 
 VSandbox::HostCommand VSandbox::makeHostContext(const QProcess &process)
 {
+    // With no program the first argument would take its place, and inside Flatpak become an
+    // option of the spawner.
+    if (process.program().isEmpty()) {
+        qCWarning(lcTessel) << "VSandbox::makeHostContext: no program to run";
+        return {};
+    }
     if (!isFlatpak())
         return { process.program(), process.arguments() };
     if (!mayTalkToHost()) {
@@ -87,8 +93,9 @@ VSandbox::HostCommand VSandbox::makeHostContext(const QProcess &process)
         if (!own.contains(entry))
             args.append(QStringLiteral("--env=") + entry);
     }
-    if (!process.program().isEmpty())
-        args.append(process.program());
+    // Ends the spawner's options: a program or argument such as "--env=..." is not one of them.
+    args.append(QStringLiteral("--"));
+    args.append(process.program());
     args += process.arguments();
     return { QStringLiteral("/usr/bin/flatpak-spawn"), args };
 }

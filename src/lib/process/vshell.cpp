@@ -5,6 +5,10 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qvarlengtharray.h>
 
+#include <cerrno>
+#include <pwd.h>
+#include <vector>
+
 namespace {
 // Bit c % 8 of byte c / 8 is set for the ASCII characters of the class.
 constexpr unsigned char metaTable[16] = { 0x00, 0x00, 0x00, 0x00, 0xdc, 0x07, 0x00, 0xd8, 0x00,
@@ -43,11 +47,30 @@ inline int hexValue(char16_t c)
     return -1;
 }
 
+// The home directory the account database records for the account `name`.
+QString databaseHome(const QByteArray &name)
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        passwd pw;
+        passwd *result = nullptr;
+        const int rc = getpwnam_r(name.constData(), &pw, buffer.data(), buffer.size(), &result);
+        if (rc == ERANGE && buffer.size() < (size_t(1) << 24)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return rc == 0 && result ? QString::fromLocal8Bit(result->pw_dir) : QString();
+    }
+}
+
 QString homeDirOf(const QString &name)
 {
     if (name.isEmpty())
         return QDir::homePath();
-    return VUser(name).homeDir();
+    // Only a bare "~" means HOME, which VUser::homeDir() would give for the process's own account;
+    // "~name" is that account's directory, as in sh. VUser also refuses names that the 8-bit
+    // form would not spell exactly (a zero character, say).
+    return VUser(name).isValid() ? databaseHome(name.toLocal8Bit()) : QString();
 }
 
 // Words the shell would not take as a plain command word even without special characters:

@@ -19,6 +19,90 @@ bool shellValue(const QString &value, QString *out)
     return true;
 }
 
+// Cuts the file into the lines sh reads as one assignment each: a backslash-newline outside
+// single quotes joins two lines, and a newline inside quotes belongs to the value. Inside double
+// quotes "\$" and "\`" become the bare character, which the splitter (keeping the backslash
+// there) would not do. Lines starting with "#" are passed on whole: a quote in a comment opens
+// nothing. A quote still open at the end of the file leaves its line a single physical line, so
+// the value rule refuses that value alone and the lines after it are still read.
+QStringList logicalLines(const QString &text)
+{
+    enum Quote { None, Single, Double, Ansi };
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        const qsizetype start = pos;
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), start);
+        if (lineEnd < 0)
+            lineEnd = n;
+        qsizetype first = start;
+        while (first < lineEnd && text.at(first).isSpace())
+            ++first;
+        if (first < lineEnd && text.at(first) == QLatin1Char('#')) {
+            lines.append(text.mid(start, lineEnd - start));
+            pos = lineEnd + 1;
+            continue;
+        }
+
+        // Copied in runs: only a dropped backslash-newline or backslash breaks a run.
+        QString line;
+        const QStringView all(text);
+        Quote quote = None;
+        qsizetype run = start;
+        qsizetype i = start;
+        for (; i < n; ++i) {
+            const QChar c = text.at(i);
+            if (quote == None && c == QLatin1Char('\n'))
+                break;
+            if (c == QLatin1Char('\\') && quote != Single && i + 1 < n) {
+                const QChar next = text.at(++i);
+                const bool dropBoth = next == QLatin1Char('\n') && quote != Ansi;
+                const bool dropBackslash =
+                        quote == Double && (next == QLatin1Char('$') || next == QLatin1Char('`'));
+                if (dropBoth || dropBackslash) {
+                    line += all.mid(run, i - 1 - run);
+                    run = dropBoth ? i + 1 : i;
+                }
+                continue;
+            }
+            if (quote == None && c == QLatin1Char('$') && i + 1 < n
+                    && text.at(i + 1) == QLatin1Char('\'')) {
+                quote = Ansi;
+                ++i;
+            } else if (quote == None && c == QLatin1Char('\'')) {
+                quote = Single;
+            } else if (quote == None && c == QLatin1Char('"')) {
+                quote = Double;
+            } else if ((quote == Single || quote == Ansi) && c == QLatin1Char('\'')) {
+                quote = None;
+            } else if (quote == Double && c == QLatin1Char('"')) {
+                quote = None;
+            }
+        }
+        line += all.mid(run, i - run);
+        if (quote != None) {
+            lines.append(text.mid(start, lineEnd - start));
+            pos = lineEnd + 1;
+        } else {
+            lines.append(line);
+            pos = i + 1;
+        }
+    }
+    return lines;
+}
+
+// "export NAME=value" assigns NAME.
+QString withoutExport(const QString &line)
+{
+    const QLatin1String word("export");
+    if (line.size() > word.size() && line.startsWith(word)
+            && (line.at(word.size()) == QLatin1Char(' ')
+                    || line.at(word.size()) == QLatin1Char('\t')))
+        return line.mid(word.size()).trimmed();
+    return line;
+}
+
 } // namespace
 
 void VOSReleasePrivate::parse(QIODevice &device)
@@ -44,8 +128,9 @@ void VOSReleasePrivate::parse(QIODevice &device)
     };
     const QString idLikeKey = QStringLiteral("ID_LIKE");
 
-    while (!device.atEnd()) {
-        const QString line = QString::fromUtf8(device.readLine()).trimmed();
+    const QStringList lines = logicalLines(QString::fromUtf8(device.readAll()));
+    for (const QString &rawLine : lines) {
+        const QString line = withoutExport(rawLine.trimmed());
         if (line.startsWith(QLatin1Char('#')))
             continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
@@ -53,7 +138,8 @@ void VOSReleasePrivate::parse(QIODevice &device)
             qCDebug(lcTessel) << "Unexpected/invalid os-release line:" << line;
             continue;
         }
-        const QString key = line.left(equals);
+        // sh would not take "NAME =x" as an assignment at all; the name is clear enough.
+        const QString key = line.left(equals).trimmed();
         QString value = line.mid(equals + 1).trimmed();
 
         if (QString *field = fields.value(key)) {

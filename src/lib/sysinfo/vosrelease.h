@@ -14,10 +14,14 @@ class VOSReleasePrivate;
  * @class VOSRelease vosrelease.h <VOSRelease>
  * The operating system's identification, read once from an os-release file.
  *
- * Values are unquoted and unescaped the way a POSIX shell reads them. A field the file does not
- * set keeps its default ("Linux" for name() and prettyName(), "linux" for id(), empty
- * otherwise); keys the class does not know are kept as extra values. The object does not follow
- * later changes of the file.
+ * Values are unquoted and unescaped the way a POSIX shell reads them: inside double quotes a
+ * backslash before a dollar sign, a double quote, a backslash or a backquote stands for that
+ * character alone; a backslash-newline outside single quotes continues the line, and a quoted
+ * value may span lines. A leading "export" is ignored and blanks around the key are dropped.
+ * Shell expansions (of variables, commands) are not performed: such text is kept as written. A
+ * field the file does not set keeps its default ("Linux" for name() and prettyName(), "linux" for
+ * id(), empty otherwise); keys the class does not know are kept as extra values. The object does
+ * not follow later changes of the file.
  */
 class TESSEL_EXPORT VOSRelease
 {

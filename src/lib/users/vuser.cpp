@@ -94,7 +94,9 @@ VUser::VUser(VUserId uid) : VUser(uid.nativeId()) { }
 
 VUser::VUser(const QString &name) : d(new VUserPrivate)
 {
-    fillByName(d.data(), name.toLocal8Bit().constData());
+    QByteArray n;
+    if (VUserLookup::encodeName(name, &n))
+        fillByName(d.data(), n.constData());
 }
 
 VUser::VUser(const char *name) : d(new VUserPrivate)
@@ -215,14 +217,12 @@ QList<VUser> VUser::allUsers(uint maxCount)
 {
     QList<VUser> result;
 #ifndef Q_OS_ANDROID
-    setpwent();
-    while (uint(result.size()) < maxCount) {
-        const passwd *p = getpwent();
-        if (!p)
-            break;
+    if (maxCount == 0)
+        return result;
+    VUserLookup::forEachPasswd([&](const passwd *p) {
         result.append(VUser(p));
-    }
-    endpwent();
+        return uint(result.size()) < maxCount;
+    });
 #else
     Q_UNUSED(maxCount)
 #endif

@@ -21,7 +21,8 @@ class VUserGroupPrivate;
 
 /**
  * @class VUserId vuser.h <VUserId>
- * A native user id. The all-ones value is the invalid id.
+ * A native user id. The all-ones value is the invalid id. fromName() uses the C library's
+ * re-entrant lookup and may be called from any thread.
  */
 class TESSEL_EXPORT VUserId
 {
@@ -40,7 +41,10 @@ public:
     /** Whether the native ids differ. */
     bool operator!=(VUserId other) const { return id != other.id; }
 
-    /** The id of the account named @p name, or the invalid id (with a warning if not found). */
+    /**
+     * The id of the account named @p name, or the invalid id (with a warning if not found; a
+     * name holding a zero character finds nothing).
+     */
     static VUserId fromName(const QString &name);
     /** The real user id of the process. */
     static VUserId currentUserId();
@@ -53,7 +57,8 @@ private:
 
 /**
  * @class VGroupId vuser.h <VGroupId>
- * A native group id. The all-ones value is the invalid id.
+ * A native group id. The all-ones value is the invalid id. fromName() uses the C library's
+ * re-entrant lookup and may be called from any thread.
  */
 class TESSEL_EXPORT VGroupId
 {
@@ -72,7 +77,10 @@ public:
     /** Whether the native ids differ. */
     bool operator!=(VGroupId other) const { return id != other.id; }
 
-    /** The id of the group named @p name, or the invalid id (with a warning if not found). */
+    /**
+     * The id of the group named @p name, or the invalid id (with a warning if not found; a name
+     * holding a zero character finds nothing).
+     */
     static VGroupId fromName(const QString &name);
     /** The real group id of the process. */
     static VGroupId currentGroupId();
@@ -88,9 +96,14 @@ private:
  * An account of the operating system's account database: an immutable, implicitly shared record.
  *
  * A lookup that finds nothing gives an invalid record (isValid() false, empty strings, no
- * properties). Records are fixed at construction. Lookups by id or name are re-entrant; group
- * lists, member lists and enumeration use the account database's enumeration calls, which
- * callers must not run concurrently with other users of those calls.
+ * properties). Records are fixed at construction. A name holding a zero character, or one the
+ * local 8-bit encoding cannot spell exactly, finds no account.
+ *
+ * Every function may be called from any thread. Lookups use the C library's re-entrant calls;
+ * allUsers() and VUserGroup::users() walk the account database under a lock of the library, so
+ * they do not disturb each other. The C library keeps one enumeration cursor per process,
+ * though: an application's own setpwent()/getpwent() loop shares it and must not run while
+ * another thread is in these functions.
  */
 class TESSEL_EXPORT VUser
 {
@@ -176,7 +189,10 @@ Q_DECLARE_SHARED(VUser)
  * @class VUserGroup vuser.h <VUserGroup>
  * A group of the operating system's account database: an immutable, implicitly shared record.
  *
- * A lookup that finds nothing gives an invalid record (isValid() false, empty name).
+ * A lookup that finds nothing gives an invalid record (isValid() false, empty name); so does a
+ * name holding a zero character. Every function may be called from any thread: allGroups() walks
+ * the group database under a lock of the library, which an application's own
+ * setgrent()/getgrent() loop does not take (the C library's cursor is shared with it).
  */
 class TESSEL_EXPORT VUserGroup
 {

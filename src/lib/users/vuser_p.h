@@ -43,6 +43,17 @@ int passwdByName(const char *name, const std::function<void(const passwd *)> &us
 int passwdById(uid_t uid, const std::function<void(const passwd *)> &use);
 int groupByName(const char *name, const std::function<void(const group *)> &use);
 int groupById(gid_t gid, const std::function<void(const group *)> &use);
+
+// Walk the whole account or group database in order, stopping when `use` returns false. The
+// C library keeps one enumeration cursor per process: the walks of the library are serialised
+// by one lock per database, and read the records into their own buffers.
+void forEachPasswd(const std::function<bool(const passwd *)> &use);
+void forEachGroup(const std::function<bool(const group *)> &use);
+
+// The local 8-bit form of an account or group name, or false when there is none that names it
+// exactly: a zero character would end the C string early ("root\0x" would find root), and a
+// character the encoding lacks would become another one.
+bool encodeName(const QString &name, QByteArray *out);
 } // namespace VUserLookup
 
 // Test hooks: the initial lookup buffer size (0 restores the system's value), and the directory

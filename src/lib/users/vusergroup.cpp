@@ -21,7 +21,12 @@ VUserGroup::VUserGroup(gid_t gid) : d(new VUserGroupPrivate)
 
 VUserGroup::VUserGroup(VGroupId gid) : VUserGroup(gid.nativeId()) { }
 
-VUserGroup::VUserGroup(const QString &name) : VUserGroup(name.toLocal8Bit().constData()) { }
+VUserGroup::VUserGroup(const QString &name) : d(new VUserGroupPrivate)
+{
+    QByteArray n;
+    if (VUserLookup::encodeName(name, &n))
+        VUserLookup::groupByName(n.constData(), [this](const group *g) { d->fill(g); });
+}
 
 VUserGroup::VUserGroup(const char *name) : d(new VUserGroupPrivate)
 {
@@ -85,16 +90,14 @@ QList<VUser> VUserGroup::users(uint maxCount) const
     }
 #ifndef Q_OS_ANDROID
     // The member field leaves out accounts that have the group as their primary group.
-    setpwent();
-    while (uint(result.size()) < maxCount) {
-        const passwd *p = getpwent();
-        if (!p)
-            break;
+    if (uint(result.size()) >= maxCount)
+        return result;
+    VUserLookup::forEachPasswd([&](const passwd *p) {
         if (p->pw_gid != d->gid || members.contains(QByteArray(p->pw_name)))
-            continue;
+            return true;
         result.append(VUser(p));
-    }
-    endpwent();
+        return uint(result.size()) < maxCount;
+    });
 #endif
     return result;
 }
@@ -111,14 +114,12 @@ QList<VUserGroup> VUserGroup::allGroups(uint maxCount)
 {
     QList<VUserGroup> result;
 #ifndef Q_OS_ANDROID
-    setgrent();
-    while (uint(result.size()) < maxCount) {
-        const group *g = getgrent();
-        if (!g)
-            break;
+    if (maxCount == 0)
+        return result;
+    VUserLookup::forEachGroup([&](const group *g) {
         result.append(VUserGroup(g));
-    }
-    endgrent();
+        return uint(result.size()) < maxCount;
+    });
 #else
     Q_UNUSED(maxCount)
 #endif

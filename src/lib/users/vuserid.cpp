@@ -1,5 +1,6 @@
 #include "vuser_p.h"
 
+#include <QtCore/qmutex.h>
 #include <QtCore/qvarlengtharray.h>
 
 #include <atomic>
@@ -92,11 +93,73 @@ int VUserLookup::groupById(gid_t gid, const std::function<void(const group *)> &
     });
 }
 
+#ifndef Q_OS_ANDROID // the platform cannot list its accounts
+namespace {
+QMutex passwdEnumeration;
+QMutex groupEnumeration;
+
+// getpwent_r/getgrent_r keep their place on ERANGE, so the same record comes again with a larger
+// buffer.
+template <typename Record, typename Get>
+void enumerate(QMutex &mutex, void (*rewind)(), void (*close)(), Get get, bool forGroups,
+        const std::function<bool(const Record *)> &use)
+{
+    QMutexLocker lock(&mutex);
+    rewind();
+    // A record too large for any buffer ends the walk, like the end of the database.
+    bool more = true;
+    while (more) {
+        more = false;
+        VUserLookup::withBuffer(forGroups, [&](char *buf, size_t size) {
+            Record record;
+            Record *result = nullptr;
+            const int rc = get(&record, buf, size, &result);
+            if (rc == 0 && result)
+                more = use(result);
+            return rc;
+        });
+    }
+    close();
+}
+} // namespace
+
+void VUserLookup::forEachPasswd(const std::function<bool(const passwd *)> &use)
+{
+    enumerate<passwd>(passwdEnumeration, setpwent, endpwent, getpwent_r, false, use);
+}
+
+void VUserLookup::forEachGroup(const std::function<bool(const group *)> &use)
+{
+    enumerate<group>(groupEnumeration, setgrent, endgrent, getgrent_r, true, use);
+}
+#endif
+
+bool VUserLookup::encodeName(const QString &name, QByteArray *out)
+{
+    if (name.contains(QChar(0)))
+        return false;
+    *out = name.toLocal8Bit();
+    return QString::fromLocal8Bit(*out) == name;
+}
+
+// The name as the warnings show it: a zero character would end the text there.
+static QByteArray printableName(const QString &name)
+{
+    QByteArray n = name.toLocal8Bit();
+    n.replace('\0', "\\0");
+    return n;
+}
+
 VUserId VUserId::fromName(const QString &name)
 {
     if (name.isEmpty())
         return VUserId();
-    const QByteArray n = name.toLocal8Bit();
+    QByteArray n;
+    if (!VUserLookup::encodeName(name, &n)) {
+        qCWarning(lcTessel, "Failed to lookup user %s: %s", printableName(name).constData(),
+                strerror(EINVAL));
+        return VUserId();
+    }
     uid_t uid = uid_t(-1);
     const int rc = VUserLookup::passwdByName(n.constData(), [&](const passwd *p) {
         if (p)
@@ -121,7 +184,12 @@ VGroupId VGroupId::fromName(const QString &name)
 {
     if (name.isEmpty())
         return VGroupId();
-    const QByteArray n = name.toLocal8Bit();
+    QByteArray n;
+    if (!VUserLookup::encodeName(name, &n)) {
+        qCWarning(lcTessel, "Failed to lookup group %s: %s", printableName(name).constData(),
+                strerror(EINVAL));
+        return VGroupId();
+    }
     gid_t gid = gid_t(-1);
     const int rc = VUserLookup::groupByName(n.constData(), [&](const group *g) {
         if (g)

@@ -1,6 +1,7 @@
 // tessel cache, and the tour's shared cache section.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VSharedDataCache>
 
@@ -47,8 +48,10 @@ int runCache(const QStringList &args)
     const QCommandLineOption itemSize(QStringLiteral("item-size"),
             QStringLiteral("Typical item size, picks the page size"), QStringLiteral("BYTES"),
             QStringLiteral("0"));
+    const QCommandLineOption json = jsonOption();
     parser.addOption(size);
     parser.addOption(itemSize);
+    parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The cache's name"));
     parser.addPositionalArgument(QStringLiteral("ACTION"),
             QStringLiteral("put KEY [FILE|-], get KEY, contains KEY, stats, "
@@ -68,6 +71,8 @@ int runCache(const QStringList &args)
     const QString name = positional.at(0);
     const QString action = positional.at(1);
     const QStringList rest = positional.mid(2);
+    if (parser.isSet(json) && action != QLatin1String("stats"))
+        return usageError("cache", QStringLiteral("--json applies to stats only"));
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
         return usageError(
                 "cache", QStringLiteral("the cache name must not contain \"/\" or \"..\""));
@@ -125,6 +130,15 @@ int runCache(const QStringList &args)
             return usageError("cache", QStringLiteral("stats takes no arguments"));
         if (cache.totalSize() == 0)
             return failure(QStringLiteral("cache \"%1\" has no storage").arg(name));
+        if (parser.isSet(json)) {
+            printJson(QJsonObject { { QStringLiteral("totalSize"), qint64(cache.totalSize()) },
+                    { QStringLiteral("freeSize"), qint64(cache.freeSize()) },
+                    { QStringLiteral("pageSize"), qint64(cache.pageSize()) },
+                    { QStringLiteral("evictionPolicy"),
+                            QLatin1String(policyName(cache.evictionPolicy())) },
+                    { QStringLiteral("items"), qint64(cache.itemCount()) } });
+            return ExitOk;
+        }
         out() << "Total size: " << cache.totalSize() << " bytes" << Qt::endl
               << "Free size: " << cache.freeSize() << " bytes" << Qt::endl
               << "Page size: " << cache.pageSize() << " bytes" << Qt::endl

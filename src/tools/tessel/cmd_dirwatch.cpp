@@ -1,6 +1,7 @@
 // tessel watch and tessel fstype, and the tour's file-watching section.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VDirWatch>
 #include <VFileSystemType>
@@ -16,6 +17,9 @@
 #include <QtCore/qtimer.h>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -42,6 +46,59 @@ void connectEvents(VDirWatch *watch, const std::function<void(const char *, cons
     QObject::connect(watch, &VDirWatch::deleted, watch, [f](const QString &p) { f("deleted", p); });
 }
 
+// mountinfo writes space, tab, newline and backslash as octal escapes.
+QString unescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(c));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field.at(i));
+    }
+    return QFile::decodeName(out);
+}
+
+// The kernel's name of the file system holding PATH ("ext4", "tmpfs"), from the mount table: the
+// mount whose device is the file's, else the longest mount point above it.
+QString kernelFileSystemType(const QString &path)
+{
+    QFile mountinfo(QStringLiteral("/proc/self/mountinfo"));
+    if (!mountinfo.open(QIODevice::ReadOnly))
+        return QString();
+    struct stat st;
+    const bool haveDevice = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QString byDevice, byPrefix;
+    qsizetype longest = -1;
+    const QList<QByteArray> lines = mountinfo.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
+            continue;
+        const QString type = QString::fromUtf8(fields.at(dash + 1));
+        const QList<QByteArray> device = fields.at(2).split(':');
+        if (haveDevice && device.size() == 2 && device.at(0).toUInt() == major(st.st_dev)
+                && device.at(1).toUInt() == minor(st.st_dev))
+            byDevice = type; // the last mount of a device is the one in effect
+        const QString mountPoint = unescapeMountField(fields.at(4));
+        const bool above = canonical == mountPoint || mountPoint == QLatin1String("/")
+                || canonical.startsWith(mountPoint + QLatin1Char('/'));
+        if (!canonical.isEmpty() && above && mountPoint.size() >= longest) {
+            longest = mountPoint.size();
+            byPrefix = type;
+        }
+    }
+    return byDevice.isEmpty() ? byPrefix : byDevice;
+}
+
 } // namespace
 
 int runWatch(const QStringList &args)
@@ -66,6 +123,8 @@ int runWatch(const QStringList &args)
     const QStringList paths = parser.positionalArguments();
     if (paths.isEmpty())
         return usageError("watch", QStringLiteral("no path given"));
+    if (paths.contains(QString()))
+        return usageError("watch", QStringLiteral("an empty path names nothing to watch"));
 
     if (parser.isSet(method)) {
         const QString m = parser.value(method);
@@ -116,6 +175,8 @@ int runWatch(const QStringList &args)
 int runFsType(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The path to examine"));
     int status = ExitOk;
     if (!parseCommand(parser, "fstype", args, &status))
@@ -124,14 +185,25 @@ int runFsType(const QStringList &args)
     if (paths.size() != 1)
         return usageError("fstype", QStringLiteral("fstype takes exactly one path"));
     const QString path = paths.constFirst();
+    if (path.isEmpty())
+        return usageError("fstype", QStringLiteral("the path is empty"));
 
     const VFileSystemType::Type type = VFileSystemType::fileSystemType(path);
     const bool configured = VNetworkMounts::self()->isSlowPath(path, VNetworkMounts::Any);
     if (type == VFileSystemType::Unknown && !configured && !QFileInfo::exists(path))
-        return failure(
-                QStringLiteral("cannot examine \"%1\": no such file or directory").arg(path));
+        return failure(QStringLiteral("cannot examine \"%1\": no such file or directory")
+                               .arg(plainText(path)));
     const bool network = configured || type == VFileSystemType::Nfs || type == VFileSystemType::Smb;
+    const QString kernelType = kernelFileSystemType(path);
+    if (parser.isSet(json)) {
+        printJson(QJsonObject { { QStringLiteral("type"), VFileSystemType::fileSystemName(type) },
+                { QStringLiteral("kernelType"), kernelType },
+                { QStringLiteral("networkMount"), network } });
+        return ExitOk;
+    }
     out() << "type: " << VFileSystemType::fileSystemName(type) << Qt::endl
+          << "kernel type: "
+          << (kernelType.isEmpty() ? QStringLiteral("unknown") : plainText(kernelType)) << Qt::endl
           << "network mount: " << (network ? "yes" : "no") << Qt::endl;
     return ExitOk;
 }

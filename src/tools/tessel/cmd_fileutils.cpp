@@ -1,16 +1,22 @@
 // tessel backup, suggest-name and stale, and the tour's file-utilities section.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VAutoSaveFile>
 #include <VBackup>
 #include <VFileUtils>
+#include <VJob>
+#include <VTerminalJobTracker>
 
 #include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtCore/qtimer.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 // The path of backup number 1 (numbered) or of the single backup, as VBackup names them.
 static QString backupPath(
@@ -19,6 +25,79 @@ static QString backupPath(
     const QString base = dir.isEmpty() ? file : dir + QLatin1Char('/') + QFileInfo(file).fileName();
     return base + (numbered ? QStringLiteral(".1") : QString()) + extension;
 }
+
+namespace {
+
+// Backups of files this large show their progress; smaller ones take no noticeable time.
+constexpr qint64 progressThreshold = 16 * 1024 * 1024;
+
+// Runs one backup on a thread and reports its progress from the size of the copy in the making,
+// which VBackup writes to a hidden ".vbackup.*" file in the backup's directory.
+class BackupJob : public VJob
+{
+public:
+    BackupJob(
+            std::function<bool()> work, const QString &file, const QString &targetDir, qint64 size)
+        : m_work(std::move(work)),
+          m_file(file),
+          m_targetDir(targetDir),
+          m_size(size)
+    {
+        setProgressUnit(Bytes);
+    }
+    ~BackupJob() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void start() override
+    {
+        Q_EMIT description(this, QStringLiteral("Backing up %1").arg(QFileInfo(m_file).fileName()),
+                { QStringLiteral("File"), m_file }, {});
+        setTotalAmount(Bytes, qulonglong(m_size));
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
+        m_poll.start(100);
+        m_thread = std::thread([this] {
+            const bool ok = m_work();
+            QMetaObject::invokeMethod(
+                    this, [this, ok] { finish(ok); }, Qt::QueuedConnection);
+        });
+    }
+
+private:
+    void poll()
+    {
+        qint64 largest = 0;
+        const QFileInfoList copies = QDir(m_targetDir)
+                                             .entryInfoList({ QStringLiteral(".vbackup.*") },
+                                                     QDir::Files | QDir::Hidden);
+        for (const QFileInfo &copy : copies)
+            largest = qMax(largest, copy.size());
+        setProcessedAmount(Bytes, qulonglong(qMin(largest, m_size)));
+    }
+    void finish(bool ok)
+    {
+        m_poll.stop();
+        m_thread.join();
+        if (ok) {
+            setProcessedAmount(Bytes, qulonglong(m_size));
+        } else {
+            setError(JobKilledError + 1);
+            setErrorText(QStringLiteral("could not back up \"%1\"").arg(m_file));
+        }
+        emitResult();
+    }
+
+    std::function<bool()> m_work;
+    const QString m_file;
+    const QString m_targetDir;
+    const qint64 m_size;
+    QTimer m_poll;
+    std::thread m_thread;
+};
+
+} // namespace
 
 int runBackup(const QStringList &args)
 {
@@ -57,8 +136,24 @@ int runBackup(const QStringList &args)
     if (!backupDir.isEmpty() && !QFileInfo(backupDir).isDir())
         return failure(QStringLiteral("\"%1\" is not a directory").arg(backupDir));
 
-    const bool ok = parser.isSet(numbered) ? VBackup::numberedBackupFile(file, backupDir, ext, max)
-                                           : VBackup::simpleBackupFile(file, backupDir, ext);
+    const bool isNumbered = parser.isSet(numbered);
+    const auto work = [=] {
+        return isNumbered ? VBackup::numberedBackupFile(file, backupDir, ext, max)
+                          : VBackup::simpleBackupFile(file, backupDir, ext);
+    };
+    bool ok = false;
+    const qint64 size = QFileInfo(file).size();
+    if (size >= progressThreshold) {
+        VTerminalJobTracker tracker;
+        auto *job = new BackupJob(work, file,
+                QFileInfo(backupDir.isEmpty() ? file : backupDir + QLatin1String("/."))
+                        .absolutePath(),
+                size);
+        tracker.registerJob(job);
+        ok = job->exec();
+    } else {
+        ok = work();
+    }
     if (!ok)
         return failure(QStringLiteral("could not back up \"%1\"").arg(file));
     out() << backupPath(file, backupDir, ext, parser.isSet(numbered)) << Qt::endl;
@@ -86,6 +181,8 @@ int runSuggestName(const QStringList &args)
 int runStale(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("APPNAME"),
             QStringLiteral("The application (default: tessel)"), QStringLiteral("[APPNAME]"));
     int status = ExitOk;
@@ -96,10 +193,18 @@ int runStale(const QStringList &args)
         return usageError("stale", QStringLiteral("stale takes at most one APPNAME"));
     const QString app = positional.value(0);
     const QList<VAutoSaveFile *> files = VAutoSaveFile::allStaleFiles(app);
+    QJsonArray array;
     for (VAutoSaveFile *f : files) {
         std::unique_ptr<VAutoSaveFile> owned(f);
-        out() << f->fileName() << '\t' << f->managedFile().path() << Qt::endl;
+        if (parser.isSet(json))
+            array.append(QJsonObject { { QStringLiteral("file"), f->fileName() },
+                    { QStringLiteral("managedFile"), f->managedFile().path() } });
+        else
+            out() << plainText(f->fileName()) << '\t' << plainText(f->managedFile().path())
+                  << Qt::endl;
     }
+    if (parser.isSet(json))
+        printJson(array);
     return ExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include <QtCore/qdatetime.h>
 #include <QtCore/qlocale.h>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -104,6 +105,63 @@ const std::pair<const char *, QLocale::FormatType> dateFormats[] = {
 
 } // namespace
 
+namespace {
+
+// The options of every verb; each verb's parser takes its own share of them.
+struct FormatOptions
+{
+    const QCommandLineOption precision { option("precision"), option("Decimals (default 1)"),
+        option("N"), option("1") };
+    const QCommandLineOption places { option("places"), option("Decimals (default 2)"), option("N"),
+        option("2") };
+    const QCommandLineOption dialect { option("dialect"), option("iec, jedec, metric or default"),
+        option("DIALECT") };
+    const QCommandLineOption sizeUnit { option("unit"), option("auto, byte, kilo, ..., yotta"),
+        option("UNIT"), option("auto") };
+    const QCommandLineOption valueUnit { option("unit"), option("bit, B, m, Hz or any text"),
+        option("UNIT") };
+    const QCommandLineOption prefix { option("prefix"), option("auto, none, kilo, milli, ..."),
+        option("PREFIX"), option("auto") };
+    const QCommandLineOption initial { option("initial"), option("Unit letters: 1h02m05s") };
+    const QCommandLineOption ms { option("ms"), option("Show milliseconds") };
+    const QCommandLineOption hideSeconds { option("hide-seconds"), option("Round to minutes") };
+    const QCommandLineOption foldHours { option("fold-hours"), option("Minutes beyond 59") };
+    const QCommandLineOption dateFormat { option("format"), option("short, long or narrow"),
+        option("FORMAT"), option("short") };
+
+    void addTo(QCommandLineParser &parser, const QString &name) const
+    {
+        if (name == QLatin1String("size"))
+            parser.addOptions({ precision, dialect, sizeUnit });
+        else if (name == QLatin1String("value"))
+            parser.addOptions({ precision, dialect, valueUnit, prefix });
+        else if (name == QLatin1String("duration"))
+            parser.addOptions({ initial, ms, hideSeconds, foldHours });
+        else if (name == QLatin1String("decimal"))
+            parser.addOption(places);
+        else if (name == QLatin1String("date") || name == QLatin1String("datetime"))
+            parser.addOption(dateFormat);
+    }
+};
+
+// `format --help`: the common options, then each verb's own.
+void printFormatHelp(QCommandLineParser &common, const FormatOptions &options)
+{
+    printCommandHelp(common, "format");
+    for (const Verb &v : verbs) {
+        QCommandLineParser parser;
+        options.addTo(parser, QLatin1String(v.name));
+        QString text = parser.helpText().section(QLatin1String("Options:\n"), 1);
+        if (!text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        out() << Qt::endl << "Options of format " << v.name << ' ' << v.argument << ':' << Qt::endl;
+        out() << (text.trimmed().isEmpty() ? QStringLiteral("  (none)\n") : text);
+    }
+    out().flush();
+}
+
+} // namespace
+
 int runFormat(const QStringList &args)
 {
     const QString verb = args.value(0);
@@ -117,45 +175,36 @@ int runFormat(const QStringList &args)
     const QCommandLineOption locale(option("locale"),
             option("Locale for numbers and dates (default: the system's)"), option("NAME"));
     parser.addOption(locale);
+    const FormatOptions all;
     if (!found) {
-        int status = ExitOk;
-        if (!parseCommand(parser, "format", args, &status))
-            return status;
+        const QCommandLineOption help(
+                QStringList { option("h"), option("help") }, option("Show this help"));
+        parser.addOption(help);
+        if (!parser.parse(QStringList { option("tessel format") } + args))
+            return usageError("format", parser.errorText());
+        if (parser.isSet(help)) {
+            printFormatHelp(parser, all);
+            return ExitOk;
+        }
         return usageError("format",
                 verb.isEmpty() ? option("format needs a verb")
                                : QStringLiteral("unknown format verb \"%1\"").arg(verb));
     }
 
-    const QCommandLineOption precision(
-            option("precision"), option("Decimals (default 1)"), option("N"), option("1"));
-    const QCommandLineOption places(
-            option("places"), option("Decimals (default 2)"), option("N"), option("2"));
-    const QCommandLineOption dialect(
-            option("dialect"), option("iec, jedec, metric or default"), option("DIALECT"));
-    const QCommandLineOption sizeUnit(
-            option("unit"), option("auto, byte, kilo, ..., yotta"), option("UNIT"), option("auto"));
-    const QCommandLineOption valueUnit(
-            option("unit"), option("bit, B, m, Hz or any text"), option("UNIT"));
-    const QCommandLineOption prefix(option("prefix"), option("auto, none, kilo, milli, ..."),
-            option("PREFIX"), option("auto"));
-    const QCommandLineOption initial(option("initial"), option("Unit letters: 1h02m05s"));
-    const QCommandLineOption ms(option("ms"), option("Show milliseconds"));
-    const QCommandLineOption hideSeconds(option("hide-seconds"), option("Round to minutes"));
-    const QCommandLineOption foldHours(option("fold-hours"), option("Minutes beyond 59"));
-    const QCommandLineOption dateFormat(
-            option("format"), option("short, long or narrow"), option("FORMAT"), option("short"));
+    const QCommandLineOption &precision = all.precision;
+    const QCommandLineOption &places = all.places;
+    const QCommandLineOption &dialect = all.dialect;
+    const QCommandLineOption &sizeUnit = all.sizeUnit;
+    const QCommandLineOption &valueUnit = all.valueUnit;
+    const QCommandLineOption &prefix = all.prefix;
+    const QCommandLineOption &initial = all.initial;
+    const QCommandLineOption &ms = all.ms;
+    const QCommandLineOption &hideSeconds = all.hideSeconds;
+    const QCommandLineOption &foldHours = all.foldHours;
+    const QCommandLineOption &dateFormat = all.dateFormat;
 
     const QString name = QLatin1String(found->name);
-    if (name == QLatin1String("size"))
-        parser.addOptions({ precision, dialect, sizeUnit });
-    else if (name == QLatin1String("value"))
-        parser.addOptions({ precision, dialect, valueUnit, prefix });
-    else if (name == QLatin1String("duration"))
-        parser.addOptions({ initial, ms, hideSeconds, foldHours });
-    else if (name == QLatin1String("decimal"))
-        parser.addOption(places);
-    else if (name == QLatin1String("date") || name == QLatin1String("datetime"))
-        parser.addOption(dateFormat);
+    all.addTo(parser, name);
     parser.addPositionalArgument(QLatin1String(found->argument), QString());
 
     int status = ExitOk;
@@ -195,7 +244,7 @@ int runFormat(const QStringList &args)
     if (name == QLatin1String("size") || name == QLatin1String("value")) {
         bool ok = false;
         const double number = input.toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(number))
             return usageError("format", QStringLiteral("bad number \"%1\"").arg(input));
         int decimals = 1;
         if (!intOption(precision, &decimals))

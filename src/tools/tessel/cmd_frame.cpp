@@ -1,6 +1,7 @@
 // tessel platform, and the tour's version and platform sections.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VRuntimePlatform>
 #include <VTessel>
@@ -8,13 +9,20 @@
 int runPlatform(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
     int status = ExitOk;
     if (!parseCommand(parser, "platform", args, &status))
         return status;
     if (!parser.positionalArguments().isEmpty())
         return usageError("platform", QStringLiteral("platform takes no arguments"));
-    for (const QString &p : VRuntimePlatform::runtimePlatform())
-        out() << p << Qt::endl;
+    const QStringList platforms = VRuntimePlatform::runtimePlatform();
+    if (parser.isSet(json)) {
+        printJson(jsonStrings(platforms));
+        return ExitOk;
+    }
+    for (const QString &p : platforms)
+        out() << plainText(p) << Qt::endl;
     return ExitOk;
 }
 

@@ -1,6 +1,7 @@
 // tessel plugins, and the tour's plugin and about-data sections.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VAboutData>
 #include <VAboutLicense>
@@ -13,6 +14,8 @@
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonobject.h>
+#include <QtCore/qlibrary.h>
+#include <QtCore/qset.h>
 
 namespace {
 
@@ -28,6 +31,26 @@ void addBuildTreePluginPath()
 
 const QString examplesDirectory = QStringLiteral("tessel/examples");
 
+// The plugins of one absolute directory, in file-name order; the first of several with one id wins.
+QList<VPluginMetaData> pluginsIn(
+        const QString &directory, VPluginMetaData::VPluginMetaDataOptions options)
+{
+    QList<VPluginMetaData> found;
+    QSet<QString> ids;
+    const QDir dir(directory);
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        if (!QLibrary::isLibrary(path))
+            continue;
+        const VPluginMetaData md(path, options);
+        if (md.isValid() && !ids.contains(md.pluginId())) {
+            ids.insert(md.pluginId());
+            found << md;
+        }
+    }
+    return found;
+}
+
 QString persons(const QList<VAboutPerson> &list)
 {
     QStringList names;
@@ -35,7 +58,7 @@ QString persons(const QList<VAboutPerson> &list)
         names << (p.emailAddress().isEmpty()
                         ? p.name()
                         : p.name() + QLatin1String(" <") + p.emailAddress() + QLatin1Char('>'));
-    return names.join(QLatin1String(", "));
+    return plainList(names);
 }
 
 QJsonObject summary(const VPluginMetaData &md)
@@ -49,7 +72,7 @@ QJsonObject summary(const VPluginMetaData &md)
 void printRecord(const VPluginMetaData &md)
 {
     const auto row = [](const char *label, const QString &value) {
-        out() << QString::fromLatin1(label).leftJustified(20) << value << Qt::endl;
+        out() << QString::fromLatin1(label).leftJustified(20) << plainText(value) << Qt::endl;
     };
     const VAboutLicense license = VAboutLicense::byKeyword(md.license());
     row("Id", md.pluginId());
@@ -65,9 +88,12 @@ void printRecord(const VPluginMetaData &md)
                                    : md.license() + QLatin1String(" (")
                             + license.name(VAboutLicense::FullName) + QLatin1Char(')'));
     row("Copyright", md.copyrightText());
-    row("Authors", persons(md.authors()));
-    row("Translators", persons(md.translators()));
-    row("Other contributors", persons(md.otherContributors()));
+    const auto escapedRow = [](const char *label, const QString &value) {
+        out() << QString::fromLatin1(label).leftJustified(20) << value << Qt::endl;
+    };
+    escapedRow("Authors", persons(md.authors()));
+    escapedRow("Translators", persons(md.translators()));
+    escapedRow("Other contributors", persons(md.otherContributors()));
     row("Website", md.website());
     row("Bug reports", md.bugReportUrl());
     row("MIME types", md.mimeTypes().join(QLatin1String(", ")));
@@ -84,7 +110,7 @@ int runPlugins(const QStringList &args)
     QCommandLineParser parser;
     const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("Show the plugin ID in full"),
             QStringLiteral("ID"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON"));
+    const QCommandLineOption json = jsonOption();
     const QCommandLineOption cache(
             QStringLiteral("cache"), QStringLiteral("Use the metadata cache when listing"));
     parser.addOption(id);
@@ -92,7 +118,7 @@ int runPlugins(const QStringList &args)
     parser.addOption(cache);
     parser.addPositionalArgument(QStringLiteral("DIRECTORY"),
             QStringLiteral("Plugin directory below the library paths, such "
-                           "as tessel/examples"));
+                           "as tessel/examples, or an absolute directory"));
     int status = ExitOk;
     if (!parseCommand(parser, "plugins", args, &status))
         return status;
@@ -100,43 +126,64 @@ int runPlugins(const QStringList &args)
     if (positional.size() != 1)
         return usageError("plugins", QStringLiteral("plugins takes one DIRECTORY"));
     const QString directory = positional.first();
+    if (directory.isEmpty())
+        return usageError("plugins", QStringLiteral("the directory is empty"));
+    const bool absolute = QDir::isAbsolutePath(directory);
+    if (absolute && !QFileInfo(directory).isDir())
+        return failure(QStringLiteral("\"%1\" is not a directory").arg(plainText(directory)));
     addBuildTreePluginPath();
+    const VPluginMetaData::VPluginMetaDataOptions options = parser.isSet(cache)
+            ? VPluginMetaData::CacheMetaData
+            : VPluginMetaData::VPluginMetaDataOptions();
 
     if (parser.isSet(id)) {
         const QString pluginId = parser.value(id);
-        const VPluginMetaData md = VPluginMetaData::findPluginById(directory, pluginId);
+        VPluginMetaData md;
+        if (absolute) {
+            for (const VPluginMetaData &candidate : pluginsIn(directory, {})) {
+                if (candidate.pluginId() == pluginId)
+                    md = candidate;
+            }
+        } else {
+            md = VPluginMetaData::findPluginById(directory, pluginId);
+        }
         if (!md.isValid())
-            return failure(QStringLiteral("no plugin \"%1\" in \"%2\"").arg(pluginId, directory));
+            return failure(QStringLiteral("no plugin \"%1\" in \"%2\"")
+                                   .arg(plainText(pluginId), plainText(directory)));
         if (parser.isSet(json)) {
             QJsonObject obj = summary(md);
             obj.insert(QStringLiteral("metaData"), md.rawData());
-            out() << QJsonDocument(obj).toJson(QJsonDocument::Indented);
+            printJson(obj);
         } else {
             printRecord(md);
         }
         return ExitOk;
     }
 
-    const VPluginMetaData::VPluginMetaDataOptions options = parser.isSet(cache)
-            ? VPluginMetaData::CacheMetaData
-            : VPluginMetaData::VPluginMetaDataOptions();
-    const QList<VPluginMetaData> plugins = VPluginMetaData::findPlugins(directory, {}, options);
+    const QList<VPluginMetaData> plugins = absolute
+            ? pluginsIn(directory, options)
+            : VPluginMetaData::findPlugins(directory, {}, options);
     if (parser.isSet(json)) {
         QJsonArray array;
         for (const VPluginMetaData &md : plugins)
             array.append(summary(md));
-        out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
-        return ExitOk;
+        printJson(array);
+        return plugins.isEmpty() ? ExitFailure : ExitOk;
     }
+    // Finding nothing is a failure, as for grep: scripts can test for it.
     if (plugins.isEmpty()) {
-        out() << "No plugins in \"" << directory << "\" below "
-              << QCoreApplication::libraryPaths().join(QLatin1String(", ")) << Qt::endl;
-        return ExitOk;
+        if (absolute)
+            return failure(QStringLiteral("no plugins in \"%1\"").arg(plainText(directory)));
+        return failure(
+                QStringLiteral("no plugins in \"%1\" below %2")
+                        .arg(plainText(directory), plainList(QCoreApplication::libraryPaths())));
     }
     for (const VPluginMetaData &md : plugins) {
-        out() << md.pluginId().leftJustified(16) << ' ' << md.name().leftJustified(24) << ' '
-              << md.version().leftJustified(8) << ' '
-              << (md.isStaticPlugin() ? "static " : "library") << ' ' << md.fileName() << Qt::endl;
+        out() << plainText(md.pluginId()).leftJustified(16) << ' '
+              << plainText(md.name()).leftJustified(24) << ' '
+              << plainText(md.version()).leftJustified(8) << ' '
+              << (md.isStaticPlugin() ? "static " : "library") << ' ' << plainText(md.fileName())
+              << Qt::endl;
     }
     return ExitOk;
 }

@@ -1,15 +1,21 @@
 // tessel split, quote, expand, run, user, group, sandbox, libexec, and their tour sections.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VLibexec>
 #include <VMacroExpander>
 #include <VProcess>
 #include <VSandbox>
 #include <VShell>
+#include <VSignalHandler>
 #include <VUser>
 
+#include <QtCore/qeventloop.h>
 #include <QtCore/qmetaobject.h>
+#include <QtCore/qtimer.h>
+
+#include <csignal>
 
 static const char *yesNo(bool b)
 {
@@ -111,8 +117,8 @@ int runRun(const QStringList &args)
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-            QStringLiteral("Kill the command after MS milliseconds (default 30000)"),
-            QStringLiteral("MS"), QStringLiteral("30000"));
+            QStringLiteral("Stop the command after MS milliseconds, exit 124 (default: no limit)"),
+            QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOption(timeout);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("The command line"));
     int status = ExitOk;
@@ -122,19 +128,60 @@ int runRun(const QStringList &args)
         return usageError("run", QStringLiteral("run takes exactly one COMMAND (quote it)"));
     bool ok = false;
     const int msecs = parser.value(timeout).toInt(&ok);
-    if (!ok || msecs < -1)
+    if (!ok || msecs < 0)
         return usageError("run", QStringLiteral("--timeout takes a number of milliseconds"));
+    const QString command = parser.positionalArguments().first();
+    if (command.trimmed().isEmpty())
+        return usageError("run", QStringLiteral("the command is empty"));
+
+    // A wrapper in the way of timeout(1): the command's streams are ours, and its status is ours.
     VProcess p;
-    p.setShellCommand(parser.positionalArguments().first());
+    p.setShellCommand(command);
+    p.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // As system() does, an interrupt from the terminal is left to the command (it has it too)
+    // and the wrapper waits for its status; a termination request is passed on. Watched before
+    // the start, so that no request is missed.
+    VSignalHandler *signals = VSignalHandler::self();
+    for (const int signal : { SIGINT, SIGQUIT, SIGTERM, SIGHUP })
+        signals->watchSignal(signal);
     out().flush();
-    const int code = p.execute(msecs);
-    out() << "exit code " << code;
-    if (code == -1)
-        out() << " (crashed)";
-    else if (code == -2)
-        out() << " (timed out or could not start)";
-    out() << Qt::endl;
-    return code == 0 ? ExitOk : ExitFailure;
+    p.start();
+    if (!p.waitForStarted(-1)) {
+        err() << "tessel: cannot run \"" << plainText(command) << "\": " << p.errorString()
+              << Qt::endl;
+        return 127;
+    }
+    QEventLoop loop;
+    bool timedOut = false;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(signals, &VSignalHandler::signalReceived, &loop, [&p](int signal) {
+        if (signal == SIGTERM || signal == SIGHUP)
+            ::kill(pid_t(p.processId()), signal);
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    if (msecs > 0)
+        timer.start(msecs);
+    if (p.state() != QProcess::NotRunning)
+        loop.exec();
+    if (timedOut && p.state() != QProcess::NotRunning) {
+        // Ask first, as timeout(1) does; a command that ignores the request is killed.
+        p.terminate();
+        if (!p.waitForFinished(2000)) {
+            p.kill();
+            p.waitForFinished(-1);
+        }
+        err() << "tessel: \"" << plainText(command) << "\" timed out after " << msecs << " ms"
+              << Qt::endl;
+        return 124;
+    }
+    if (p.exitStatus() == QProcess::CrashExit)
+        return 128 + p.exitCode(); // the signal's number
+    return p.exitCode();
 }
 
 static bool isNumber(const QString &s)
@@ -146,18 +193,30 @@ static bool isNumber(const QString &s)
 
 static void printUser(QTextStream &s, const VUser &u)
 {
-    s << "login: " << u.loginName() << Qt::endl
+    s << "login: " << plainText(u.loginName()) << Qt::endl
       << "uid: " << u.userId().nativeId() << Qt::endl
       << "gid: " << u.groupId().nativeId() << Qt::endl
-      << "home: " << u.homeDir() << Qt::endl
-      << "shell: " << u.shell() << Qt::endl
-      << "full name: " << u.property(VUser::FullName).toString() << Qt::endl
-      << "groups: " << u.groupNames().join(QStringLiteral(", ")) << Qt::endl;
+      << "home: " << plainText(u.homeDir()) << Qt::endl
+      << "shell: " << plainText(u.shell()) << Qt::endl
+      << "full name: " << plainText(u.property(VUser::FullName).toString()) << Qt::endl
+      << "groups: " << plainList(u.groupNames()) << Qt::endl;
+}
+
+static QJsonObject userJson(const VUser &u)
+{
+    return { { QStringLiteral("login"), u.loginName() },
+        { QStringLiteral("uid"), qint64(u.userId().nativeId()) },
+        { QStringLiteral("gid"), qint64(u.groupId().nativeId()) },
+        { QStringLiteral("home"), u.homeDir() }, { QStringLiteral("shell"), u.shell() },
+        { QStringLiteral("fullName"), u.property(VUser::FullName).toString() },
+        { QStringLiteral("groups"), jsonStrings(u.groupNames()) } };
 }
 
 int runUser(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("NAME|UID"),
             QStringLiteral("The account (default: the one running this)"));
     int status = ExitOk;
@@ -170,14 +229,19 @@ int runUser(const QStringList &args)
             : isNumber(pos[0])    ? VUser(uid_t(pos[0].toUInt()))
                                   : VUser(pos[0]);
     if (!u.isValid())
-        return failure(QStringLiteral("no such user \"%1\"").arg(pos.value(0)));
-    printUser(out(), u);
+        return failure(QStringLiteral("no such user \"%1\"").arg(plainText(pos.value(0))));
+    if (parser.isSet(json))
+        printJson(userJson(u));
+    else
+        printUser(out(), u);
     return ExitOk;
 }
 
 int runGroup(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("NAME|GID"),
             QStringLiteral("The group (default: this process's primary group)"));
     int status = ExitOk;
@@ -190,21 +254,35 @@ int runGroup(const QStringList &args)
             : isNumber(pos[0])         ? VUserGroup(gid_t(pos[0].toUInt()))
                                        : VUserGroup(pos[0]);
     if (!g.isValid())
-        return failure(QStringLiteral("no such group \"%1\"").arg(pos.value(0)));
-    out() << "name: " << g.name() << Qt::endl
+        return failure(QStringLiteral("no such group \"%1\"").arg(plainText(pos.value(0))));
+    if (parser.isSet(json)) {
+        printJson(QJsonObject { { QStringLiteral("name"), g.name() },
+                { QStringLiteral("gid"), qint64(g.groupId().nativeId()) },
+                { QStringLiteral("members"), jsonStrings(g.userNames()) } });
+        return ExitOk;
+    }
+    out() << "name: " << plainText(g.name()) << Qt::endl
           << "gid: " << g.groupId().nativeId() << Qt::endl
-          << "members: " << g.userNames().join(QStringLiteral(", ")) << Qt::endl;
+          << "members: " << plainList(g.userNames()) << Qt::endl;
     return ExitOk;
 }
 
 int runSandbox(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
     int status = ExitOk;
     if (!parseCommand(parser, "sandbox", args, &status))
         return status;
     if (!parser.positionalArguments().isEmpty())
         return usageError("sandbox", QStringLiteral("sandbox takes no arguments"));
+    if (parser.isSet(json)) {
+        printJson(QJsonObject { { QStringLiteral("inside"), VSandbox::isInside() },
+                { QStringLiteral("flatpak"), VSandbox::isFlatpak() },
+                { QStringLiteral("snap"), VSandbox::isSnap() } });
+        return ExitOk;
+    }
     out() << "inside: " << yesNo(VSandbox::isInside()) << Qt::endl
           << "flatpak: " << yesNo(VSandbox::isFlatpak()) << Qt::endl
           << "snap: " << yesNo(VSandbox::isSnap()) << Qt::endl;
@@ -222,7 +300,7 @@ int runLibexec(const QStringList &args)
     if (parser.positionalArguments().size() != 1)
         return usageError("libexec", QStringLiteral("libexec takes exactly one SUBPATH"));
     for (const QString &dir : VLibexec::pathCandidates(parser.positionalArguments().first()))
-        out() << dir << Qt::endl;
+        out() << plainText(dir) << Qt::endl;
     return ExitOk;
 }
 

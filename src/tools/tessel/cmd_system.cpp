@@ -1,6 +1,7 @@
 // tessel ps, lsof, os-release, meminfo and signals, and the tour's system sections.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VFormat>
 #include <VListOpenFilesJob>
@@ -35,8 +36,9 @@ void printProcesses(const QList<VProcessInfo> &list)
           << QStringLiteral("NAME").leftJustified(16) << " COMMAND" << Qt::endl;
     for (const VProcessInfo &info : list) {
         out() << QString::number(info.pid()).rightJustified(7) << ' '
-              << info.user().leftJustified(10) << ' ' << info.name().leftJustified(16) << ' '
-              << info.command() << Qt::endl;
+              << plainText(info.user()).leftJustified(10) << ' '
+              << plainText(info.name()).leftJustified(16) << ' ' << plainText(info.command())
+              << Qt::endl;
     }
 }
 
@@ -62,6 +64,28 @@ QString signalName(int signal)
 {
     const char *abbrev = sigabbrev_np(signal);
     return abbrev ? QStringLiteral("SIG") + QLatin1String(abbrev) : QString::number(signal);
+}
+
+QJsonObject osReleaseJson(const VOSRelease &r)
+{
+    QJsonObject o { { QStringLiteral("NAME"), r.name() },
+        { QStringLiteral("VERSION"), r.version() }, { QStringLiteral("ID"), r.id() },
+        { QStringLiteral("ID_LIKE"), jsonStrings(r.idLike()) },
+        { QStringLiteral("VERSION_CODENAME"), r.versionCodename() },
+        { QStringLiteral("VERSION_ID"), r.versionId() },
+        { QStringLiteral("PRETTY_NAME"), r.prettyName() },
+        { QStringLiteral("ANSI_COLOR"), r.ansiColor() },
+        { QStringLiteral("CPE_NAME"), r.cpeName() }, { QStringLiteral("HOME_URL"), r.homeUrl() },
+        { QStringLiteral("DOCUMENTATION_URL"), r.documentationUrl() },
+        { QStringLiteral("SUPPORT_URL"), r.supportUrl() },
+        { QStringLiteral("BUG_REPORT_URL"), r.bugReportUrl() },
+        { QStringLiteral("PRIVACY_POLICY_URL"), r.privacyPolicyUrl() },
+        { QStringLiteral("BUILD_ID"), r.buildId() }, { QStringLiteral("VARIANT"), r.variant() },
+        { QStringLiteral("VARIANT_ID"), r.variantId() }, { QStringLiteral("LOGO"), r.logo() } };
+    const QStringList extras = r.extraKeys();
+    for (const QString &key : extras)
+        o.insert(key, r.extraValue(key));
+    return o;
 }
 
 QStringList osReleaseLines(const VOSRelease &r)
@@ -100,7 +124,7 @@ int runPs(const QStringList &args)
     QCommandLineParser parser;
     const QCommandLineOption pidOption(
             QStringLiteral("pid"), QStringLiteral("Only this process"), QStringLiteral("PID"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON"));
+    const QCommandLineOption json = jsonOption();
     parser.addOption(pidOption);
     parser.addOption(json);
     int status = ExitOk;
@@ -125,16 +149,11 @@ int runPs(const QStringList &args)
     }
 
     if (parser.isSet(json)) {
-        QJsonDocument doc;
-        if (parser.isSet(pidOption)) {
-            doc.setObject(toJson(list.first()));
-        } else {
-            QJsonArray array;
-            for (const VProcessInfo &info : std::as_const(list))
-                array.append(toJson(info));
-            doc.setArray(array);
-        }
-        out() << doc.toJson(QJsonDocument::Indented);
+        // An array with --pid too: one shape for every ps.
+        QJsonArray array;
+        for (const VProcessInfo &info : std::as_const(list))
+            array.append(toJson(info));
+        printJson(array);
         return ExitOk;
     }
     printProcesses(list);
@@ -144,30 +163,57 @@ int runPs(const QStringList &args)
 int runLsof(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The directory"));
     int status = ExitOk;
     if (!parseCommand(parser, "lsof", args, &status))
         return status;
     if (parser.positionalArguments().size() != 1)
         return usageError("lsof", QStringLiteral("lsof takes one directory"));
+    const QString dir = parser.positionalArguments().constFirst();
+    if (dir.isEmpty())
+        return usageError("lsof", QStringLiteral("the directory is empty"));
+    const QFileInfo dirInfo(dir);
+    if (!dirInfo.exists())
+        return failure(QStringLiteral("cannot examine \"%1\": no such file or directory")
+                               .arg(plainText(dir)));
+    if (!dirInfo.isDir())
+        return failure(QStringLiteral("\"%1\" is not a directory").arg(plainText(dir)));
 
-    auto *job = new VListOpenFilesJob(parser.positionalArguments().constFirst());
+    auto *job = new VListOpenFilesJob(dir);
     job->setAutoDelete(false);
     const bool ok = job->exec();
     const QString error = job->errorString();
     const QList<VProcessInfo> found = job->processInfoList();
     delete job;
     if (!ok)
-        return failure(error);
+        return failure(QStringLiteral("cannot list the open files in \"%1\": %2")
+                               .arg(plainText(dir), error));
+    QJsonArray array;
     for (const VProcessInfo &info : found) {
-        if (info.isValid()) // the others ended before they could be read
-            out() << info.pid() << ' ' << info.name() << ' ' << info.command() << Qt::endl;
+        if (!info.isValid()) // the others ended before they could be read
+            continue;
+        if (parser.isSet(json))
+            array.append(QJsonObject { { QStringLiteral("pid"), info.pid() },
+                    { QStringLiteral("name"), info.name() },
+                    { QStringLiteral("command"), info.command() } });
+        else
+            out() << info.pid() << ' ' << plainText(info.name()) << ' ' << plainText(info.command())
+                  << Qt::endl;
     }
+    if (parser.isSet(json))
+        printJson(array);
     return ExitOk;
 }
 
 int runOsRelease(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+            QStringLiteral("The release file (default: the system's)"), QStringLiteral("[FILE]"));
     int status = ExitOk;
     if (!parseCommand(parser, "os-release", args, &status))
         return status;
@@ -175,17 +221,35 @@ int runOsRelease(const QStringList &args)
     if (positional.size() > 1)
         return usageError("os-release", QStringLiteral("os-release takes at most one file"));
     const QString file = positional.value(0);
-    if (!file.isEmpty() && !QFileInfo(file).isReadable())
-        return failure(QStringLiteral("cannot read \"%1\"").arg(file));
+    if (positional.size() == 1 && file.isEmpty())
+        return usageError("os-release", QStringLiteral("the file name is empty"));
+    if (!file.isEmpty()) {
+        const QFileInfo info(file);
+        if (!info.exists())
+            return failure(QStringLiteral("cannot read \"%1\": no such file or directory")
+                                   .arg(plainText(file)));
+        if (info.isDir())
+            return failure(
+                    QStringLiteral("cannot read \"%1\": is a directory").arg(plainText(file)));
+        if (!info.isReadable())
+            return failure(
+                    QStringLiteral("cannot read \"%1\": permission denied").arg(plainText(file)));
+    }
     const VOSRelease release(file);
+    if (parser.isSet(json)) {
+        printJson(osReleaseJson(release));
+        return ExitOk;
+    }
     for (const QString &line : osReleaseLines(release))
-        out() << line << Qt::endl;
+        out() << plainText(line) << Qt::endl;
     return ExitOk;
 }
 
 int runMemInfo(const QStringList &args)
 {
     QCommandLineParser parser;
+    const QCommandLineOption json = jsonOption();
+    parser.addOption(json);
     int status = ExitOk;
     if (!parseCommand(parser, "meminfo", args, &status))
         return status;
@@ -194,19 +258,31 @@ int runMemInfo(const QStringList &args)
     const VMemoryInfo info;
     if (info.isNull())
         return failure(QStringLiteral("could not read the memory figures from /proc/meminfo"));
-    const std::pair<const char *, quint64> rows[] = {
-        { "Total physical", info.totalPhysical() },
-        { "Available physical", info.availablePhysical() },
-        { "Free physical", info.freePhysical() },
-        { "Cached", info.cached() },
-        { "Buffers", info.buffers() },
-        { "Total swap", info.totalSwapFile() },
-        { "Free swap", info.freeSwapFile() },
+    const struct
+    {
+        const char *label;
+        const char *key;
+        quint64 bytes;
+    } rows[] = {
+        { "Total physical", "totalPhysical", info.totalPhysical() },
+        { "Available physical", "availablePhysical", info.availablePhysical() },
+        { "Free physical", "freePhysical", info.freePhysical() },
+        { "Cached", "cached", info.cached() },
+        { "Buffers", "buffers", info.buffers() },
+        { "Total swap", "totalSwap", info.totalSwapFile() },
+        { "Free swap", "freeSwap", info.freeSwapFile() },
     };
+    if (parser.isSet(json)) {
+        QJsonObject o;
+        for (const auto &row : rows) // bytes; doubles are exact up to 2^53, some 9 PB
+            o.insert(QLatin1String(row.key), double(row.bytes));
+        printJson(o);
+        return ExitOk;
+    }
     const VFormat format;
     for (const auto &row : rows)
-        out() << QString::fromLatin1(row.first).append(QLatin1Char(':')).leftJustified(20)
-              << row.second << " bytes (" << format.formatByteSize(double(row.second)) << ')'
+        out() << QString::fromLatin1(row.label).append(QLatin1Char(':')).leftJustified(20)
+              << row.bytes << " bytes (" << format.formatByteSize(double(row.bytes)) << ')'
               << Qt::endl;
     return ExitOk;
 }
@@ -284,7 +360,7 @@ bool tourProcesses(QTextStream &out)
     const VProcessInfo self = VProcessList::processInfo(QCoreApplication::applicationPid());
     if (!self.isValid())
         return false;
-    out << "This tool: pid " << self.pid() << ", name " << self.name() << ", user " << self.user()
-        << ", command " << self.command() << Qt::endl;
+    out << "This tool: pid " << self.pid() << ", name " << plainText(self.name()) << ", user "
+        << plainText(self.user()) << ", command " << plainText(self.command()) << Qt::endl;
     return true;
 }

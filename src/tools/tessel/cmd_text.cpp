@@ -1,6 +1,7 @@
 // tessel fuzzy, html, random, squeeze and text, and the tour's text sections.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VFuzzyMatcher>
 #include <VRandom>
@@ -316,7 +317,7 @@ int runFuzzy(const QStringList &args)
     const std::vector<Candidate> matches = filter.sortedMatches();
     const bool withScores = parser.isSet(scores);
     const bool withRanges = parser.isSet(ranges);
-    const bool terminal = ::isatty(STDOUT_FILENO);
+    const bool terminal = colourOutput();
     out().flush();
     Output output;
     for (const Candidate &c : matches) {
@@ -335,7 +336,7 @@ int runFuzzy(const QStringList &args)
     }
     if (!output.flush())
         return failure(QStringLiteral("cannot write the matches"));
-    return ExitOk;
+    return matches.empty() ? ExitFailure : ExitOk; // no match is a failure, as for grep
 }
 
 int runHtml(const QStringList &args)
@@ -425,6 +426,9 @@ int runSqueeze(const QStringList &args)
     const int maxlen = positional.at(1).toInt(&ok);
     if (!ok)
         return usageError("squeeze", QStringLiteral("MAXLEN must be a number"));
+    // Below four there is no room for "..." and a character: the text would come back longer.
+    if (maxlen < 4)
+        return usageError("squeeze", QStringLiteral("MAXLEN must be at least 4"));
     const QString &side = positional.at(0);
     const QString &text = positional.at(2);
     QString result;

@@ -1,35 +1,40 @@
 #include "commands.h"
 
+#include <QtCore/qregularexpression.h>
+
 #include <iterator>
 
 // The command table: add a subcommand here and its tour section below.
 static const Command commands[] = {
-    { "platform", "", "Print the runtime platforms, one per line", runPlatform },
-    { "job", "[--steps N] [--fail]", "Run a demonstration job with progress to its result", runJob },
+    { "platform", "[--json]", "Print the runtime platforms, one per line", runPlatform },
+    { "job", "[--steps N] [--step-time MS] [--fail]",
+      "Run a demonstration job with progress to its result", runJob },
     { "format",
       "size|value|duration|decimal|spellout|date|datetime ARG [--locale NAME] [OPTIONS]",
       "Format a byte size, value, duration (ms) or relative date", runFormat },
-    { "plugins", "DIRECTORY [--id ID] [--json] [--cache]",
+    { "plugins", "DIRECTORY|/ABSOLUTE/DIR [--id ID] [--json] [--cache]",
       "List the plugins of a directory, or show one", runPlugins },
     { "watch", "PATH... [--recursive] [--files] [--method stat|qfswatch] [--count N]",
       "Print one line per change of the paths until interrupted", runWatch },
-    { "fstype", "PATH", "Print the file-system type and whether it counts as a network mount",
+    { "fstype", "PATH [--json]",
+      "Print the file-system type, its kernel name and whether it counts as a network mount",
       runFsType },
-    { "cache", "NAME put KEY [FILE|-] | get KEY | contains KEY | stats | clear | delete",
+    { "cache", "NAME put KEY [FILE|-] | get KEY | contains KEY | stats [--json] | clear | delete",
       "Store and read items of a cache shared between processes", runCache },
     { "split", "[--expand-home] [--reject-meta] [-0] TEXT", "Split a command line into words", runSplit },
     { "quote", "WORD...", "Quote words into a shell command line", runQuote },
     { "expand", "TEMPLATE [-m NAME=VALUE]... [--shell] [--escape C]", "Expand macros in a text or shell command", runExpand },
-    { "run", "[--timeout MS] COMMAND", "Run a command line, without a shell when it can", runRun },
-    { "sandbox", "", "Show whether this runs inside Flatpak or Snap", runSandbox },
+    { "run", "[--timeout MS] COMMAND",
+      "Run a command line, without a shell when it can; exit with its status", runRun },
+    { "sandbox", "[--json]", "Show whether this runs inside Flatpak or Snap", runSandbox },
     { "libexec", "SUBPATH", "List the directories searched for a helper program", runLibexec },
     { "ps", "[--pid PID] [--json]", "List the running processes", runPs },
-    { "lsof", "DIR", "List the processes holding files open in DIR", runLsof },
+    { "lsof", "DIR [--json]", "List the processes holding files open in DIR", runLsof },
     { "signals", "SIGNAL... [--count N]", "Print each Unix signal received", runSignals },
-    { "user", "[NAME|UID]", "Show an account", runUser },
-    { "group", "[NAME|GID]", "Show a group and its members", runGroup },
+    { "user", "[NAME|UID] [--json]", "Show an account", runUser },
+    { "group", "[NAME|GID] [--json]", "Show a group and its members", runGroup },
     { "fuzzy", "PATTERN [FILE] [--scores] [--ranges]",
-      "Print the lines that fuzzily match PATTERN, best first", runFuzzy },
+      "Print the lines that fuzzily match PATTERN, best first; exit 1 if none", runFuzzy },
     { "html",
       "[--preserve-whitespace] [--emoticons] [--no-links] [--markup] [--phone] [--max-url N] "
       "[--max-address N]",
@@ -39,12 +44,13 @@ static const Command commands[] = {
       runSqueeze },
     { "text", "capwords|tagurls|obscure|wrap|length TEXT | split SEP TEXT [--max N]",
       "Apply a string helper to TEXT", runText },
-    { "os-release", "[FILE]", "Print the operating system's release data", runOsRelease },
-    { "meminfo", "", "Print the memory figures, in bytes and formatted", runMemInfo },
+    { "os-release", "[FILE] [--json]", "Print the operating system's release data", runOsRelease },
+    { "meminfo", "[--json]", "Print the memory figures, in bytes and formatted", runMemInfo },
     { "backup", "FILE [--numbered N] [--dir DIR] [--extension EXT]",
       "Back up FILE, as one copy or as a numbered series", runBackup },
     { "suggest-name", "DIR NAME", "Suggest a name like NAME that is free in DIR", runSuggestName },
-    { "stale", "[APPNAME]", "List stale auto-save files and the files they belong to", runStale },
+    { "stale", "[APPNAME] [--json]",
+      "List stale auto-save files and the files they belong to", runStale },
     { "tour", "", "A short guided run through what the library does on this machine", runTour },
 };
 
@@ -100,12 +106,10 @@ QTextStream &err()
 
 int usageError(const char *command, const QString &message)
 {
+    // One line: scripts and people read the first line of stderr; --help has the rest.
+    Q_UNUSED(command);
     out().flush();
     err() << "tessel: " << message << Qt::endl;
-    if (const Command *c = command ? findCommand(QLatin1String(command)) : nullptr)
-        err() << "Usage: tessel " << c->name << ' ' << c->synopsis << Qt::endl;
-    else
-        err() << "Usage: tessel COMMAND [ARGS...]   (see tessel --help)" << Qt::endl;
     return ExitUsage;
 }
 
@@ -116,6 +120,55 @@ int failure(const QString &message)
     return ExitFailure;
 }
 
+namespace {
+
+bool looksLikeNegativeNumber(const QString &arg)
+{
+    static const QRegularExpression number(
+            QStringLiteral("^-(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
+    return number.match(arg).hasMatch();
+}
+
+// QCommandLineParser reads "-5" as the short options 5: when an argument that looks like a
+// negative number is not an option of PARSER, the arguments are reordered as options, "--" and
+// the positional arguments, so that it stays an argument. Option values ("--precision -1") stay.
+QStringList protectNegativeNumbers(QCommandLineParser &parser, const QStringList &argv)
+{
+    const QString program = argv.constFirst();
+    const auto isOption = [&](const QString &arg) {
+        return parser.parse({ program, arg });
+    };
+    const auto takesValue = [&](const QString &arg) {
+        return !arg.contains(QLatin1Char('=')) && parser.parse({ program, arg, QStringLiteral("x") })
+                && parser.positionalArguments().isEmpty();
+    };
+    QStringList options { program };
+    QStringList positional;
+    bool protect = false;
+    for (qsizetype i = 1; i < argv.size(); ++i) {
+        const QString &arg = argv.at(i);
+        if (arg == QLatin1String("--")) {
+            positional += argv.mid(i + 1);
+            break;
+        }
+        if (looksLikeNegativeNumber(arg) && !isOption(arg)) {
+            positional << arg;
+            protect = true;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+            options << arg;
+            if (takesValue(arg) && i + 1 < argv.size())
+                options << argv.at(++i);
+        } else {
+            positional << arg;
+        }
+    }
+    if (!protect)
+        return argv;
+    return options + QStringList { QStringLiteral("--") } + positional;
+}
+
+} // namespace
+
 bool parseCommand(QCommandLineParser &parser, const char *command, const QStringList &args,
                   int *status)
 {
@@ -124,21 +177,27 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
     parser.addOption(help);
     QStringList argv{ QStringLiteral("tessel ") + QLatin1String(command) };
     argv += args;
+    argv = protectNegativeNumbers(parser, argv);
     if (!parser.parse(argv)) {
         *status = usageError(command, parser.errorText());
         return false;
     }
     if (parser.isSet(help)) {
-        const Command *c = findCommand(QLatin1String(command));
-        out() << "Usage: tessel " << command << ' ' << (c ? c->synopsis : "") << Qt::endl;
-        if (c)
-            out() << c->summary << Qt::endl;
-        out() << Qt::endl << parser.helpText().section(QLatin1Char('\n'), 2);
-        out().flush();
+        printCommandHelp(parser, command);
         *status = ExitOk;
         return false;
     }
     return true;
+}
+
+void printCommandHelp(QCommandLineParser &parser, const char *command)
+{
+    const Command *c = findCommand(QLatin1String(command));
+    out() << "Usage: tessel " << command << ' ' << (c ? c->synopsis : "") << Qt::endl;
+    if (c)
+        out() << c->summary << Qt::endl;
+    out() << Qt::endl << parser.helpText().section(QLatin1Char('\n'), 2);
+    out().flush();
 }
 
 int runTour(const QStringList &args)

@@ -5,7 +5,7 @@
 #include <QtCore/qstringlist.h>
 #include <QtCore/qtextstream.h>
 
-// Exit statuses of the tool.
+// Exit statuses of the tool; `run` passes its command's own status on instead.
 enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
 // One subcommand: `tessel NAME ARGS...`. run() gets the arguments after the name.
@@ -27,14 +27,21 @@ struct TourSection
 QTextStream &out();
 QTextStream &err();
 
-// Prints "tessel: MESSAGE" and the usage of COMMAND to stderr; returns ExitUsage.
+// Prints the one line "tessel: MESSAGE" to stderr; returns ExitUsage.
 int usageError(const char *command, const QString &message);
 // Prints "tessel: MESSAGE" to stderr; returns ExitFailure.
 int failure(const QString &message);
 // Parses ARGS (which exclude the program and command names) with PARSER. On bad usage prints the
 // error and returns false with *status = ExitUsage; on --help prints help, *status = ExitOk.
+// Arguments that look like negative numbers ("-5") are arguments, not options.
 bool parseCommand(QCommandLineParser &parser, const char *command, const QStringList &args,
                   int *status);
+// The usage line, summary and options of COMMAND, as --help prints them.
+void printCommandHelp(QCommandLineParser &parser, const char *command);
+
+// The bash completion script and the man page, generated from the command table.
+QByteArray bashCompletion();
+QByteArray manPage();
 
 // The subcommands, defined in cmd_<subsystem>.cpp.
 int runPlatform(const QStringList &args);

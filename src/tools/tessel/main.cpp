@@ -1,11 +1,15 @@
 // tessel: try the library from the command line.
 
 #include "commands.h"
+#include "output.h"
 
 #include <VAboutData>
 #include <VTessel>
 
 #include <QtCore/qcoreapplication.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 static void printHelp(QTextStream &s)
 {
@@ -30,11 +34,29 @@ static void printHelp(QTextStream &s)
       << "  --desktopfile FILE                           The base file name of the desktop entry"
       << Qt::endl
       << Qt::endl
+      << "  --bash-completion                            Print the bash completion script"
+      << Qt::endl
+      << "  --man                                        Print the manual page (roff)" << Qt::endl
+      << Qt::endl
       << "Run `tessel COMMAND --help` for the options of one command." << Qt::endl
-      << "Exit status: 0 success, 1 failure, 2 bad usage." << Qt::endl;
+      << "Exit status: 0 success, 1 failure (also when output cannot be written), 2 bad usage;"
+      << Qt::endl
+      << "`run` exits with its command's status." << Qt::endl;
 }
 
+static int run(int argc, char **argv);
+
 int main(int argc, char **argv)
+{
+    const int status = run(argc, argv);
+    if (!finishOutput()) {
+        err() << "tessel: cannot write to standard output" << Qt::endl;
+        return status == ExitOk ? ExitFailure : status;
+    }
+    return status;
+}
+
+static int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     VAboutData about(QStringLiteral("tessel"), QStringLiteral("Tessel"), VTessel::versionString(),
@@ -51,14 +73,54 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     about.setupCommandLine(&parser);
+    const QCommandLineOption completion(QStringLiteral("bash-completion"));
+    const QCommandLineOption man(QStringLiteral("man"));
+    parser.addOption(completion);
+    parser.addOption(man);
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(nullptr, parser.errorText());
+    const bool alone = parser.positionalArguments().isEmpty();
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        if (!alone)
+            return usageError(nullptr,
+                    QStringLiteral("--help takes no arguments here; try "
+                                   "\"tessel COMMAND --help\""));
         printHelp(out());
         return ExitOk;
     }
+    if (parser.isSet(completion) || parser.isSet(man)) {
+        if (!alone)
+            return usageError(nullptr,
+                    QStringLiteral("--%1 takes no arguments")
+                            .arg(parser.isSet(man) ? QStringLiteral("man")
+                                                   : QStringLiteral("bash-completion")));
+        const QByteArray text = parser.isSet(man) ? manPage() : bashCompletion();
+        out().flush();
+        return std::fwrite(text.constData(), 1, text.size(), stdout) == std::size_t(text.size())
+                ? ExitOk
+                : ExitFailure;
+    }
+    const bool wantsVersion = parser.isSet(QStringLiteral("version"));
+    if ((wantsVersion || parser.isSet(QStringLiteral("author"))
+                || parser.isSet(QStringLiteral("license")))
+            && !alone)
+        return usageError(nullptr,
+                QStringLiteral("%1 takes no arguments")
+                        .arg(wantsVersion ? QStringLiteral("--version")
+                                        : parser.isSet(QStringLiteral("author"))
+                                        ? QStringLiteral("--author")
+                                        : QStringLiteral("--license")));
     out().flush();
+    // --author and --license end the process inside the library; their write errors count too.
+    static bool exitingInLibrary = true;
+    std::atexit([] {
+        if (exitingInLibrary && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+            std::fputs("tessel: cannot write to standard output\n", stderr);
+            std::_Exit(ExitFailure);
+        }
+    });
     about.processCommandLine(&parser); // ends the process for --author and --license
+    exitingInLibrary = false;
     VAboutData::setApplicationData(about);
     if (parser.isSet(QStringLiteral("version"))) {
         out() << "tessel " << VTessel::versionString() << " (library " << VTessel::versionString()

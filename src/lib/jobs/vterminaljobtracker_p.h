@@ -1,0 +1,32 @@
+#ifndef VTERMINALJOBTRACKER_P_H
+#define VTERMINALJOBTRACKER_P_H
+
+//  W A R N I N G: not API. Internal to the library and its tests; may change at any time.
+
+#include "vjob.h"
+#include "vtesselglobal_p.h"
+
+#include <QtCore/qstring.h>
+
+// What one progress line shows.
+struct VJobProgress
+{
+    QString title;
+    VJob::Unit unit = VJob::Items;
+    qulonglong processed = 0;
+    qulonglong total = 0; // 0: unknown
+    double speed = -1; // units per second; negative: not known yet
+    qint64 elapsedMsecs = 0;
+    bool finished = false;
+    bool failed = false;
+};
+
+// The text of a progress line, without line end: "Copying: 42% 420 MiB/1000 MiB, 35.0 MiB/s,
+// 0:16 left". Lines longer than maxWidth (when above 0) are cut.
+TESSEL_AUTOTEST_EXPORT QString vJobProgressLine(const VJobProgress &progress, int maxWidth = 0);
+// An amount in UNIT: bytes as "1.5 MiB", the others as "12 files".
+TESSEL_AUTOTEST_EXPORT QString vJobAmount(VJob::Unit unit, qulonglong amount, bool withUnit = true);
+// A duration as "0:07", "12:34" or "1:02:03".
+TESSEL_AUTOTEST_EXPORT QString vJobClock(qint64 msecs);
+
+#endif
