@@ -22,6 +22,7 @@ const double sizes[] = { 0, 512, 1023, 1024, 1536, 65536, 1.5e6, 2.25e7, 3.0e8, 
     6.6e11, 7.7e12, 8.8e13, 9.9e14, 1.2e16 };
 constexpr int Rounds = 7;
 constexpr int CallsPerRound = 200000;
+constexpr int AfterWriteRounds = 400;
 
 // Median over several rounds of the time per call, in nanoseconds.
 double nsPerCall(const std::function<qsizetype(double)> &call, int rounds = Rounds,
@@ -89,6 +90,48 @@ int main(int argc, char **argv)
     const double defaultSettled = nsPerCall(
             [&](double s) { return format.formatByteSize(s, 1, VFormat::DefaultDialect).size(); });
 
+    // The call that looks at the configuration again after another program wrote a file of its
+    // own in the watched directory, as happens all the time in the user's one.
+    const auto afterUnrelatedWrite = [&](VFormat::BinaryUnitDialect dialect, bool spin) {
+        std::vector<double> afterWrite;
+        const QString unrelated = userConfig + QStringLiteral("/otherprogramrc");
+        volatile qsizetype sink = 0;
+        for (int i = 0; i < AfterWriteRounds; ++i) {
+            QFile f(unrelated);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                qFatal("cannot write %s", qPrintable(unrelated));
+            f.write("[General]\nvalue=" + QByteArray::number(i) + '\n');
+            f.close();
+            // Past the reuse window, so this call is the one that looks.
+            // Sleeping lets the core cool down and its caches go cold, which costs any call
+            // tens of microseconds; spinning keeps it as busy as a GUI thread at work.
+            if (spin) {
+                QElapsedTimer wait;
+                wait.start();
+                while (wait.nsecsElapsed() < 11'000'000) {
+                }
+            } else {
+                QThread::usleep(11000);
+            }
+            QElapsedTimer timer;
+            timer.start();
+            sink = sink + format.formatByteSize(sizes[i % std::size(sizes)], 1, dialect).size();
+            afterWrite.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        }
+        std::sort(afterWrite.begin(), afterWrite.end());
+        return afterWrite;
+    };
+    const std::vector<double> afterWrite = afterUnrelatedWrite(VFormat::DefaultDialect, true);
+    const std::vector<double> afterWriteSleep = afterUnrelatedWrite(VFormat::DefaultDialect, false);
+    // The same calls with an explicit dialect: what a call costs after the sleep anyway.
+    const std::vector<double> afterWriteExplicit =
+            afterUnrelatedWrite(VFormat::IECBinaryDialect, false);
+    const std::vector<double> afterWriteExplicitBusy =
+            afterUnrelatedWrite(VFormat::IECBinaryDialect, true);
+    const auto percentile = [](const std::vector<double> &v, double p) {
+        return v[std::min(v.size() - 1, size_t(p * v.size()))];
+    };
+
     std::printf("formatByteSize against QLocale::formattedDataSize, %zu sizes, median of %d x %d "
                 "calls\n",
             std::size(sizes), Rounds, CallsPerRound);
@@ -100,5 +143,20 @@ int main(int argc, char **argv)
     row("formatByteSize, DefaultDialect, no file", defaultNoFile, "(target 3x)");
     row("formatByteSize, DefaultDialect, settled file", defaultSettled, "(target 3x)");
     row("formatByteSize, DefaultDialect, just-written file", defaultFresh, "");
+    std::printf("%-48s %9.2fx  (target 1.6x)\n", "DefaultDialect (settled file) / IECBinaryDialect",
+            defaultSettled / explicitIec);
+    std::printf("%-48s p50 %.1f us, p99 %.1f us, max %.1f us over %d  (target p99 50 us)\n",
+            "first call after an unrelated write in the dir", percentile(afterWrite, 0.5),
+            percentile(afterWrite, 0.99), afterWrite.back(), AfterWriteRounds);
+    std::printf("%-48s p50 %.1f us, p99 %.1f us, max %.1f us over %d\n",
+            "  busy, IECBinaryDialect (no look)", percentile(afterWriteExplicitBusy, 0.5),
+            percentile(afterWriteExplicitBusy, 0.99), afterWriteExplicitBusy.back(),
+            AfterWriteRounds);
+    std::printf("%-48s p50 %.1f us, p99 %.1f us, max %.1f us over %d\n",
+            "  the same after a sleep instead of busy work", percentile(afterWriteSleep, 0.5),
+            percentile(afterWriteSleep, 0.99), afterWriteSleep.back(), AfterWriteRounds);
+    std::printf("%-48s p50 %.1f us, p99 %.1f us, max %.1f us over %d\n",
+            "  after a sleep, IECBinaryDialect (no look)", percentile(afterWriteExplicit, 0.5),
+            percentile(afterWriteExplicit, 0.99), afterWriteExplicit.back(), AfterWriteRounds);
     return 0;
 }

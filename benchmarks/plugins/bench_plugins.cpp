@@ -9,7 +9,9 @@
 #include <QtCore/qtemporarydir.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,11 +79,42 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Cached listings from several threads at once: the cache's lock serialises them, so the
+    // listings per second stay about those of one thread while each one waits longer.
+    constexpr int listingsPerThread = 20;
+    std::vector<std::pair<int, double>> perSecond;
+    for (int threads : { 1, 2, 4, 8, 16 }) {
+        std::atomic<int> wrong { 0 };
+        QElapsedTimer t;
+        t.start();
+        std::vector<std::thread> pool;
+        for (int i = 0; i < threads; ++i) {
+            pool.emplace_back([&] {
+                for (int k = 0; k < listingsPerThread; ++k) {
+                    if (VPluginMetaData::findPlugins(directory, {}, VPluginMetaData::CacheMetaData)
+                                    .size()
+                            != pluginCount)
+                        ++wrong;
+                }
+            });
+        }
+        for (std::thread &thread : pool)
+            thread.join();
+        if (wrong) {
+            std::fprintf(stderr, "bench_plugins: %d wrong listings with %d threads\n",
+                    wrong.load(), threads);
+            return 1;
+        }
+        perSecond.emplace_back(threads, threads * listingsPerThread / (t.nsecsElapsed() / 1e9));
+    }
+
     const double ratio = uncached / cached;
     std::printf("bench_plugins: %d plugin libraries, median of %d listings\n", pluginCount, rounds);
     std::printf("  without CacheMetaData:              %8.3f ms\n", uncached);
     std::printf("  with CacheMetaData (second listing): %8.3f ms\n", cached);
     std::printf(
             "  speed-up: %.1fx (target: at least 20x) %s\n", ratio, ratio >= 20 ? "met" : "MISSED");
+    for (const auto &[threads, rate] : perSecond)
+        std::printf("  cached listings, %2d threads:        %8.0f listings/s\n", threads, rate);
     return 0;
 }

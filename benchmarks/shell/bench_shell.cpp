@@ -1,6 +1,7 @@
 // splitArgs over generated command lines with quotes and escapes, against Python's shlex.split on
 // the same lines when python3 is installed.
 
+#include <VMacroExpander>
 #include <VShell>
 
 #include <QtCore/qcoreapplication.h>
@@ -58,9 +59,79 @@ static QStringList generateLines(int count)
     return lines;
 }
 
+// expandMacrosShellQuote over commands nested `depth` deep in one kind of bracket, a value at
+// the innermost level: the time per character must not grow with the depth.
+static void nestingRows()
+{
+    struct Kind
+    {
+        const char *name, *open, *close;
+    };
+    const Kind kinds[] = {
+        { "$(", "$(", ")" },
+        { "$((", "$((", "))" },
+        { "$(( as subshell", "$((", ") )" },
+        { "((", "((", "))" },
+        { "(", "(", ")" },
+        { "{", "{ ", "; }" },
+        { "${X:-", "${X:-", "}" },
+        { "\"$(", "\"$(", ")\"" },
+    };
+    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("1") } };
+    std::printf("expandMacrosShellQuote, nesting depth 10 / 100 / 1,000 / 10,000 (ns per "
+                "character):\n");
+    for (const Kind &k : kinds) {
+        std::printf("  %-16s", k.name);
+        for (int depth : { 10, 100, 1000, 10000 }) {
+            QString command;
+            for (int i = 0; i < depth; ++i)
+                command += QLatin1String(k.open);
+            command += QLatin1String(" %f ");
+            for (int i = 0; i < depth; ++i)
+                command += QLatin1String(k.close);
+            const int repeat = 200000 / int(command.size()) + 1;
+            qint64 best = -1;
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer timer;
+                timer.start();
+                for (int r = 0; r < repeat; ++r)
+                    VMacroExpander::expandMacrosShellQuote(command, map);
+                const qint64 ns = timer.nsecsElapsed();
+                if (best < 0 || ns < best)
+                    best = ns;
+            }
+            std::printf("  %8.1f", double(best) / repeat / double(command.size()));
+        }
+        std::printf("\n");
+    }
+}
+
+// The same over commands of growing length with every kind of context in each line.
+static void lengthRows()
+{
+    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("it's a $(value)") } };
+    const QString line = QStringLiteral(
+            "echo \"%f\" '%f' $(ls %f) ${X:-%f} `a %f` $((1)) # %f\ncat <<E\n%f\nE\n");
+    std::printf("expandMacrosShellQuote by command length (ns per character):\n");
+    for (qsizetype target : { qsizetype(1000), qsizetype(100000), qsizetype(10000000) }) {
+        QString command;
+        while (command.size() < target)
+            command += line;
+        QElapsedTimer timer;
+        timer.start();
+        const QString result = VMacroExpander::expandMacrosShellQuote(command, map);
+        const qint64 ns = timer.nsecsElapsed();
+        std::printf("  %9lld characters: %8.1f ms, %6.1f ns/character%s\n",
+                static_cast<long long>(command.size()), ns / 1e6, double(ns) / command.size(),
+                result.isNull() ? " (refused)" : "");
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    nestingRows();
+    lengthRows();
     const int count = 100000;
     const QStringList lines = generateLines(count);
 

@@ -5,6 +5,7 @@
 #include <VTextToHTML>
 
 #include <QtCore/qelapsedtimer.h>
+#include <QtCore/qlist.h>
 #include <QtCore/qrandom.h>
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qstring.h>
@@ -126,7 +127,8 @@ int main()
             megabytes / ours, static_cast<long long>(outSize));
     printf("toHtmlEscaped + regex linkify: %.3f s, %.0f MB/s (%lld characters out)\n", qt,
             megabytes / qt, static_cast<long long>(qtSize));
-    printf("target at least 80 MB/s: %s\n", megabytes / ours >= 80 ? "met" : "MISSED");
+    printf("all features / (escaping + regex): %.2fx (target at least 0.6x): %s\n", qt / ours,
+            qt / ours >= 0.6 ? "met" : "MISSED");
 
     // Where the time goes: each feature on its own.
     const struct
@@ -145,5 +147,56 @@ int main()
         const double t = bestSeconds([&] { VTextToHTML::convertToHtml(text, f.flags); }, 3);
         printf("  %-26s %.3f s, %.0f MB/s\n", f.name, t, megabytes / t);
     }
+
+    // Time per byte from 10 KB to 100 MB, all features on: the same mix of text, repeated
+    // calls for the small sizes so that each measures about as much work.
+    printf("all features, time per input byte by input size:\n");
+    double fastest = 1e9;
+    double slowest = 0;
+    for (const qsizetype bytes : { qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000),
+                 qsizetype(10'000'000), qsizetype(100'000'000) }) {
+        const QString sample = makeText(bytes);
+        const qsizetype sampleBytes = sample.toUtf8().size();
+        const int calls = int(std::max<qsizetype>(1, 20'000'000 / bytes));
+        const double t = bestSeconds(
+                [&] {
+                    for (int i = 0; i < calls; ++i)
+                        outSize += VTextToHTML::convertToHtml(sample, flags).size();
+                },
+                bytes >= 100'000'000 ? 2 : 5);
+        const double nsPerByte = t * 1e9 / (double(calls) * sampleBytes);
+        fastest = std::min(fastest, nsPerByte);
+        slowest = std::max(slowest, nsPerByte);
+        printf("  %9lld bytes: %.2f ns/byte (%d calls)\n", static_cast<long long>(sampleBytes),
+                nsPerByte, calls);
+    }
+    printf("slowest / fastest: %.2fx (target at most 1.5x): %s\n", slowest / fastest,
+            slowest / fastest <= 1.5 ? "met" : "MISSED");
+
+    // The rows above convert the same text again and again: below 1 MB it stays in the cache,
+    // as text just typed or received would. Here each call converts another text of a 32 MB
+    // pool instead, read from memory as the large inputs are.
+    printf("all features, a different text for each call (32 MB pool):\n");
+    double coldFastest = 1e9;
+    double coldSlowest = 0;
+    for (const qsizetype bytes : { qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000),
+                 qsizetype(10'000'000) }) {
+        const QString pool = makeText(32'000'000);
+        QList<QString> samples;
+        for (qsizetype at = 0; at + bytes <= pool.size(); at += bytes)
+            samples.append(pool.mid(at, bytes));
+        const double t = bestSeconds(
+                [&] {
+                    for (const QString &sample : std::as_const(samples))
+                        outSize += VTextToHTML::convertToHtml(sample, flags).size();
+                },
+                3);
+        const double nsPerByte = t * 1e9 / (double(samples.size()) * bytes);
+        coldFastest = std::min(coldFastest, nsPerByte);
+        coldSlowest = std::max(coldSlowest, nsPerByte);
+        printf("  %9lld characters: %.2f ns/character (%lld texts)\n",
+                static_cast<long long>(bytes), nsPerByte, static_cast<long long>(samples.size()));
+    }
+    printf("slowest / fastest: %.2fx\n", coldSlowest / coldFastest);
     return 0;
 }

@@ -28,7 +28,15 @@ Window {
             text: "System: " + user.os
         }
         Text {
-            text: "1536 bytes: " + Format.formatByteSize(1536)
+            text: "1536 bytes: " + Format.formatByteSize(1536) + ", "
+                  + Format.formatByteSize(1536, 2, FormatTypes.MetricBinaryDialect)
+        }
+        Text {
+            text: "1500 Hz: " + Format.formatValue(1500, FormatTypes.Hertz)
+        }
+        Text {
+            text: "Now: " + Format.formatRelativeDateTime(new Date()) + " ("
+                  + Format.formatRelativeDate(new Date()) + ")"
         }
         Text {
             text: "3725000 ms: " + Format.formatDuration(3725000) + ", "

@@ -1,4 +1,4 @@
-// Fuzzy matching over (pattern, candidate) pairs of arbitrary UTF-16, candidates up to a few
+// Fuzzy matching, general and for paths, over (pattern, candidate) pairs of arbitrary UTF-16, candidates up to a few
 // thousand code units: no out-of-bounds access, and ranges that are in bounds, ascending,
 // disjoint and, for a full match, cover exactly the pattern's characters.
 
@@ -37,16 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringView candidate = QStringView(all).sliced(qsizetype(patternLength));
 
     const bool simple = VFuzzyMatcher::matchSimple(pattern, candidate);
-    const VFuzzyMatcher::MatchResult result = VFuzzyMatcher::match(pattern, candidate);
-    if (result.isMatch && !simple)
+    const VFuzzyMatcher::MatchResult match = VFuzzyMatcher::match(pattern, candidate);
+    if (match.isMatch && !simple)
         fail("match without matchSimple");
-    if (!result.isMatch && result.score != 0)
+    if (!match.isMatch && match.score != 0)
         fail("score without a match");
 
-    for (const auto type :
-            { VFuzzyMatcher::RangeType::OnlyFullMatch, VFuzzyMatcher::RangeType::AnyMatch }) {
-        const QList<VFuzzyMatcher::MatchRange> ranges =
-                VFuzzyMatcher::matchedRanges(pattern, candidate, type);
+    const VFuzzyMatcher::MatchResult path = VFuzzyMatcher::matchPath(pattern, candidate);
+    if (path.isMatch != simple)
+        fail("path match differs from matchSimple");
+    if (path.score < 0 || (path.score == 0) != (!path.isMatch || pattern.isEmpty()))
+        fail("path score not positive exactly for the matches");
+
+    for (int which = 0; which < 4; ++which) {
+        const auto type = which % 2 ? VFuzzyMatcher::RangeType::AnyMatch
+                                    : VFuzzyMatcher::RangeType::OnlyFullMatch;
+        const QList<VFuzzyMatcher::MatchRange> ranges = which < 2
+                ? VFuzzyMatcher::matchedRanges(pattern, candidate, type)
+                : VFuzzyMatcher::matchedPathRanges(pattern, candidate, type);
+        const VFuzzyMatcher::MatchResult result = which < 2 ? match : path;
         qsizetype covered = 0;
         qsizetype end = -1;
         QString matched;

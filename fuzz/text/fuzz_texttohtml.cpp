@@ -64,6 +64,8 @@ static void checkHtml(const QString &html)
     qsizetype i = 0;
     while (i < h.size()) {
         const QChar c = h[i];
+        if (c.isNull())
+            fail("NUL", html);
         if (c == u'>')
             fail("bare >", html);
         if (c == u'"')
@@ -106,8 +108,17 @@ static void checkHtml(const QString &html)
             if (value[k] == u'&' && !startsWithEntity(value.sliced(k), false))
                 fail("bare & in attribute", html);
         }
-        if (!knownScheme(unescape(value)))
+        const QString target = unescape(value);
+        if (!knownScheme(target))
             fail("unknown scheme", html);
+        // A link must lead somewhere: more than a bare prefix.
+        static const char *const bare[] = { "www", "ftp", "http://", "https://", "ftp://",
+            "ftps://", "sftp://", "fish://", "smb://", "vnc://", "irc://", "ircs://", "mailto:",
+            "file://", "news:", "tel:", "xmpp:" };
+        for (const char *b : bare) {
+            if (target.trimmed() == QLatin1String(b))
+                fail("link to nothing", html);
+        }
         if (open.contains(u'a'))
             fail("nested link", html);
         open.append(u'a');
@@ -132,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             || flags == (VTextToHTML::NoLinks | VTextToHTML::LinkPhoneNumbers)) {
         QString expected = text.toHtmlEscaped();
         expected.replace(QLatin1String("\n"), QLatin1String("<br />\n"));
+        expected.replace(QChar(0), QChar(QChar::ReplacementCharacter));
         if (html != expected)
             fail("plain conversion differs from escaping", html);
     }

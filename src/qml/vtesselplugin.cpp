@@ -10,6 +10,33 @@
 #include <QtQml/qqmlengine.h>
 #include <QtQml/qqmlmoduleregistration.h>
 
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qpointer.h>
+#include <QtCore/qthread.h>
+
+namespace {
+
+// Re-evaluates the engine's translated bindings, those with Format calls among them, whenever
+// the application's catalogs change (the library loads its own after start-up too).
+class Retranslator : public QObject
+{
+public:
+    explicit Retranslator(QQmlEngine *engine) : QObject(engine), m_engine(engine) { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange && m_engine)
+            m_engine->retranslate();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QQmlEngine> m_engine;
+};
+
+} // namespace
+
 // A module without a declared version carries these placeholder versions, so that an import
 // without a version works.
 static void registerVornTesselModule()
@@ -21,11 +48,20 @@ static const QQmlModuleRegistration vornTesselRegistration("vorn.tessel", regist
 
 VTesselPlugin::VTesselPlugin(QObject *parent) : QQmlExtensionPlugin(parent) { }
 
+void VTesselPlugin::initializeEngine(QQmlEngine *engine, const char *uri)
+{
+    QQmlExtensionPlugin::initializeEngine(engine, uri);
+    // Runs in the engine's thread; an event filter must live in the application's.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && engine->thread() == app->thread())
+        app->installEventFilter(new Retranslator(engine));
+}
+
 void VTesselPlugin::registerTypes(const char *uri)
 {
     qmlRegisterSingletonType<Formats>(uri, 1, 0, "Format",
-                                      [](QQmlEngine *, QJSEngine *) -> QObject * {
-                                          return new Formats;
+                                      [](QQmlEngine *, QJSEngine *engine) -> QObject * {
+                                          return new Formats(engine);
                                       });
     qRegisterMetaType<QLocale::FormatType>();
     qmlRegisterUncreatableMetaObject(VFormat::staticMetaObject, uri, 1, 0, "FormatTypes",

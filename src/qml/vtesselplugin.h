@@ -12,6 +12,7 @@ class VTesselPlugin : public QQmlExtensionPlugin
 public:
     explicit VTesselPlugin(QObject *parent = nullptr);
     void registerTypes(const char *uri) override;
+    void initializeEngine(QQmlEngine *engine, const char *uri) override;
 };
 
 #endif

@@ -95,6 +95,9 @@ private Q_SLOTS:
     void configuredDialectSeesEveryPath();
     void configuredDialectAfterFork();
     void configuredDialectFromManyThreads();
+    void configuredDialectAfterOtherChanges_data();
+    void configuredDialectAfterOtherChanges();
+    void configuredDialectIsSeenWithinTenMilliseconds();
 
     void duration_data();
     void duration();
@@ -131,6 +134,8 @@ void tst_VFormat::initTestCase()
     // Our own home keeps the configuration files of parallel tests apart.
     qputenv("HOME", QFile::encodeName(m_home.path()));
     QStandardPaths::setTestModeEnabled(true);
+    // Every call looks at the file, so that each check below sees the change before it.
+    VFormatConfig::setCheckInterval(0);
     QVERIFY(QDir().mkpath(configDir()));
     const QStringList found = QStandardPaths::locateAll(
             QStandardPaths::GenericConfigLocation, QStringLiteral("vornglobals"));
@@ -142,6 +147,7 @@ void tst_VFormat::cleanup()
 {
     QFile::remove(configFile());
     VFormatConfig::setSettleSeconds(2);
+    VFormatConfig::setCheckInterval(0);
 }
 
 void tst_VFormat::writeConfig(const QByteArray &contents, const QString &path)
@@ -574,6 +580,99 @@ void tst_VFormat::configuredDialectFromManyThreads()
     for (std::thread &t : threads)
         t.join();
     QCOMPARE(wrong.load(), 0);
+}
+
+void tst_VFormat::configuredDialectAfterOtherChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("other-file-written") << "other-file";
+    QTest::newRow("other-file-renamed-over") << "other-rename";
+    QTest::newRow("directory-removed-and-made-again") << "dir-again";
+    QTest::newRow("directory-moved-away") << "dir-moved";
+    QTest::newRow("file-replaced") << "file-replaced";
+}
+
+void tst_VFormat::configuredDialectAfterOtherChanges()
+{
+    // The watches stay across events: an event about something else must neither hide a later
+    // change of the file nor leave a directory or file unwatched after it came back.
+    QFETCH(QString, change);
+    VFormatConfig::setSettleSeconds(-1); // reuse reads, so only the watches notice changes
+    const VFormat format { QLocale::c() };
+    const auto current = [&] { return format.formatByteSize(2048, 1); };
+    QTemporaryDir elsewhere;
+    QVERIFY2(elsewhere.isValid(), qPrintable(elsewhere.errorString()));
+    const QString other = configDir() + QStringLiteral("/other");
+    auto removeOther = qScopeGuard([&] { QFile::remove(other); });
+
+    writeConfig("[Locale]\nBinaryUnitDialect=1\n");
+    QCOMPARE(current(), QStringLiteral("2.0 KB"));
+
+    if (change == QLatin1String("other-file")) {
+        writeConfig("x=1\n", other);
+    } else if (change == QLatin1String("other-rename")) {
+        writeConfig("x=1\n", other);
+        QVERIFY(QFile::rename(other, other + QStringLiteral(".new")));
+        QVERIFY(QFile::remove(other + QStringLiteral(".new")));
+    } else if (change == QLatin1String("dir-again")) {
+        QVERIFY(QDir(configDir()).removeRecursively());
+        QCOMPARE(current(), QStringLiteral("2.0 KiB"));
+        QVERIFY(QDir().mkpath(configDir()));
+        QCOMPARE(current(), QStringLiteral("2.0 KiB"));
+        writeConfig("[Locale]\nBinaryUnitDialect=1\n");
+    } else if (change == QLatin1String("dir-moved")) {
+        const QString moved = elsewhere.filePath(QStringLiteral("moved"));
+        QVERIFY(QFile::rename(configDir(), moved));
+        QCOMPARE(current(), QStringLiteral("2.0 KiB"));
+        QVERIFY(QDir().mkpath(configDir()));
+        writeConfig("[Locale]\nBinaryUnitDialect=1\n");
+        QCOMPARE(current(), QStringLiteral("2.0 KB"));
+        // The old directory lives on elsewhere; what happens there no longer counts.
+        writeConfig("[Locale]\nBinaryUnitDialect=2\n", moved + QStringLiteral("/vornglobals"));
+    } else if (change == QLatin1String("file-replaced")) {
+        QSaveFile replacement(configFile());
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write("[Locale]\nBinaryUnitDialect=1\n");
+        QVERIFY(replacement.commit());
+    }
+    QCOMPARE(current(), QStringLiteral("2.0 KB"));
+    QCOMPARE(current(), QStringLiteral("2.0 KB"));
+
+    // Rewritten in place with the same size: only a watch on the file or its directory tells.
+    writeConfig("[Locale]\nBinaryUnitDialect=2\n");
+    QCOMPARE(current(), QStringLiteral("2.0 kB"));
+    writeConfig("[Locale]\nBinaryUnitDialect=1\n");
+    QCOMPARE(current(), QStringLiteral("2.0 KB"));
+}
+
+void tst_VFormat::configuredDialectIsSeenWithinTenMilliseconds()
+{
+    // With the default reuse, a change may go unseen for a few milliseconds, never for 10.
+    VFormatConfig::setCheckInterval(-1);
+    const VFormat format { QLocale::c() };
+    writeConfig("[Locale]\nBinaryUnitDialect=1\n");
+    QTest::qSleep(10);
+    QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 KB"));
+    for (int round = 0; round < 5; ++round) {
+        const bool metric = round % 2 == 0;
+        QSaveFile replacement(configFile());
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write(metric ? "[Locale]\nBinaryUnitDialect=2\n"
+                                 : "[Locale]\nBinaryUnitDialect=1\n");
+        QVERIFY(replacement.commit());
+        QTest::qSleep(10);
+        QCOMPARE(format.formatByteSize(2048, 1),
+                metric ? QStringLiteral("2.0 kB") : QStringLiteral("2.0 KB"));
+    }
+
+    // The search path follows the environment just as late.
+    QTemporaryDir otherHome;
+    QVERIFY2(otherHome.isValid(), qPrintable(otherHome.errorString()));
+    const QByteArray home = qgetenv("HOME");
+    auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+    qputenv("HOME", QFile::encodeName(otherHome.path()));
+    QTest::qSleep(10);
+    QCOMPARE(format.formatByteSize(2048, 1), QStringLiteral("2.0 KiB"));
 }
 
 void tst_VFormat::duration_data()

@@ -1,5 +1,7 @@
 #include "vtranslations_p.h"
 
+#include <VFormat>
+
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qthread.h>
 #include <QtCore/qtranslator.h>
@@ -25,6 +27,10 @@ private Q_SLOTS:
     void installedAtStartup();
     void unchangedLanguageChangeDoesNothing();
     void startupFromWorkerThread();
+    void firstTextBeforePostedLoad();
+    void translateWithoutApplication_data();
+    void translateWithoutApplication();
+    void formatWithoutApplication();
 };
 
 void tst_VTranslations::localeChain_data()
@@ -90,19 +96,100 @@ void tst_VTranslations::unchangedLanguageChangeDoesNothing()
     QCOMPARE(countChildren("QTranslator"), before);
 }
 
-void tst_VTranslations::startupFromWorkerThread()
+// Undoes the start-up routine's work, as for an application whose catalogs were not loaded yet.
+static void unload()
 {
-    const int translators = countChildren("QTranslator");
-    const int watchers = countChildren("LanguageChangeWatcher");
+    const QObjectList children = QCoreApplication::instance()->children();
+    for (QObject *o : children) {
+        if (qobject_cast<QTranslator *>(o) || qstrcmp(o->metaObject()->className(),
+                                                        "LanguageChangeWatcher") == 0)
+            delete o;
+    }
+}
+
+static void startInWorker()
+{
     QThread *worker = QThread::create([] { VTesselTranslations::startup(); });
     worker->start();
     QVERIFY(worker->wait(10000));
     delete worker;
-    // Nothing happens until the application's thread handles the posted event.
-    QCOMPARE(countChildren("QTranslator"), translators);
-    QTRY_COMPARE(countChildren("LanguageChangeWatcher"), watchers + 1);
-    QVERIFY(countChildren("QTranslator") > translators);
 }
 
-QTEST_GUILESS_MAIN(tst_VTranslations)
+void tst_VTranslations::startupFromWorkerThread()
+{
+    unload();
+    startInWorker();
+    // Nothing happens until the application's thread handles the posted event.
+    QCOMPARE(countChildren("QTranslator"), 0);
+    QTRY_COMPARE(countChildren("LanguageChangeWatcher"), 1);
+    const int translators = countChildren("QTranslator");
+    QVERIFY(translators >= 1);
+
+    // Loaded already: another start-up (a second library user, a plug-in) adds nothing.
+    startInWorker();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(countChildren("LanguageChangeWatcher"), 1);
+    QCOMPARE(countChildren("QTranslator"), translators);
+}
+
+// A QML engine's type loader runs the start-up routine on its own thread; the engine's first
+// texts on the application's thread must not wait for the posted event.
+void tst_VTranslations::firstTextBeforePostedLoad()
+{
+    unload();
+    startInWorker();
+    QCOMPARE(countChildren("QTranslator"), 0);
+    QCOMPARE(VTesselTranslations::translate("VFormat", "%n hour(s)", nullptr, 1),
+             QStringLiteral("1 hour"));
+    QCOMPARE(countChildren("LanguageChangeWatcher"), 1);
+    const int translators = countChildren("QTranslator");
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(countChildren("QTranslator"), translators); // the posted load found them loaded
+}
+
+void tst_VTranslations::translateWithoutApplication_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one") << 1 << QStringLiteral("1 hour");
+    QTest::newRow("two") << 2 << QStringLiteral("2 hours");
+    QTest::newRow("zero") << 0 << QStringLiteral("0 hours");
+}
+
+void tst_VTranslations::translateWithoutApplication()
+{
+    QFETCH(int, n);
+    QFETCH(QString, expected);
+    if (QCoreApplication::instance())
+        QSKIP("runs before the application object exists");
+    QCOMPARE(VTesselTranslations::translate("VFormat", "%n hour(s)", nullptr, n), expected);
+    QCOMPARE(VTesselTranslations::translate("VFormat", "no such text %n", nullptr, n),
+             QStringLiteral("no such text ") + QString::number(n));
+}
+
+void tst_VTranslations::formatWithoutApplication()
+{
+    if (QCoreApplication::instance())
+        QSKIP("runs before the application object exists");
+    const VFormat format(QLocale::c());
+    QCOMPARE(format.formatSpelloutDuration(3720000), QStringLiteral("1 hour and 2 minutes"));
+    QCOMPARE(format.formatDecimalDuration(1), QStringLiteral("1 millisecond"));
+}
+
+// The cases without an application object run first, before QCoreApplication is created.
+int main(int argc, char **argv)
+{
+    int status = 0;
+    {
+        tst_VTranslations detached;
+        status = QTest::qExec(&detached, QStringList { QString::fromLocal8Bit(argv[0]),
+                                                       QStringLiteral("translateWithoutApplication"),
+                                                       QStringLiteral("formatWithoutApplication") });
+    }
+    QCoreApplication app(argc, argv);
+    tst_VTranslations test;
+    return status | QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_vtranslations.moc"

@@ -5,6 +5,8 @@
 
 #include <QtCore/qtimer.h>
 
+#include <functional>
+
 // A job whose behaviour each test sets: finish in start() or later, accept or refuse kill etc.
 class TestJob : public VJob
 {
@@ -21,9 +23,13 @@ public:
     bool emitResultInKill = false;
     bool acceptSuspend = true;
     int killCalls = 0;
+    // Run from the event loop after start(), when set.
+    std::function<void()> step;
 
     void start() override
     {
+        if (step)
+            QTimer::singleShot(0, this, step);
         if (finishMode == Finish::Synchronously)
             finish();
         else if (finishMode == Finish::Queued)

@@ -39,6 +39,10 @@ private Q_SLOTS:
     void removedSubjobIsUnowned();
     void clearSubjobs();
     void deletingCompositeDeletesSubjobs();
+    void destroyedSubjobLeaves_data();
+    void destroyedSubjobLeaves();
+    void finishedJobRefused_data();
+    void finishedJobRefused();
 };
 
 void tst_VCompositeJob::addAndRemove()
@@ -167,6 +171,86 @@ void tst_VCompositeJob::deletingCompositeDeletesSubjobs()
     delete composite;
     QVERIFY(!sub);
     QCOMPARE(subFinished.count(), 1);
+}
+
+void tst_VCompositeJob::destroyedSubjobLeaves_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("deleted") << QStringLiteral("delete");
+    QTest::newRow("deleteLater") << QStringLiteral("deleteLater");
+    // A handler connected before the composite's: the composite never sees the result.
+    QTest::newRow("deleted in its result handler") << QStringLiteral("result handler");
+    QTest::newRow("deleted in its infoMessage handler") << QStringLiteral("info handler");
+}
+
+void tst_VCompositeJob::destroyedSubjobLeaves()
+{
+    QFETCH(QString, how);
+    TestComposite composite;
+    composite.setAutoDelete(false);
+    auto *first = new InfoJob;
+    auto *doomed = new InfoJob;
+    auto *last = new InfoJob;
+    QPointer<InfoJob> guard(doomed);
+    if (how == QLatin1String("result handler"))
+        connect(doomed, &VJob::result, [doomed] { delete doomed; });
+    if (how == QLatin1String("info handler"))
+        connect(doomed, &VJob::infoMessage, [doomed] { delete doomed; });
+    QVERIFY(composite.addSubjob(first));
+    QVERIFY(composite.addSubjob(doomed));
+    QVERIFY(composite.addSubjob(last));
+
+    if (how == QLatin1String("delete"))
+        delete doomed;
+    else if (how == QLatin1String("deleteLater"))
+        doomed->deleteLater();
+    else if (how == QLatin1String("result handler"))
+        doomed->finish();
+    else
+        doomed->sendInfo(QStringLiteral("bye"));
+    QTRY_VERIFY(!guard);
+
+    QCOMPARE(composite.subjobs(), (QList<VJob *> { first, last }));
+    auto *added = new TestJob;
+    QVERIFY(composite.addSubjob(added)); // the list stays usable
+    composite.clearSubjobs();            // and touches no freed job
+    QVERIFY(!composite.hasSubjobs());
+    QVERIFY(!composite.isFinished());
+    delete first;
+    delete last;
+    delete added;
+}
+
+void tst_VCompositeJob::finishedJobRefused_data()
+{
+    QTest::addColumn<bool>("autoDelete");
+    QTest::addColumn<int>("error");
+    QTest::newRow("auto-delete, success") << true << 0;
+    QTest::newRow("auto-delete, failed") << true << 12;
+    QTest::newRow("no auto-delete, success") << false << 0;
+    QTest::newRow("no auto-delete, failed") << false << 12;
+}
+
+void tst_VCompositeJob::finishedJobRefused()
+{
+    QFETCH(bool, autoDelete);
+    QFETCH(int, error);
+    TestComposite composite;
+    composite.setAutoDelete(false);
+    auto *done = new TestJob;
+    done->setAutoDelete(autoDelete);
+    done->finishError = error;
+    done->finish();
+    QPointer<TestJob> guard(done);
+
+    QVERIFY(!composite.addSubjob(done));
+    QVERIFY(!composite.hasSubjobs());
+    QVERIFY(!done->parent());
+    QCOMPARE(composite.error(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(guard.isNull(), autoDelete); // its own auto-delete still runs
+    QVERIFY(!composite.hasSubjobs());
+    delete guard.data();
 }
 
 QTEST_GUILESS_MAIN(tst_VCompositeJob)

@@ -50,6 +50,10 @@ private Q_SLOTS:
     void invalidUnit();
     void speedResetsToZero();
     void metaObjectInterface();
+    void deleteInOwnSignal_data();
+    void deleteInOwnSignal();
+    void errorString_data();
+    void errorString();
 };
 
 void tst_VJob::emitResultOnce()
@@ -377,3 +381,203 @@ void tst_VJob::metaObjectInterface()
 
 QTEST_GUILESS_MAIN(tst_VJob)
 #include "tst_vjob.moc"
+
+// How each signal is brought about from within the running job, and whether the job has an error
+// (7) by then, which exec() must report even though the job is gone when it returns.
+struct SignalCase
+{
+    const char *name;
+    std::function<void(TestJob *)> trigger;
+    std::function<void(TestJob *, const std::function<void()> &)> connectDeleter;
+    bool failed;
+};
+
+static QList<SignalCase> signalCases()
+{
+    const auto failWith7 = [](TestJob *j) {
+        j->finishError = 7;
+        j->finish();
+    };
+    return {
+        { "finished", failWith7,
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::finished, del);
+          },
+          true },
+        { "result", failWith7,
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::result, del);
+          },
+          true },
+        { "result of kill", [](TestJob *j) { j->kill(VJob::EmitResult); },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::result, del);
+          },
+          true },
+        { "processedAmountChanged",
+          [](TestJob *j) {
+              j->setTotalAmount(VJob::Bytes, 10);
+              j->setProcessedAmount(VJob::Bytes, 5);
+          },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::processedAmountChanged, del);
+          },
+          false },
+        { "processedSize",
+          [](TestJob *j) {
+              j->setTotalAmount(VJob::Bytes, 10);
+              j->setProcessedAmount(VJob::Bytes, 5);
+          },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::processedSize, del);
+          },
+          false },
+        { "totalAmountChanged",
+          [](TestJob *j) {
+              j->setProcessedAmount(VJob::Bytes, 5);
+              j->setTotalAmount(VJob::Bytes, 10);
+          },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::totalAmountChanged, del);
+          },
+          false },
+        { "totalSize",
+          [](TestJob *j) {
+              j->setProcessedAmount(VJob::Bytes, 5);
+              j->setTotalAmount(VJob::Bytes, 10);
+          },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::totalSize, del);
+          },
+          false },
+        { "percentChanged",
+          [](TestJob *j) {
+              j->setTotalAmount(VJob::Bytes, 10);
+              j->setProcessedAmount(VJob::Bytes, 5);
+          },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::percentChanged, del);
+          },
+          false },
+        { "speed", [](TestJob *j) { j->emitSpeed(100); },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::speed, del);
+          },
+          false },
+        { "speed reset to 0",
+          [](TestJob *j) {
+              j->emitSpeed(100);
+              j->d_ptr->speedTimeout();
+          },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::speed, [del](VJob *, unsigned long s) {
+                  if (s == 0)
+                      del();
+              });
+          },
+          false },
+        { "suspended", [](TestJob *j) { j->suspend(); },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::suspended, del);
+          },
+          false },
+        { "resumed",
+          [](TestJob *j) {
+              j->suspend();
+              j->resume();
+          },
+          [](TestJob *j, const std::function<void()> &del) {
+              QObject::connect(j, &VJob::resumed, del);
+          },
+          false },
+    };
+}
+
+void tst_VJob::deleteInOwnSignal_data()
+{
+    QTest::addColumn<int>("caseIndex");
+    QTest::addColumn<bool>("autoDelete");
+    QTest::addColumn<bool>("useExec");
+    const QList<SignalCase> cases = signalCases();
+    for (int i = 0; i < cases.size(); ++i) {
+        for (bool autoDelete : { true, false }) {
+            for (bool useExec : { false, true }) {
+                QTest::addRow("%s, %s, %s", cases.at(i).name,
+                              autoDelete ? "auto-delete" : "no auto-delete",
+                              useExec ? "exec" : "start")
+                        << i << autoDelete << useExec;
+            }
+        }
+    }
+}
+
+void tst_VJob::deleteInOwnSignal()
+{
+    QFETCH(int, caseIndex);
+    QFETCH(bool, autoDelete);
+    QFETCH(bool, useExec);
+    const SignalCase c = signalCases().at(caseIndex);
+
+    auto *job = new TestJob;
+    job->setAutoDelete(autoDelete);
+    QPointer<TestJob> guard(job);
+    int finishedCount = 0;
+    connect(job, &VJob::finished, this, [&finishedCount] { ++finishedCount; });
+    int deletions = 0;
+    c.connectDeleter(job, [job, &deletions] {
+        ++deletions;
+        delete job;
+    });
+    job->step = [job, c] { c.trigger(job); };
+
+    if (useExec) {
+        QCOMPARE(job->exec(), !c.failed);
+        QVERIFY(!guard);
+    } else {
+        job->start();
+        QTRY_VERIFY(!guard);
+    }
+    QCOMPARE(deletions, 1);
+    QCOMPARE(finishedCount, 1);
+    // Nothing may be left to run against the freed job.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void tst_VJob::errorString_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<bool>("kill");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("killed") << 0 << QString() << true << QStringLiteral("The job was killed.");
+    QTest::newRow("killed, own text") << 0 << QStringLiteral("Stopped at file 3") << true
+                                      << QStringLiteral("Stopped at file 3");
+    QTest::newRow("subclass error") << int(VJob::UserDefinedError) << QStringLiteral("No disk")
+                                    << false << QStringLiteral("No disk");
+    QTest::newRow("subclass error, no text") << int(VJob::UserDefinedError) << QString() << false
+                                             << QString();
+    QTest::newRow("success") << 0 << QString() << false << QString();
+}
+
+void tst_VJob::errorString()
+{
+    QFETCH(int, error);
+    QFETCH(QString, errorText);
+    QFETCH(bool, kill);
+    QFETCH(QString, expected);
+    TestJob job;
+    job.setAutoDelete(false);
+    job.setErrorText(errorText);
+    if (kill) {
+        QVERIFY(job.kill(VJob::EmitResult));
+        QCOMPARE(job.error(), int(VJob::JobKilledError));
+    } else {
+        job.finishError = error;
+        job.finishText = errorText;
+        job.finish();
+    }
+    QCOMPARE(job.errorString(), expected);
+    QCOMPARE(job.errorText(), errorText); // the job produces no error text of its own
+    QCOMPARE(job.property("errorString").toString(), expected);
+}

@@ -73,6 +73,23 @@ private Q_SLOTS:
         QVERIFY2(out.contains(stdoutHas), qPrintable(out));
         QVERIFY2(err.contains(stderrHas), qPrintable(err));
     }
+
+    // The tour loads a library that is no factory on purpose: the library's warning about it is
+    // part of the explanation, not a stray line on stderr.
+    void tourExplainsFactoryWarning()
+    {
+        QProcess p;
+        p.start(qEnvironmentVariable("TESSEL_TOOL"), { QStringLiteral("tour") });
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(!err.contains(QLatin1String("Expected a VPluginFactory")), qPrintable(err));
+        QVERIFY2(out.contains(QLatin1String("      (an application sees the library warn on "
+                                            "stderr: \"Expected a VPluginFactory, got a "
+                                            "PlainRoot\")")),
+                 qPrintable(out));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_TesselPlugins)

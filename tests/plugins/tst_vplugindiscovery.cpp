@@ -13,6 +13,10 @@
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 class StaticA : public VPluginFactory
 {
     Q_OBJECT
@@ -293,6 +297,68 @@ private Q_SLOTS:
         QVERIFY(vIsAndroidPluginFile(prefix + QLatin1String("blur.so"), directory));
         QVERIFY(!vIsAndroidPluginFile(prefix + QLatin1String("blur.txt"), directory));
         QVERIFY(!vIsAndroidPluginFile(QLatin1String("libother_blur.so"), directory));
+    }
+
+    void concurrentDiscovery_data()
+    {
+        QTest::addColumn<bool>("caching");
+        QTest::addColumn<bool>("registering");
+        QTest::newRow("cached listings") << true << false;
+        QTest::newRow("cached listings while registering") << true << true;
+        QTest::newRow("uncached listings while registering") << false << true;
+    }
+
+    // Each thread lists a shared directory of three plugins, and a directory of its own for each
+    // round, which grows the process-wide cache while the others read it; with registering on
+    // it also adds a static plugin to a directory of its own and lists it. Every listing has one
+    // right answer, so a lost update or a torn read shows as a wrong count.
+    void concurrentDiscovery()
+    {
+        QFETCH(bool, caching);
+        QFETCH(bool, registering);
+        static int run = 0;
+        const QString tag = QString::number(++run);
+        const QString shared = QStringLiteral("tessel_test/threads-") + tag;
+        QVERIFY(place("goodplugin", m_p1, shared, QStringLiteral("good.so")));
+        QVERIFY(place("goodplugin", m_p1, shared, QStringLiteral("dup.so")));
+        QVERIFY(place("plainplugin", m_p2, shared, QStringLiteral("plain.so")));
+        const VPluginMetaData::VPluginMetaDataOptions options =
+                caching ? VPluginMetaData::CacheMetaData : VPluginMetaData::VPluginMetaDataOptions();
+        const QStringList expected { QStringLiteral("dup"), QStringLiteral("good"),
+                                     QStringLiteral("plain") };
+
+        constexpr int threadCount = 8;
+        constexpr int rounds = 60;
+        std::atomic<int> wrong { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&, t] {
+                const QString own = QStringLiteral("tessel_test/threads-%1-%2-").arg(tag).arg(t);
+                for (int i = 0; i < rounds; ++i) {
+                    QStringList found = ids(VPluginMetaData::findPlugins(shared, {}, options));
+                    found.sort();
+                    if (found != expected)
+                        ++wrong;
+                    if (!VPluginMetaData::findPlugins(own + QString::number(i), {}, options)
+                                 .isEmpty())
+                        ++wrong;
+                    if (registering) {
+                        vRegisterStaticPluginFunction(QStringLiteral("s%1").arg(i), own,
+                                                      qt_static_plugin_StaticA());
+                        if (VPluginMetaData::findPlugins(own, {}, options).size() != i + 1)
+                            ++wrong;
+                        if (!VPluginMetaData::findPluginById(own, QStringLiteral("s%1").arg(i))
+                                     .isStaticPlugin())
+                            ++wrong;
+                    }
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(wrong.load(), 0);
+        if (caching)
+            QCOMPARE(vPluginCacheEntry(shared).size(), 3); // each file read into one record
     }
 };
 

@@ -42,7 +42,10 @@ private Q_SLOTS:
     void wordMacros_data();
     void wordMacros();
     void listValues();
+    void plainCharMacros();
     void scanPosition();
+    void deepNesting_data();
+    void deepNesting();
     void skippingHook();
     void hostileValues_data();
     void hostileValues();
@@ -90,8 +93,11 @@ void tst_VMacroExpander::shellQuote_data()
                                    << "echo \"a b\"";
     QTest::newRow("single quotes") << "echo '%g'"
                                    << "echo 'it'\\''s'";
-    QTest::newRow("dollar quotes") << "echo $'%g'"
-                                   << "echo $'it\\'s'";
+    QTest::newRow("dollar quotes") << "echo $'%f'"
+                                   << "echo $'a b'";
+    // A shell without $'...' would read "\'" as the end of the quotes.
+    QTest::newRow("apostrophe in dollar quotes") << "echo $'%g'" << QString();
+    QTest::newRow("escaped apostrophe in dollar quotes") << "echo $'\\'%f'" << QString();
     QTest::newRow("escaped macro") << "\\%f"
                                    << "\\%f";
     QTest::newRow("backquotes") << "echo `ls %f`"
@@ -104,10 +110,8 @@ void tst_VMacroExpander::shellQuote_data()
                                                            << "\"$(ls 'it'\\''s')\"";
     QTest::newRow("double quotes inside command substitution") << "\"$(ls \"%f\")\""
                                                                << "\"$(ls \"a b\")\"";
-    QTest::newRow("arithmetic") << "echo $((1+%f))"
-                                << "echo $((1+'a b'))";
-    QTest::newRow("arithmetic expands nothing") << "$((%g))"
-                                                << "$(('it'\\''s'))";
+    QTest::newRow("arithmetic refuses a non-number") << "echo $((1+%f))" << QString();
+    QTest::newRow("arithmetic refuses a quoted value") << "$(('%g'))" << QString();
     QTest::newRow("subshell, not arithmetic") << "echo $((ls) )"
                                               << "echo $((ls) )";
     QTest::newRow("subshell after undo") << "$((ls %f) )"
@@ -115,7 +119,10 @@ void tst_VMacroExpander::shellQuote_data()
     QTest::newRow("parameter braces") << "${x:-%f}"
                                       << "${x:-'a b'}";
     QTest::newRow("parameter braces in double quotes") << "\"${x:-%g}\""
-                                                       << "\"${x:-it\\'s}\"";
+                                                       << "\"${x:-it\"'\"s}\"";
+    QTest::newRow("pattern in parameter braces") << "\"${x#%f}\"" << QString();
+    QTest::newRow("apostrophe of the command in double-quoted braces")
+            << "\"${x:-'}\"" << QString();
     QTest::newRow("brace group quotes every word") << "{ echo %f; }"
                                                    << "{ echo 'a b'; }";
     QTest::newRow("after a tilde") << "~%f"
@@ -126,6 +133,26 @@ void tst_VMacroExpander::shellQuote_data()
                                                 << "\"$\"'a b'";
     QTest::newRow("dollar backslash") << "$\\'%f"
                                       << "$\\''a b'";
+    QTest::newRow("apostrophe in a comment") << "true # don't %f\necho %f"
+                                             << "true # don't 'a b'\necho 'a b'";
+    QTest::newRow("after a parameter name") << "\"$HOME%f\" $1%f"
+                                            << "\"${HOME}a b\" ${1}'a b'";
+    QTest::newRow("here-document") << "cat <<E\n%g $x\nE\necho %f"
+                                   << "cat <<E\nit's $x\nE\necho 'a b'";
+    QTest::newRow("here-document, quoted delimiter") << "cat <<'E'\n%g $x\nE"
+                                                     << "cat <<'E'\nit's $x\nE";
+    QTest::newRow("here-document without delimiter line") << "cat <<E\n%f" << QString();
+    QTest::newRow("value as a here-document delimiter") << "cat <<%f\nx\n" << QString();
+    QTest::newRow("case patterns") << "case %f in (%f) x;; esac"
+                                   << "case 'a b' in ('a b') x;; esac";
+    QTest::newRow("case in command substitution") << "$(case x in a) %f;; esac)"
+                                                  << "$(case x in a) 'a b';; esac)";
+    QTest::newRow("escaped escape in a pattern") << "\"${x%%.c}\""
+                                                 << "\"${x%.c}\"";
+    QTest::newRow("escaped escape in arithmetic") << "$((7 %% 3))"
+                                                  << "$((7 % 3))";
+    QTest::newRow("escaped double quote in backquotes in a here-document")
+            << "cat <<E\n`echo \\\"%f\\\"`\nE" << QString();
     QTest::newRow("open single quote") << "echo 'abc" << QString();
     QTest::newRow("open double quote") << "echo \"%f" << QString();
     QTest::newRow("open command substitution") << "echo $(ls" << QString();
@@ -191,6 +218,68 @@ void tst_VMacroExpander::listValues()
     const QHash<QString, QStringList> words { { QStringLiteral("w"),
             { QStringLiteral("1"), QStringLiteral("2") } } };
     QCOMPARE(VMacroExpander::expandMacros(QStringLiteral("%w"), words), QStringLiteral("1 2"));
+}
+
+// Without an escape character every position is a macro, also inside names and keywords.
+void tst_VMacroExpander::plainCharMacros()
+{
+    const auto expand = [](const char *text) {
+        return VMacroExpander::expandMacrosShellQuote(QLatin1String(text), charMap, QChar());
+    };
+    QCOMPARE(expand("$xg"), QStringLiteral("${x}'it'\\''s'"));
+    QCOMPARE(expand("case x in fi) ;; esac"), QStringLiteral("case x in 'a b'i) ;; esac"));
+}
+
+void tst_VMacroExpander::deepNesting_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("expanded");
+    // Each level used to be able to undo and rescan all the levels inside it.
+    QTest::newRow("nested $(( found by the fuzzer") << QString::fromUtf8(
+            QByteArray::fromBase64("JCgoJCgoJCgoJCgoJDdlYzpvKDEpKCgkKCgkKCgkKCgkIGVjOiQoKCgkKCgkKCg"
+                                   "oJCgpKSQoKCQoKCgkKCgkKCgoMS"
+                                   "kpKSkpKCgoJCgpKSQoKCQoKCgkKCgkKCgoMSkpKSkpUiZ8KXEpKCkpJnwkKCgkK"
+                                   "CgoJCgpKSRoKCQoKCgkKCQoKDIp"
+                                   "KSkpKSkmfCmnp6enp6enp6enp6enp6enp6enp3EpKCgkKCgkKCgkIGVjOiQoKCg"
+                                   "kKCgkKCgoJCgpKSQoKCQoKCgkKC"
+                                   "gkKCgoMSkpKSkpKCgoJCgpKSQoKCQoKCgkKCgkKCgoMSkpKSkpUiZ8KXEpKCkpJ"
+                                   "nwkKCgkKCgoJCgpKSRoKCQoKCgk"
+                                   "KCQoKDIpKSkpKSkmfCmnp6enp6enp6enp6enp6enp6enp3EpKCkpJnwpeSkoMSl"
+                                   "4KXkpICVub3wpKXkpKDEpUiZ8KX"
+                                   "EpKCkpJnwkKCgkKCgoJCgpKSRoKCQoKG8oMSl4KXkpeikkIAgpeSkoMSl4KCQoJ"
+                                   "CgoMikpKSkpKSZ8Kaenp6enp6en"
+                                   "p6enp6enp6enp6encSkoKSkmfCl5KSgxKXgpeSkgJW4peSl6b3wpKXgpeSkpeSk"
+                                   "oMSl4KXkpIHopJCgpKSZ8KXkpKD"
+                                   "EpeCl5KSAlbm98KSl5KSgxKVImfClxKSgpKSZ8JCgoJCgoKCQoKSkkaCgkKChvK"
+                                   "DEpeCl5KXopJCAIKXkpKDEpeCgk"
+                                   "KCQoKDIpKSkpKSkmfCmnp6enp6enp6enp6enp6enp6enp3EpKCkpJnwpeSkoMSl"
+                                   "4KXkpICVuKXkpem98KSl4KXkpKX"
+                                   "kpKDEpeCl5KSB6KSQgKCl5KSgxKXgpeSl6JSlub3wp"))
+                                                    << false;
+    const auto nest = [](const char *open, const char *close, int depth) {
+        QString s;
+        for (int i = 0; i < depth; ++i)
+            s += QLatin1String(open);
+        s += QLatin1String(" %f ");
+        for (int i = 0; i < depth; ++i)
+            s += QLatin1String(close);
+        return s;
+    };
+    QTest::newRow("$(( read as subshells") << nest("$((", ") )", 2000) << true;
+    QTest::newRow("$(( then (( unclosed") << nest("$((", "", 2000) << false;
+    QTest::newRow("$((( is arithmetic") << nest("$(((", ") ))", 2000) << false;
+    QTest::newRow("subshells in command substitutions") << nest("$( (", ") )", 2000) << true;
+}
+
+// Deep nesting of the ambiguous "$((" is decided once per level.
+void tst_VMacroExpander::deepNesting()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, expanded);
+    const QString result = VMacroExpander::expandMacrosShellQuote(command, charMap);
+    QCOMPARE(!result.isNull(), expanded);
+    if (expanded)
+        QVERIFY(result.contains(QLatin1String(" 'a b' ")));
 }
 
 void tst_VMacroExpander::scanPosition()
@@ -295,13 +384,14 @@ void tst_VMacroExpander::hostileValues()
         const char *templ;
         const char *expected; // V stands for the value; null: only nothing may run
         bool bashOnly;
+        bool mayRefuse = false; // contexts that take only some values
     };
     const Case cases[] = {
         { "printf '[%s]' %f", "[V]", false },
         { "printf '[%s]' '%f'", "[V]", false },
         { "printf '[%s]' \"%f\"", "[V]", false },
         { "printf '[%s]' x%fy", "[xVy]", false },
-        { "printf '[%s]' $'%f'", "[V]", true },
+        { "printf '[%s]' $'%f'", "[V]", true, true },
         { "printf '[%s]' \"$(printf '%s.' %f)\"", "[V.]", false },
         { "printf '[%s]' \"$(printf '%s.' \"%f\")\"", "[V.]", false },
         { "printf '[%s]' \"$(printf '%s.' '%f')\"", "[V.]", false },
@@ -314,17 +404,19 @@ void tst_VMacroExpander::hostileValues()
         { "printf '[%s]' \"$\"%f", "[$V]", false },
         { "printf '[%s]' $\\'%f", "[$'V]", false },
         { "%f", nullptr, false },
-        { "echo $((1+%f))", nullptr, false },
-        { "echo \"$((1+%f))\"", nullptr, false },
-        { "printf '[%s]' \"${UNSET_X:-%f}\"", nullptr, false },
+        { "echo $((1+%f))", nullptr, false, true },
+        { "echo \"$((1+%f))\"", nullptr, false, true },
+        { "printf '[%s]' \"${UNSET_X:-%f}\"", nullptr, false, true },
         { "printf '[%s]' ${UNSET_X:-%f}", nullptr, false },
-        { "printf '[%s]' \"${UNSET_X:-%f}\" '%f'", nullptr, false },
+        { "printf '[%s]' \"${UNSET_X:-%f}\" '%f'", nullptr, false, true },
     };
     const QHash<QChar, QString> map { { QLatin1Char('f'), value } };
     for (const Case &c : cases) {
         if (c.bashOnly && !bash)
             continue;
         const QString command = VMacroExpander::expandMacrosShellQuote(QLatin1String(c.templ), map);
+        if (command.isNull() && c.mayRefuse)
+            continue;
         QVERIFY2(!command.isNull(), c.templ);
         QProcess p;
         p.setWorkingDirectory(dir.path());

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void quotedWordsSurviveTheShell();
     void quotedCommandWordIsNeverSyntax();
     void splitMatchesTheShell();
+    void dollarQuoteMatchesBash_data();
+    void dollarQuoteMatchesBash();
 
 private:
     QString substitute(QString s) const;
@@ -145,11 +147,10 @@ void tst_VShell::splitArgs_data()
 
     QTest::newRow("\\x41") << "$'\\x41'" << none << QStringList { "A" } << ok;
     QTest::newRow("\\x410") << "$'\\x410'" << none << QStringList { "A0" } << ok;
-    QTest::newRow("\\x10") << "$'\\x10'" << none << QStringList { QStringLiteral("\u0001") + "0" }
-                           << ok;
+    QTest::newRow("\\x10") << "$'\\x10'" << none << QStringList { QStringLiteral("\u0010") } << ok;
     QTest::newRow("\\x4g") << "$'\\x4g'" << none << QStringList { QStringLiteral("\u0004") + "g" }
                            << ok;
-    QTest::newRow("\\x without digit") << "$'\\xg'" << none << no << bad;
+    QTest::newRow("\\x without digit") << "$'\\xg'" << none << QStringList { "\\xg" } << ok;
     QTest::newRow("\\x at end") << "$'\\x" << none << no << bad;
     QTest::newRow("octal") << "$'\\101'" << none << QStringList { "A" } << ok;
     QTest::newRow("octal, three digits at most")
@@ -220,6 +221,10 @@ void tst_VShell::quoteArg_data()
             << QStringLiteral("\u00e9\U0001F600") << QStringLiteral("\u00e9\U0001F600");
     QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xd800))
                                     << (QStringLiteral("'a") + QChar(0xd800) + QLatin1Char('\''));
+    QTest::newRow("leading equals sign") << "=ls"
+                                         << "'=ls'";
+    QTest::newRow("inner equals sign") << "./a=b"
+                                       << "./a=b";
     QTest::newRow("assignment") << "FOO=bar"
                                 << "'FOO=bar'";
     QTest::newRow("append assignment") << "FOO+=bar"
@@ -412,6 +417,43 @@ void tst_VShell::splitMatchesTheShell()
         QCOMPARE(QStringList { QStringLiteral("-") } + words,
                 runShell(bash, printfCommand + QStringLiteral(" - ") + line));
     }
+}
+
+void tst_VShell::dollarQuoteMatchesBash_data()
+{
+    QTest::addColumn<QString>("escapes"); // the text between $' and '
+    const char *rows[][2] = {
+        { "letters", "\\a\\b\\e\\E\\f\\n\\r\\t\\v" },
+        { "quotes and backslash", "\\\\ \\' \\\" \\?" },
+        { "hex, two digits", "\\x41\\x10\\x7f\\x0a" },
+        { "hex, one digit", "\\x4 \\x4g" },
+        { "hex, third digit stays", "\\x410" },
+        { "hex without digit", "\\x \\xg" },
+        { "four-digit unicode", "\\u00e9\\u4e2d\\u41x\\u" },
+        { "eight-digit unicode", "\\U0001F600\\U41\\U" },
+        { "octal", "\\101\\7x\\1011" },
+        { "control", "\\cA\\ca\\c[\\c?" },
+        { "control of a backslash", "\\c\\\\x" },
+        { "control at the end", "a\\c" },
+        { "unknown", "\\q\\z\\8" },
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row[0]) << QString::fromLatin1(row[1]);
+}
+
+// bash is the reference for $'...'. Codes of 128 and above are bytes there and NUL ends a
+// string, so neither is used.
+void tst_VShell::dollarQuoteMatchesBash()
+{
+    QFETCH(QString, escapes);
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    if (bash.isEmpty())
+        QSKIP("bash is not installed");
+    const QString text = QStringLiteral("$'") + escapes + QLatin1Char('\'');
+    VShell::Errors error;
+    const QStringList words = VShell::splitArgs(text, VShell::NoOptions, &error);
+    QCOMPARE(error, VShell::SplitOk);
+    QCOMPARE(runShell(bash, printfCommand + QLatin1Char(' ') + text), words);
 }
 
 QTEST_GUILESS_MAIN(tst_VShell)

@@ -31,17 +31,28 @@ void tst_TesselText::run_data()
     QTest::newRow("fuzzy non-ASCII")
             << QStringList { "fuzzy", "é" } << QByteArray("caf\xc3\x89\nabc\n") << 0
             << QByteArray("caf\xc3\x89\n");
+    // Lines that look like paths are ranked as paths, with or without --paths.
+    const QByteArray paths = "/usr/share/man/man1/b_a_s_h_r_c.1.gz\n/etc/skel/dot.bashrc\n";
+    QTest::newRow("fuzzy paths") << QStringList { "fuzzy", "bashrc" } << paths << 0
+                                 << QByteArray("/etc/skel/dot.bashrc\n"
+                                               "/usr/share/man/man1/b_a_s_h_r_c.1.gz\n");
+    QTest::newRow("fuzzy --paths") << QStringList { "fuzzy", "--paths", "--ranges", "fb" }
+                                   << QByteArray("afoob\nfoo_bar\n") << 0
+                                   << QByteArray("[f]oo_[b]ar\na[f]oo[b]\n");
+    QTest::newRow("fuzzy paths, equal scores") << QStringList { "fuzzy", "ab" }
+                                               << QByteArray("/x/yy/ab\n/x/ab\n") << 0
+                                               << QByteArray("/x/ab\n/x/yy/ab\n");
     QTest::newRow("fuzzy no pattern")
             << QStringList { "fuzzy" } << QByteArray() << 2 << QByteArray();
     QTest::newRow("fuzzy missing file")
             << QStringList { "fuzzy", "a", "/nonexistent/x" } << QByteArray() << 1 << QByteArray();
 
     QTest::newRow("html") << QStringList { "html", "--emoticons" }
-                          << QByteArray("a < b http://x.org :-)\n") << 0
-                          << QByteArray("a &lt; b <a href=\"http://x.org\">http://x.org</a> "
+                          << QByteArray("a < b http://example.org :-)\n") << 0
+                          << QByteArray("a &lt; b <a href=\"http://example.org\">http://example.org</a> "
                                         "\xf0\x9f\x99\x82<br />\n");
     QTest::newRow("html limits") << QStringList { "html", "--max-url", "5" }
-                                 << QByteArray("http://x.org") << 0 << QByteArray("http://x.org");
+                                 << QByteArray("http://example.org") << 0 << QByteArray("http://example.org");
     QTest::newRow("html phone") << QStringList { "html", "--phone" }
                                 << QByteArray("call +49 1234 56789") << 0
                                 << QByteArray(
@@ -65,9 +76,9 @@ void tst_TesselText::run_data()
         "\xe6\xbc\xa2"
         "a" } << QByteArray() << 0
                                  << QByteArray("3\n");
-    QTest::newRow("text tagurls") << QStringList { "text", "tagurls", "see http://a.b" }
+    QTest::newRow("text tagurls") << QStringList { "text", "tagurls", "see http://example.com" }
                                   << QByteArray() << 0
-                                  << QByteArray("see <a href=\"http://a.b\">http://a.b</a>\n");
+                                  << QByteArray("see <a href=\"http://example.com\">http://example.com</a>\n");
     QTest::newRow("text unknown") << QStringList { "text", "shout", "x" } << QByteArray() << 2
                                   << QByteArray();
 }

@@ -18,6 +18,14 @@ private Q_SLOTS:
     void convert();
     void limits_data();
     void limits();
+    void enclosedUrl_data();
+    void enclosedUrl();
+    void noLinkToNothing_data();
+    void noLinkToNothing();
+    void nul_data();
+    void nul();
+    void emoticonsBehindTheScan_data();
+    void emoticonsBehindTheScan();
     void phoneNumberLength_data();
     void phoneNumberLength();
     void phoneNumberLengthAgreesWithExpression();
@@ -56,30 +64,30 @@ void tst_VTextToHTML::convert_data()
                                              << "see <a href=\"http://example.com/x\">"
                                                 "http://example.com/x</a>.";
     QTest::newRow("url: trailing punctuation")
-            << "(http://a.org/x?!)," << none
-            << "(<a href=\"http://a.org/x\">http://a.org/x</a>?!),";
+            << "(http://example.org/x?!)," << none
+            << "(<a href=\"http://example.org/x\">http://example.org/x</a>?!),";
     QTest::newRow("url: balanced parenthesis")
             << "http://x/(a))" << none << "<a href=\"http://x/(a)\">http://x/(a)</a>)";
     QTest::newRow("url: angle brackets") << "<http://exa\n mple.com/a b>" << none
                                          << "&lt;<a href=\"http://example.com/ab\">"
                                             "http://example.com/ab</a>&gt;";
     QTest::newRow("url: double quotes")
-            << "\"http://a.b/c d\"" << none
-            << "&quot;<a href=\"http://a.b/cd\">http://a.b/cd</a>&quot;";
+            << "\"http://example.com/c d\"" << none
+            << "&quot;<a href=\"http://example.com/cd\">http://example.com/cd</a>&quot;";
     QTest::newRow("url: square brackets")
-            << "[http://a.b/c]d" << none << "[<a href=\"http://a.b/c\">http://a.b/c</a>]d";
+            << "[http://example.com/c]d" << none << "[<a href=\"http://example.com/c\">http://example.com/c</a>]d";
     QTest::newRow("url: bracket ends")
-            << "http://a.b/x[1] z" << none << "<a href=\"http://a.b/x\">http://a.b/x</a>[1] z";
-    QTest::newRow("url: hash keeps brackets") << "http://a.b/#x[1] z" << none
-                                              << "<a href=\"http://a.b/#x[1]\">"
-                                                 "http://a.b/#x[1]</a> z";
+            << "http://example.com/x[1] z" << none << "<a href=\"http://example.com/x\">http://example.com/x</a>[1] z";
+    QTest::newRow("url: hash keeps brackets") << "http://example.com/#x[1] z" << none
+                                              << "<a href=\"http://example.com/#x[1]\">"
+                                                 "http://example.com/#x[1]</a> z";
     QTest::newRow("url: bare scheme") << "http:// x" << none << "http:// x";
-    QTest::newRow("url: bare www.") << "www. x" << none << "<a href=\"www\">www</a>. x";
-    QTest::newRow("url: www") << "www.kde.org" << none
-                              << "<a href=\"http://www.kde.org\">www.kde.org</a>";
-    QTest::newRow("url: ftp.") << "ftp.x.org" << none
-                               << "<a href=\"ftp://ftp.x.org\">ftp.x.org</a>";
-    QTest::newRow("url: inside a word") << "xhttp://a.b" << none << "xhttp://a.b";
+    QTest::newRow("url: bare www.") << "www. x" << none << "www. x";
+    QTest::newRow("url: www") << "www.example.org" << none
+                              << "<a href=\"http://www.example.org\">www.example.org</a>";
+    QTest::newRow("url: ftp.") << "ftp.example.org" << none
+                               << "<a href=\"ftp://ftp.example.org\">ftp.example.org</a>";
+    QTest::newRow("url: inside a word") << "xhttp://example.com" << none << "xhttp://example.com";
     QTest::newRow("url: escaped target") << "http://a/?b=1&c=<2>" << none
                                          << "<a href=\"http://a/?b=1&amp;c=&lt;2\">"
                                             "http://a/?b=1&amp;c=&lt;2</a>&gt;";
@@ -90,17 +98,17 @@ void tst_VTextToHTML::convert_data()
             << "x\nhttp://a\">b :)" << Options(VTextToHTML::ReplaceEmoticons)
             << "x\nhttp://a&quot;&gt;b :)";
     QTest::newRow("url: unknown scheme") << "javascript:alert(1)" << none << "javascript:alert(1)";
-    QTest::newRow("url: NoLinks") << "http://a.b x@y.org" << Options(VTextToHTML::NoLinks)
-                                  << "http://a.b x@y.org";
+    QTest::newRow("url: NoLinks") << "http://example.com x@example.net" << Options(VTextToHTML::NoLinks)
+                                  << "http://example.com x@example.net";
 
     // E-mail
     QTest::newRow("mail") << "mail me@example.com." << none
                           << "mail <a href=\"mailto:me@example.com\">me@example.com</a>.";
     QTest::newRow("mail: escaped")
-            << "x a&b@c.de" << none << "x <a href=\"mailto:a&amp;b@c.de\">a&amp;b@c.de</a>";
+            << "x a&b@example.com" << none << "x <a href=\"mailto:a&amp;b@example.com\">a&amp;b@example.com</a>";
     QTest::newRow("mail: leading punctuation")
-            << "(.me@x.org)" << none << "(.<a href=\"mailto:me@x.org\">me@x.org</a>)";
-    QTest::newRow("mail: @ in domain") << "a@b@c.com" << none << "a@b@c.com";
+            << "(.me@example.net)" << none << "(.<a href=\"mailto:me@example.net\">me@example.net</a>)";
+    QTest::newRow("mail: @ in domain") << "a@b@example.com" << none << "a@b@example.com";
     QTest::newRow("mail: no dot") << "a@bcom" << none << "a@bcom";
     QTest::newRow("mail: dot only at end") << "a@bcom." << none << "a@bcom.";
     QTest::newRow("mail: after digits") << "+49 1234 5678.foo@example.com" << none
@@ -110,9 +118,9 @@ void tst_VTextToHTML::convert_data()
             << "+49 1234 5678.foo@example.com" << Options(VTextToHTML::LinkPhoneNumbers)
             << "<a href=\"tel:+4912345678\">+49 1234 5678</a>."
                "<a href=\"mailto:foo@example.com\">foo@example.com</a>";
-    QTest::newRow("mail: right after a URL") << "http://a.b/,x@y.org" << none
-                                             << "<a href=\"http://a.b/,x@y.org\">"
-                                                "http://a.b/,x@y.org</a>";
+    QTest::newRow("mail: right after a URL") << "http://example.com/,x@example.net" << none
+                                             << "<a href=\"http://example.com/,x@example.net\">"
+                                                "http://example.com/,x@example.net</a>";
 
     // Phone numbers
     const Options tel = VTextToHTML::LinkPhoneNumbers;
@@ -167,14 +175,14 @@ void tst_VTextToHTML::convert_data()
                                   << "<a href=\"http://x/:-\">http://x/:-</a>) \U0001F642";
     // The key starts right after the ">" of the link and is followed by "&".
     QTest::newRow("emo: link text")
-            << "mail T_T&x@y.org" << emo
-            << "mail <a href=\"mailto:T_T&amp;x@y.org\">T_T&amp;x@y.org</a>";
+            << "mail T_T&x@example.net" << emo
+            << "mail <a href=\"mailto:T_T&amp;x@example.net\">T_T&amp;x@example.net</a>";
     QTest::newRow("emo: after bold")
             << "*ab* :) x" << Options(emo | hl) << "<b>*ab*</b> \U0001F642 x";
     // An unterminated key after "&" skips the entity, but not into the link that follows.
-    QTest::newRow("emo: skip stops at tags") << "& :)x T_T&x@y.org" << emo
-                                             << "&amp; :)x <a href=\"mailto:T_T&amp;x@y.org\">"
-                                                "T_T&amp;x@y.org</a>";
+    QTest::newRow("emo: skip stops at tags") << "& :)x T_T&x@example.net" << emo
+                                             << "&amp; :)x <a href=\"mailto:T_T&amp;x@example.net\">"
+                                                "T_T&amp;x@example.net</a>";
 }
 
 void tst_VTextToHTML::convert()
@@ -194,9 +202,9 @@ void tst_VTextToHTML::limits_data()
     QTest::newRow("url at limit") << "http://ab" << 9 << 255
                                   << "<a href=\"http://ab\">http://ab</a>";
     QTest::newRow("url over limit") << "http://abc" << 9 << 255 << "http://abc";
-    QTest::newRow("address at limit")
-            << "ab@c.de" << 4096 << 7 << "<a href=\"mailto:ab@c.de\">ab@c.de</a>";
-    QTest::newRow("address over limit") << "abc@d.ef" << 4096 << 7 << "abc@d.ef";
+    QTest::newRow("address at limit") << "ab@example.com" << 4096 << 14
+                                      << "<a href=\"mailto:ab@example.com\">ab@example.com</a>";
+    QTest::newRow("address over limit") << "abc@example.com" << 4096 << 14 << "abc@example.com";
 }
 
 void tst_VTextToHTML::limits()
@@ -206,6 +214,162 @@ void tst_VTextToHTML::limits()
     QFETCH(int, maxAddressLen);
     QFETCH(QString, expected);
     QCOMPARE(VTextToHTML::convertToHtml(text, {}, maxUrlLen, maxAddressLen), expected);
+}
+
+void tst_VTextToHTML::enclosedUrl_data()
+{
+    // A URL after "<", ">", "[" or a double quote spans whitespace only up to its closing
+    // character; without one in reach it must not swallow the rest of the text.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxUrlLen");
+    QTest::addColumn<QString>("expected");
+    const QString link = QStringLiteral("<a href=\"http://example.com/\">http://example.com/</a>");
+    QTest::newRow("angle, no closing")
+            << "<http://example.com/ and the rest\nof the text" << 4096
+            << "&lt;" + link + " and the rest<br />\nof the text";
+    QTest::newRow("after >>, no closing")
+            << ">>http://example.com is down" << 4096
+            << "&gt;&gt;<a href=\"http://example.com\">http://example.com</a> is down";
+    QTest::newRow("quote, no closing")
+            << "\"http://example.com/ said x" << 4096 << "&quot;" + link + " said x";
+    QTest::newRow("bracket, no closing")
+            << "[http://example.com/ a b" << 4096 << "[" + link + " a b";
+    QTest::newRow("closing after a control character")
+            << "<http://example.com/ a\x01 b>" << 4096 << "&lt;" + link + " a\x01 b&gt;";
+    QTest::newRow("closing within reach")
+            << "<http://example.com/a\n b>" << 4096
+            << "&lt;<a href=\"http://example.com/ab\">http://example.com/ab</a>&gt;";
+    // "http://example.com/ab" has 21 characters; the closing character right after it is in reach.
+    QTest::newRow("closing at the limit")
+            << "<http://example.com/ab>" << 21
+            << "&lt;<a href=\"http://example.com/ab\">http://example.com/ab</a>&gt;";
+    QTest::newRow("closing beyond the limit")
+            << "<http://example.com/ a b>" << 21 << "&lt;" + link + " a b&gt;";
+    QTest::newRow("closing far behind")
+            << "<http://example.com/ " + QString(5000, u'x') + ">" << 4096
+            << "&lt;" + link + " " + QString(5000, u'x') + "&gt;";
+    QTest::newRow("another closing character")
+            << "<http://example.com/ x] y\" z" << 4096 << "&lt;" + link + " x] y&quot; z";
+}
+
+void tst_VTextToHTML::enclosedUrl()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxUrlLen);
+    QFETCH(QString, expected);
+    QCOMPARE(VTextToHTML::convertToHtml(text, {}, maxUrlLen), expected);
+}
+
+void tst_VTextToHTML::noLinkToNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("www.") << "www." << "www.";
+    QTest::newRow("www. in a sentence") << "see www. now" << "see www. now";
+    QTest::newRow("www..") << "www.." << "www..";
+    QTest::newRow("ftp.") << "ftp." << "ftp.";
+    QTest::newRow("http://.") << "http://." << "http://.";
+    QTest::newRow("http://..") << "http://.." << "http://..";
+    QTest::newRow("http://?") << "http://?" << "http://?";
+    QTest::newRow("https://!?") << "https://!?" << "https://!?";
+    QTest::newRow("mailto:.") << "mailto:." << "mailto:.";
+    QTest::newRow("angle, only whitespace inside") << "<http:// \n>" << "&lt;http:// <br />\n&gt;";
+    // Something after the prefix still makes a link.
+    QTest::newRow("www.x") << "www.x." << "<a href=\"http://www.x\">www.x</a>.";
+    QTest::newRow("http://x") << "http://x." << "<a href=\"http://x\">http://x</a>.";
+    QTest::newRow("http://..x") << "http://..x" << "<a href=\"http://..x\">http://..x</a>";
+}
+
+void tst_VTextToHTML::noLinkToNothing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(VTextToHTML::convertToHtml(text), expected);
+}
+
+// "{0}" in the table stands for U+0000, which string literals cannot carry.
+static QString withNul(QString s)
+{
+    return s.replace(QLatin1String("{0}"), QString(QChar(0)));
+}
+
+void tst_VTextToHTML::nul_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Options>("flags");
+    QTest::addColumn<QString>("expected");
+    const QString fffd(QChar(QChar::ReplacementCharacter));
+    QTest::newRow("plain") << "a{0}b{0}" << Options() << "a" + fffd + "b" + fffd;
+    QTest::newRow("NoLinks") << "{0}a" << Options(VTextToHTML::NoLinks) << fffd + "a";
+    QTest::newRow("ends a URL") << "http://example.com/{0}x" << Options()
+                                << "<a href=\"http://example.com/\">http://example.com/</a>"
+                                        + fffd + "x";
+    QTest::newRow("inside emphasis") << "a *b{0}c* d" << Options(VTextToHTML::HighlightMarkup)
+                                     << "a <b>*b" + fffd + "c*</b> d";
+    QTest::newRow("bad URL fallback") << "x http://a\">b{0}" << Options()
+                                      << "x http://a&quot;&gt;b" + fffd;
+    QTest::newRow("after an emoticon") << "a :-){0}" << Options(VTextToHTML::ReplaceEmoticons)
+                                       << "a \U0001F642" + fffd;
+    QTest::newRow("whitespace kept") << " {0} " << Options(VTextToHTML::PreserveWhitespace)
+                                     << "&nbsp;" + fffd + "&nbsp;";
+}
+
+void tst_VTextToHTML::nul()
+{
+    QFETCH(QString, text);
+    QFETCH(Options, flags);
+    QFETCH(QString, expected);
+    const QString html = VTextToHTML::convertToHtml(withNul(text), flags);
+    QCOMPARE(html, expected);
+    QVERIFY(!html.contains(QChar(0)));
+}
+
+void tst_VTextToHTML::emoticonsBehindTheScan_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("maxAddressLen");
+    QTest::addColumn<Options>("flags");
+    const Options none;
+    const Options all = VTextToHTML::PreserveWhitespace | VTextToHTML::HighlightMarkup
+            | VTextToHTML::LinkPhoneNumbers;
+    QTest::newRow("links") << 1u << 255 << none;
+    QTest::newRow("all features") << 2u << 255 << all;
+    QTest::newRow("no address lag") << 3u << 0 << all;
+    QTest::newRow("short address lag") << 4u << 7 << none;
+    QTest::newRow("long address lag") << 5u << 5000 << all;
+    QTest::newRow("no links") << 6u << 255 << Options(VTextToHTML::NoLinks);
+}
+
+void tst_VTextToHTML::emoticonsBehindTheScan()
+{
+    // The replacement runs in steps right behind the scan; over texts long enough for many
+    // steps, with keys, entities, tags and links falling on every kind of step boundary, it
+    // must give what one pass over the finished HTML gives.
+    QFETCH(quint32, seed);
+    QFETCH(int, maxAddressLen);
+    QFETCH(Options, flags);
+    // No lone double quote: one right before ">" in a URL makes the result the plain escaped
+    // text, which skips emoticons altogether.
+    static const char *const pieces[] = { ":-)", ";-(!)", ";-(", "<3", ">:)", "&", "<",
+        ">", "T_T&x@example.net", "http://example.com/:-)", "www.example.org", "*ab*", "x",
+        "word", "0:-)", ":-&", "(-_o)zzZ", "<-.->", ":\"-(", "+49 30 1234567", "8)", ";",
+        "&amp;", "\t", " ", " ", "  ", "\n", "\n", "{0}" };
+    QRandomGenerator rng(seed);
+    for (int round = 0; round < 4; ++round) {
+        QString text;
+        while (text.size() < 70000) {
+            text += QString::fromUtf8(pieces[rng.bounded(int(std::size(pieces)))]);
+            if (rng.bounded(3) == 0)
+                text += u' ';
+        }
+        text = withNul(text);
+        const QString stepwise = VTextToHTML::convertToHtml(
+                text, flags | VTextToHTML::ReplaceEmoticons, 4096, maxAddressLen);
+        const QString once = VTextToHTMLPrivate::replaceEmoticons(
+                VTextToHTML::convertToHtml(text, flags, 4096, maxAddressLen));
+        QCOMPARE(stepwise.size(), once.size());
+        QCOMPARE(stepwise, once);
+    }
 }
 
 static qsizetype expressionLength(const QString &text)

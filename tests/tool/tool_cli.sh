@@ -24,6 +24,11 @@ expect 0 '^Counting: 100% 3/3 items, done in 0:00$' job --steps 3
 expect 0 '' platform
 HALO_PLATFORM=':a::b:' expect 0 '^b$' platform
 expect 0 '^== Jobs ==' tour
+expect 1 '^tessel: unterminated quote' split "a 'b"
+expect 1 '^tessel: shell meta-character' split --reject-meta 'a|b'
+expect 0 "^cat 'a b'$" expand --shell -m 'f=a b' 'cat %f'
+expect 1 '^tessel: cannot expand safely' expand --shell -m 'f=$(id)' $'cat <<EOF\n%f\n'
+expect 1 '^tessel: cannot expand safely' expand --shell -m "f=it's" "echo \$'%f'"
 
 # The generated completion completes commands and each command's own options.
 complete_words() { # complete_words WORD...: what the completion offers for the last word

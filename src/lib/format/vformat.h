@@ -129,9 +129,11 @@ public:
      * `SizeYotta`); a fixed unit stays however small or large the number. Bytes never show
      * decimals. The sign of @p size stays in the text. A @p dialect outside 0 to 2 reads the
      * configured dialect: the key "Locale/BinaryUnitDialect" of the file "vornglobals" in the
-     * generic configuration locations, as the file is at this call (1 JEDEC, 2 metric, anything
-     * else IEC). To notice changes cheaply, the first such call opens one inotify descriptor
-     * (close-on-exec) that stays open for the life of the process.
+     * generic configuration locations (1 JEDEC, 2 metric, anything else IEC). The result of a
+     * look at the file is reused for a few milliseconds: a change of the file, or of the
+     * environment variables that decide where it is, is seen by every call that starts 10 ms
+     * or more after it. To notice changes cheaply, the first such call opens one inotify
+     * descriptor (close-on-exec) that stays open for the life of the process.
      *
      * A @p precision above 1074 counts as 1074: a double has no non-zero decimal beyond.
      */

@@ -4,6 +4,7 @@
 #include <QtCore/qmutex.h>
 #include <QtCore/qstandardpaths.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <errno.h>
@@ -15,15 +16,19 @@
 #include <time.h>
 #include <unistd.h>
 
-// The configured dialect must follow the file as it is at each call, but parsing it each time
-// costs tens of microseconds. Two layers keep that cheap:
-// - The file is located with one stat() per search directory and parsed again only when its
-//   identity (path, device, inode, size, mtime, ctime) differs from the last read.
+// The configured dialect must follow the file, but parsing it each time costs tens of
+// microseconds. Three layers keep that cheap:
+// - Calls within a few milliseconds of the last look reuse its result; the coarse monotonic
+//   clock tells, without a system call. Environment checks wait for the next look too.
 // - Where the kernel can tell, inotify watches on the search directories and on the file itself
-//   report every change, and a call that finds no event pending does no stat() at all. Any event
-//   drops the watches; they are set up again before the next locate, so no change can slip
-//   between them. Directories that are missing or reached through symbolic links, and a file
-//   that is a symbolic link, leave the stat() layer alone in charge.
+//   report every change; a look that drains no event about the file does no stat() at all.
+//   Events about other files in those directories are dropped. The descriptor is never closed
+//   (closing one stalls), and a watch that went away is added again before the next locate, so
+//   no change can slip between them.
+// - The file is located with one stat() per search directory and parsed again only when its
+//   identity (path, device, inode, size, mtime, ctime) differs from the last read. Directories
+//   that are missing or reached through symbolic links, and a file that is a symbolic link,
+//   leave this layer alone in charge.
 namespace {
 
 struct FileIdentity
@@ -105,18 +110,61 @@ struct Cache
     FileIdentity identity;
     bool trusted = false;
     VFormat::BinaryUnitDialect dialect = VFormat::IECBinaryDialect;
-    int watchFd = -1; // valid: no event pending means nothing changed since the last call
-    bool watchFailed = false; // cannot watch; retried when the search paths or the file change
+    bool haveRead = false; // dialect and path hold a look at the configuration
+    // One descriptor for the life of the process: closing an inotify descriptor waits for the
+    // kernel to retire its watches, which took tens of milliseconds on a busy system.
+    int watchFd = -1;
+    bool watchFailed = false; // no descriptor; retried when the search paths change
+    QList<int> dirWatches; // per candidate: the watch on its directory, or -1
+    int fileWatch = -1; // on the located file, or -1
+    QByteArray fileWatchPath;
 };
 
 // A forked child shares the parent's inotify queue; reading it would steal the parent's events.
 std::atomic<bool> forkedSinceWatch { false };
+
+// Calls within this many nanoseconds of the last look at the configuration reuse its result
+// without a system call. Chosen from the coarse clock's resolution so that a change is seen by
+// every call that starts 10 ms or more after it; a negative value asks for that default.
+std::atomic<qint64> checkIntervalNs { -1 };
+std::atomic<qint64> nextCheckNs { 0 }; // CLOCK_MONOTONIC_COARSE; 0 forces a look
+std::atomic<int> gatedDialect { VFormat::IECBinaryDialect };
+
+qint64 defaultCheckIntervalNs()
+{
+    constexpr qint64 visibility = 10'000'000;
+    constexpr qint64 margin = 1'000'000;
+    constexpr qint64 cap = 5'000'000;
+    timespec res;
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &res) != 0)
+        return 0;
+    const qint64 resolution = qint64(res.tv_sec) * 1'000'000'000 + res.tv_nsec;
+    return std::clamp(visibility - resolution - margin, qint64(0), cap);
+}
+
+qint64 checkInterval()
+{
+    static const qint64 fallback = defaultCheckIntervalNs();
+    const qint64 set = checkIntervalNs.load(std::memory_order_relaxed);
+    return set < 0 ? fallback : set;
+}
+
+qint64 coarseNow()
+{
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
+        return 0;
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 void closeWatch(Cache &c)
 {
     if (c.watchFd >= 0)
         ::close(c.watchFd);
     c.watchFd = -1;
+    c.dirWatches.clear();
+    c.fileWatch = -1;
+    c.fileWatchPath.clear();
 }
 
 constexpr uint32_t DirectoryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY
@@ -125,13 +173,23 @@ constexpr uint32_t DirectoryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_
 constexpr uint32_t FileEvents =
         IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
 
-// Watches the directory of every candidate; on any obstacle leaves the stat() layer in charge.
-void startWatch(Cache &c)
+const char FileName[] = "vornglobals";
+
+bool registerAtFork()
 {
-    static const bool atForkRegistered = [] {
-        return pthread_atfork(nullptr, nullptr, [] { forkedSinceWatch.store(true); }) == 0;
+    static const bool registered = [] {
+        return pthread_atfork(nullptr, nullptr, [] {
+            forkedSinceWatch.store(true);
+            nextCheckNs.store(0);
+        }) == 0;
     }();
-    if (!atForkRegistered) {
+    return registered;
+}
+
+// Opens the descriptor with no watches yet; on failure the stat() layer stays in charge.
+void openWatch(Cache &c)
+{
+    if (!registerAtFork()) {
         c.watchFailed = true;
         return;
     }
@@ -140,37 +198,105 @@ void startWatch(Cache &c)
         c.watchFailed = true;
         return;
     }
-    for (const QByteArray &path : std::as_const(c.candidates)) {
-        const QByteArray dir = path.left(path.lastIndexOf('/'));
-        // A watch follows a symbolic link once and would miss the link being pointed elsewhere.
-        char resolved[PATH_MAX];
-        if (!::realpath(dir.constData(), resolved) || dir != resolved
-                || inotify_add_watch(fd, dir.constData(), DirectoryEvents) < 0) {
-            ::close(fd);
-            c.watchFailed = true;
-            return;
-        }
-    }
     c.watchFd = fd;
+    c.dirWatches = QList<int>(c.candidates.size(), -1);
 }
 
-// Adds the located file to the watches; a symbolic link leaves the stat() layer in charge.
+// Watches the directories not watched yet. Returns whether all are: one that is missing or
+// reached through a symbolic link (a watch follows the link once and would miss it being
+// pointed elsewhere) leaves the stat() layer in charge of it.
+bool addDirectoryWatches(Cache &c)
+{
+    bool all = true;
+    for (qsizetype i = 0; i < c.candidates.size(); ++i) {
+        if (c.dirWatches[i] >= 0)
+            continue;
+        const QByteArray &path = c.candidates[i];
+        const QByteArray dir = path.left(path.lastIndexOf('/'));
+        char resolved[PATH_MAX];
+        if (::realpath(dir.constData(), resolved) && dir == resolved)
+            c.dirWatches[i] = inotify_add_watch(c.watchFd, dir.constData(), DirectoryEvents);
+        all = all && c.dirWatches[i] >= 0;
+    }
+    return all;
+}
+
+void dropFileWatch(Cache &c)
+{
+    if (c.fileWatch >= 0)
+        inotify_rm_watch(c.watchFd, c.fileWatch);
+    c.fileWatch = -1;
+    c.fileWatchPath.clear();
+}
+
+// Watches the located file; a symbolic link is left to the stat() layer.
 void watchFile(Cache &c, const QByteArray &path)
 {
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)
-            || inotify_add_watch(c.watchFd, path.constData(), FileEvents) < 0) {
-        closeWatch(c);
-        c.watchFailed = true;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        dropFileWatch(c);
+        return;
     }
+    const int wd = inotify_add_watch(c.watchFd, path.constData(), FileEvents);
+    if (wd != c.fileWatch)
+        dropFileWatch(c); // another file now; the old one may live on elsewhere
+    c.fileWatch = wd;
+    c.fileWatchPath = wd >= 0 ? path : QByteArray();
 }
 
-// Whether anything happened to the watched paths since the watches were set up.
-bool changesPending(int fd)
+enum class Drain { Quiet, Relevant, Broken };
+
+// Reads every pending event. Events about other files in the watched directories (where other
+// programs write all the time) are dropped; a directory that went away or moved loses its
+// watch, to be added again by path.
+Drain drainEvents(Cache &c)
 {
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    bool relevant = false;
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(c.watchFd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            return Drain::Broken;
+        }
+        if (n == 0)
+            return Drain::Broken;
+        for (ssize_t off = 0; off + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buffer + off);
+            off += sizeof(inotify_event) + e->len;
+            if (e->mask & IN_Q_OVERFLOW) {
+                relevant = true;
+                continue;
+            }
+            if (e->wd == c.fileWatch) {
+                relevant = true;
+                if (e->mask & IN_IGNORED) {
+                    c.fileWatch = -1;
+                    c.fileWatchPath.clear();
+                }
+                continue;
+            }
+            const qsizetype dir = c.dirWatches.indexOf(e->wd);
+            if (dir < 0)
+                continue; // a watch removed before
+            if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                if (!(e->mask & IN_IGNORED))
+                    inotify_rm_watch(c.watchFd, e->wd);
+                c.dirWatches[dir] = -1;
+                relevant = true;
+            } else if (e->len == 0 || qstrcmp(e->name, FileName) == 0) {
+                relevant = true;
+            }
+        }
+        // Room left for another event: the queue was empty when read. What came since counts
+        // for the next look.
+        if (size_t(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer)
+            break;
+    }
+    return relevant ? Drain::Relevant : Drain::Quiet;
 }
 
 Cache &cache()
@@ -248,10 +374,10 @@ bool settledSince(const timespec &ctime)
 
 } // namespace
 
-VFormat::BinaryUnitDialect VFormatConfig::configuredDialect()
+namespace {
+
+VFormat::BinaryUnitDialect lookAtConfiguration(Cache &c)
 {
-    Cache &c = cache();
-    const QMutexLocker lock(&c.mutex);
     if (forkedSinceWatch.exchange(false))
         closeWatch(c);
     SearchKey key = SearchKey::current();
@@ -261,20 +387,36 @@ VFormat::BinaryUnitDialect VFormatConfig::configuredDialect()
         c.haveCandidates = true;
         closeWatch(c);
         c.watchFailed = false;
+        c.haveRead = false;
     }
-    if (c.watchFd >= 0) {
-        if (!changesPending(c.watchFd))
-            return c.dialect;
-        closeWatch(c);
-    }
-    if (!c.watchFailed)
-        startWatch(c);
+    if (c.watchFd < 0 && !c.watchFailed)
+        openWatch(c);
 
+    // With every watch in place and no event about the file, nothing can have changed.
+    bool unchanged = c.haveRead && c.watchFd >= 0 && !c.dirWatches.contains(-1)
+            && (c.path.isEmpty() ? c.fileWatch < 0 : c.fileWatchPath == c.path);
+    if (c.watchFd >= 0) {
+        const Drain drain = drainEvents(c);
+        if (drain == Drain::Broken) {
+            closeWatch(c);
+            c.watchFailed = true;
+            unchanged = false;
+        } else if (drain == Drain::Relevant) {
+            unchanged = false;
+        }
+    }
+    if (unchanged)
+        return c.dialect;
+
+    // Watches first, then the look: a change after a watch is in place is an event.
+    if (c.watchFd >= 0)
+        addDirectoryWatches(c);
     FileIdentity identity;
     const QByteArray *path = locate(c.candidates, &identity);
+    c.haveRead = true;
     if (!path) {
-        if (!c.path.isEmpty())
-            c.watchFailed = false;
+        if (c.watchFd >= 0)
+            dropFileWatch(c);
         c.dialect = VFormat::IECBinaryDialect;
         c.path.clear();
         return c.dialect;
@@ -286,13 +428,36 @@ VFormat::BinaryUnitDialect VFormatConfig::configuredDialect()
     // Judge settledness before reading: a write that lands after this point changes the
     // identity that the next call sees.
     const bool settled = settledSince(identity.ctime);
-    if (c.watchFd < 0)
-        c.watchFailed = false; // what kept the watches away may have gone with the change
     c.dialect = readDialect(*path);
     c.path = *path;
     c.identity = identity;
     c.trusted = settled;
     return c.dialect;
+}
+
+} // namespace
+
+VFormat::BinaryUnitDialect VFormatConfig::configuredDialect()
+{
+    // The common case costs a read of the coarse clock (no system call) and two atomic loads.
+    const qint64 interval = checkInterval();
+    const qint64 now = interval > 0 ? coarseNow() : 0;
+    if (interval > 0 && now < nextCheckNs.load(std::memory_order_acquire))
+        return VFormat::BinaryUnitDialect(gatedDialect.load(std::memory_order_relaxed));
+
+    Cache &c = cache();
+    const QMutexLocker lock(&c.mutex);
+    const VFormat::BinaryUnitDialect dialect = lookAtConfiguration(c);
+    gatedDialect.store(dialect, std::memory_order_relaxed);
+    if (interval > 0)
+        nextCheckNs.store(now + interval, std::memory_order_release);
+    return dialect;
+}
+
+void VFormatConfig::setCheckInterval(qint64 nanoseconds)
+{
+    checkIntervalNs.store(nanoseconds, std::memory_order_relaxed);
+    nextCheckNs.store(0, std::memory_order_release);
 }
 
 void VFormatConfig::setSettleSeconds(int seconds)

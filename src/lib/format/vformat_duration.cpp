@@ -1,5 +1,6 @@
 #include "vformat.h"
 #include "vformat_p.h"
+#include "vtranslations_p.h"
 
 #include <QtCore/qcoreapplication.h>
 
@@ -27,9 +28,9 @@ QString plural(const char *text, quint64 n)
 {
     constexpr quint64 maxInt = quint64(std::numeric_limits<int>::max());
     if (n <= maxInt)
-        return QCoreApplication::translate("VFormat", text, nullptr, int(n));
+        return VTesselTranslations::translate("VFormat", text, nullptr, int(n));
     const int standIn = 1000000000 + int(n % 100000000);
-    QString result = QCoreApplication::translate("VFormat", text, nullptr, standIn);
+    QString result = VTesselTranslations::translate("VFormat", text, nullptr, standIn);
     return result.replace(QString::number(standIn), QString::number(n));
 }
 

@@ -39,6 +39,9 @@ VFormat::BinaryUnitDialect configuredDialect();
 // How many seconds a file's ctime must lie in the past before a read of it is reused (default
 // 2); a negative value reuses every read. Lets tests reach the reuse path without waiting.
 TESSEL_AUTOTEST_EXPORT void setSettleSeconds(int seconds);
+// How long the result of a look at the configuration is reused without looking again; 0 looks
+// at every call, a negative value restores the default (a few milliseconds). Forces a look.
+TESSEL_AUTOTEST_EXPORT void setCheckInterval(qint64 nanoseconds);
 // The integer value of "Locale/BinaryUnitDialect" in INI text as QSettings would read it;
 // 0 when missing or not a number.
 TESSEL_AUTOTEST_EXPORT int dialectValue(const QByteArray &contents);

@@ -1,4 +1,5 @@
 #include "vformat_p.h"
+#include "vtranslations_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qmutex.h>
@@ -86,6 +87,8 @@ Cache &cache()
 
 QString VFormatTexts::translate(int slot, const Text &text)
 {
+    // Outside the lock: loading sends LanguageChange, whose handlers may format texts.
+    VTesselTranslations::ensureLoaded();
     if (slot < 0 || slot >= SlotCount || !watching())
         return QCoreApplication::translate("VFormat", text.source, text.disambiguation);
     // Read before translating: a change that lands during the lookup leaves the entry with the

@@ -8,6 +8,10 @@
 #include <QtCore/qthread.h>
 #include <QtCore/qtranslator.h>
 
+#include <atomic>
+#include <memory>
+#include <vector>
+
 #include <dlfcn.h>
 
 namespace {
@@ -32,14 +36,64 @@ QString libraryDataDir()
     return dir;
 }
 
+// The application object whose catalogs are loaded: the cheap check of every text call. Its
+// watcher clears it when it goes, with the application object or otherwise.
+std::atomic<QCoreApplication *> loadedApp { nullptr };
+
+bool isLoaded(QCoreApplication *app)
+{
+    return app->findChild<LanguageChangeWatcher *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Once per application object, on its thread. The watcher goes first: it marks the catalogs as
+// loaded, so code that runs on the LanguageChange of the installation does not load them again.
 void loadWithWatcher()
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    VTesselTranslations::loadSystemCatalogs();
-    app->installEventFilter(new LanguageChangeWatcher(app));
+    if (!isLoaded(app)) {
+        app->installEventFilter(new LanguageChangeWatcher(app));
+        loadedApp.store(app);
+        VTesselTranslations::loadSystemCatalogs();
+    }
+    loadedApp.store(app);
 }
+
+// Before an application object exists Qt has nowhere to install a catalog, yet the English
+// plural forms must not show as "1 hour(s)": the chain is loaded into translators of our own.
+class DetachedCatalogs
+{
+public:
+    DetachedCatalogs()
+    {
+        const QLocale system = QLocale::system();
+        VTesselTranslations::runLocaleChain(
+                system.name(), system.bcp47Name(), [this](const QString &name) {
+                    const QString path = VTesselTranslations::catalogPath(name);
+                    auto translator = std::make_unique<QTranslator>();
+                    if (path.isEmpty() || !translator->load(path))
+                        return false;
+                    m_translators.push_back(std::move(translator));
+                    return true;
+                });
+    }
+
+    QString translate(const char *context, const char *source, const char *disambiguation,
+            int n) const
+    {
+        // Like the application's list: the one loaded last wins.
+        for (auto it = m_translators.rbegin(); it != m_translators.rend(); ++it) {
+            const QString text = (*it)->translate(context, source, disambiguation, n);
+            if (!text.isNull())
+                return text;
+        }
+        return QString();
+    }
+
+private:
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
+};
 
 } // namespace
 
@@ -62,6 +116,33 @@ void VTesselTranslations::startup()
     auto *loader = new Loader;
     loader->moveToThread(app->thread());
     QCoreApplication::postEvent(loader, new QTimerEvent(0), Qt::HighEventPriority);
+}
+
+void VTesselTranslations::ensureLoaded()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || loadedApp.load(std::memory_order_acquire) == app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        loadWithWatcher();
+}
+
+QString VTesselTranslations::translate(const char *context, const char *sourceText,
+        const char *disambiguation, int n)
+{
+    if (QCoreApplication::instance()) {
+        ensureLoaded();
+        return QCoreApplication::translate(context, sourceText, disambiguation, n);
+    }
+    // A function-local static: built once, safely, by whichever thread comes first.
+    static const DetachedCatalogs detached;
+    QString text = detached.translate(context, sourceText, disambiguation, n);
+    if (text.isNull())
+        text = QString::fromUtf8(sourceText);
+    // What QCoreApplication::translate() does with a count.
+    if (n >= 0)
+        text.replace(QLatin1String("%n"), QString::number(n));
+    return text;
 }
 
 QString VTesselTranslations::catalogPath(const QString &name)
@@ -116,6 +197,11 @@ LanguageChangeWatcher::LanguageChangeWatcher(QObject *parent)
     : QObject(parent),
       m_localeName(QLocale::system().name())
 {
+}
+
+LanguageChangeWatcher::~LanguageChangeWatcher()
+{
+    loadedApp.store(nullptr);
 }
 
 bool LanguageChangeWatcher::eventFilter(QObject *watched, QEvent *event)

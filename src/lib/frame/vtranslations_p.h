@@ -29,6 +29,18 @@ TESSEL_AUTOTEST_EXPORT void runLocaleChain(const QString &name, const QString &b
         const std::function<bool(const QString &)> &load);
 /** The chain for the system locale, installing catalogs into the application. */
 void loadSystemCatalogs();
+/**
+ * Loads the catalogs now when called on the application's thread and they are not loaded yet
+ * (the start-up routine may have handed them to a posted event that has not run). Code that
+ * shows texts calls it first, so the first text of a QML engine is translated already.
+ */
+TESSEL_AUTOTEST_EXPORT void ensureLoaded();
+/**
+ * QCoreApplication::translate() after ensureLoaded(). Without an application object the
+ * library's catalogs for the system locale are consulted directly, so plural forms work then too.
+ */
+TESSEL_AUTOTEST_EXPORT QString translate(const char *context, const char *sourceText,
+        const char *disambiguation = nullptr, int n = -1);
 } // namespace VTesselTranslations
 
 // Reloads the catalogs when the system language changes; lives as a child of the application.
@@ -37,6 +49,7 @@ class LanguageChangeWatcher : public QObject
     Q_OBJECT
 public:
     explicit LanguageChangeWatcher(QObject *parent);
+    ~LanguageChangeWatcher() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -9,23 +9,41 @@ void VCompositeJobPrivate::disconnectSubjob(VJob *job)
     job->setParent(nullptr);
     QObject::disconnect(job, &VJob::result, q, &VCompositeJob::slotResult);
     QObject::disconnect(job, &VJob::infoMessage, q, &VCompositeJob::slotInfoMessage);
+    QObject::disconnect(destroyedConnections.take(job));
+}
+
+void VCompositeJobPrivate::subjobDestroyed(VJob *job)
+{
+    // Only the address is used: the job is past its own destructor.
+    subjobs.removeAll(job);
+    destroyedConnections.remove(job);
 }
 
 VCompositeJob::VCompositeJob(QObject *parent) : VJob(*new VCompositeJobPrivate, parent) { }
 
 VCompositeJob::VCompositeJob(VCompositeJobPrivate &dd, QObject *parent) : VJob(dd, parent) { }
 
-VCompositeJob::~VCompositeJob() = default;
+VCompositeJob::~VCompositeJob()
+{
+    Q_D(VCompositeJob);
+    // The sub-jobs still owned die with the QObject base, after the private object is gone.
+    for (const QMetaObject::Connection &c : std::as_const(d->destroyedConnections))
+        disconnect(c);
+    d->destroyedConnections.clear();
+}
 
 bool VCompositeJob::addSubjob(VJob *job)
 {
     Q_D(VCompositeJob);
-    if (!job || d->subjobs.contains(job))
+    // A finished job has delivered its result already: the composite would wait for it forever.
+    if (!job || job->isFinished() || d->subjobs.contains(job))
         return false;
     job->setParent(this);
     d->subjobs.append(job);
     connect(job, &VJob::result, this, &VCompositeJob::slotResult);
     connect(job, &VJob::infoMessage, this, &VCompositeJob::slotInfoMessage);
+    d->destroyedConnections.insert(job, connect(job, &QObject::destroyed, this,
+            [d, job] { d->subjobDestroyed(job); }));
     return true;
 }
 

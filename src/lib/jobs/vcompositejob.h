@@ -15,6 +15,12 @@ class VCompositeJobPrivate;
  * The composite owns its sub-jobs while they are in its list, takes over the first error of any
  * sub-job and finishes with it, and passes the sub-jobs' information messages on. Subclasses
  * start the sub-jobs and call emitResult() when all went well.
+ *
+ * A sub-job that is destroyed (deleted by anyone, or by its own auto-delete) leaves the list at
+ * once, so subjobs() never holds a dangling pointer. A job that has finished already is refused
+ * by addSubjob(): its result was delivered and would never reach the composite.
+ *
+ * Not thread-safe: the composite and its sub-jobs live in one thread (see VJob).
  */
 class TESSEL_EXPORT VCompositeJob : public VJob
 {
@@ -27,8 +33,8 @@ public:
 
 protected:
     /**
-     * Adds @p job as a sub-job and takes ownership of it; it is not started. False for null or
-     * for a job that is a sub-job already.
+     * Adds @p job as a sub-job and takes ownership of it; it is not started. False, changing
+     * nothing, for null, for a job that is a sub-job already and for a job that has finished.
      */
     virtual bool addSubjob(VJob *job);
     /** Removes @p job from the sub-jobs and gives up ownership; false when it was not one. */

@@ -6,14 +6,19 @@
 #include "vcompositejob.h"
 #include "vjob_p.h"
 
+#include <QtCore/qhash.h>
+
 class VCompositeJobPrivate : public VJobPrivate
 {
 public:
     ~VCompositeJobPrivate() override;
 
     void disconnectSubjob(VJob *job);
+    void subjobDestroyed(VJob *job);
 
     QList<VJob *> subjobs;
+    // Per sub-job: the connection that drops it from the list when it is destroyed.
+    QHash<VJob *, QMetaObject::Connection> destroyedConnections;
 
     Q_DECLARE_PUBLIC(VCompositeJob)
 };

@@ -4,7 +4,9 @@
 
 #include "vtesselglobal_p.h"
 
+#include <QtCore/qcoreapplication.h>
 #include <QtCore/qmetaobject.h>
+#include <QtCore/qpointer.h>
 
 VJobPrivate::~VJobPrivate() = default;
 
@@ -14,10 +16,17 @@ void VJobPrivate::finishJob(bool emitResult)
     isFinished = true;
     if (eventLoop)
         eventLoop->quit();
+    // Handlers may delete the job: nothing of it is touched after a signal once it is gone.
+    QPointer<VJob> alive(q);
     // finished() first so that trackers unregister before result() handlers run.
     Q_EMIT q->finished(q, VJob::QPrivateSignal());
-    if (emitResult)
+    if (!alive)
+        return;
+    if (emitResult) {
         Q_EMIT q->result(q, VJob::QPrivateSignal());
+        if (!alive)
+            return;
+    }
     if (isAutoDelete)
         q->deleteLater();
 }
@@ -25,8 +34,9 @@ void VJobPrivate::finishJob(bool emitResult)
 void VJobPrivate::speedTimeout()
 {
     Q_Q(VJob);
-    Q_EMIT q->speed(q, 0);
+    // Stopped first: a handler of speed() may delete the job.
     speedTimer->stop();
+    Q_EMIT q->speed(q, 0);
 }
 
 VJob::VJob(QObject *parent) : VJob(*new VJobPrivate, parent) { }
@@ -39,6 +49,11 @@ VJob::VJob(VJobPrivate &dd, QObject *parent) : QObject(parent), d_ptr(&dd)
 VJob::~VJob()
 {
     Q_D(VJob);
+    // A job deleted while exec() waits for it ends that wait; exec() then reports this code.
+    if (d->eventLoop)
+        d->eventLoop->quit();
+    if (d->execError)
+        *d->execError = d->error;
     if (!d->isFinished) {
         d->isFinished = true;
         Q_EMIT finished(this, QPrivateSignal());
@@ -76,15 +91,22 @@ bool VJob::exec()
     setAutoDelete(false);
 
     Q_ASSERT(!d->eventLoop);
-    QEventLoop loop(this);
+    // The loop has no parent: a handler that deletes the job must not delete this stack object.
+    QEventLoop loop;
+    QPointer<VJob> alive(this);
+    int errorAtDeletion = NoJobError;
     d->eventLoop = &loop;
+    d->execError = &errorAtDeletion;
     start();
     // start() may have finished the job synchronously; then there is nothing to wait for.
-    if (!d->isFinished) {
+    if (alive && !d->isFinished) {
         d->startedWithExec = true;
-        d->eventLoop->exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    if (!alive)
+        return errorAtDeletion == NoJobError;
     d->eventLoop = nullptr;
+    d->execError = nullptr;
 
     if (wasAutoDelete)
         deleteLater();
@@ -103,7 +125,11 @@ QString VJob::errorText() const
 
 QString VJob::errorString() const
 {
-    return d_func()->errorText;
+    Q_D(const VJob);
+    // Without this a program that prints the error of a killed job would print nothing.
+    if (d->error == JobKilledError && d->errorText.isEmpty())
+        return QCoreApplication::translate("VJob", "The job was killed.");
+    return d->errorText;
 }
 
 static void warnInvalidUnit(const char *function, VJob::Unit unit)
@@ -251,10 +277,12 @@ void VJob::setProcessedAmount(Unit unit, qulonglong amount)
     if (a.processed == amount)
         return;
     a.processed = amount;
+    QPointer<VJob> alive(this);
     Q_EMIT processedAmountChanged(this, unit, amount, QPrivateSignal());
-    if (unit == d->progressUnit) {
+    if (alive && unit == d->progressUnit) {
         Q_EMIT processedSize(this, amount);
-        emitPercent(a.processed, a.total);
+        if (alive)
+            emitPercent(a.processed, a.total);
     }
 }
 
@@ -269,10 +297,12 @@ void VJob::setTotalAmount(Unit unit, qulonglong amount)
     if (a.total == amount)
         return;
     a.total = amount;
+    QPointer<VJob> alive(this);
     Q_EMIT totalAmountChanged(this, unit, amount, QPrivateSignal());
-    if (unit == d->progressUnit) {
+    if (alive && unit == d->progressUnit) {
         Q_EMIT totalSize(this, amount);
-        emitPercent(a.processed, a.total);
+        if (alive)
+            emitPercent(a.processed, a.total);
     }
 }
 
@@ -305,8 +335,9 @@ void VJob::emitSpeed(unsigned long value)
         d->speedTimer = new QTimer(this);
         connect(d->speedTimer, &QTimer::timeout, this, [d] { d->speedTimeout(); });
     }
-    Q_EMIT speed(this, value);
+    // Restarted first: a handler of speed() may delete the job.
     d->speedTimer->start(5000);
+    Q_EMIT speed(this, value);
 }
 
 void VJob::emitResult()

@@ -23,9 +23,16 @@ class VJobUiDelegate;
  * control returns to the event loop after it finished; turn it off to read the job afterwards.
  *
  * error() and errorText() are valid once result() was emitted; 0 (NoJobError) means success and
- * 1 (JobKilledError) that the job was killed. Subclasses use codes above 1.
+ * 1 (JobKilledError) that the job was killed. Subclasses number their own codes from
+ * UserDefinedError on.
  *
- * A job belongs to its thread and takes no locks. The job owns its UI delegate.
+ * A handler of any of the job's signals may delete the job (`delete job`), with or without
+ * auto-delete and also while exec() waits for it; exec() then returns what error() was when the
+ * job was deleted. The one exception is finished() emitted by the destructor of a job deleted
+ * unfinished: that job is being deleted already.
+ *
+ * Not thread-safe: a job belongs to the thread of its QObject, where all its operations, signals
+ * and timers run, and it takes no locks. The job owns its UI delegate.
  */
 class TESSEL_EXPORT VJob : public QObject
 {
@@ -63,10 +70,11 @@ public:
     };
     Q_ENUM(KillVerbosity)
 
-    /** Error codes the base class knows; subclasses use values above JobKilledError. */
+    /** Error codes the base class knows; subclasses use UserDefinedError and above. */
     enum {
         NoJobError = 0, ///< success
         JobKilledError = 1, ///< the job was killed
+        UserDefinedError = 100, ///< the first code for a subclass's own errors
     };
 
     /** Creates a job; nothing starts until start() or exec(). */
@@ -100,7 +108,10 @@ public:
     int error() const;
     /** The error text as the subclass set it. */
     QString errorText() const;
-    /** A text for the error to show to users; the base returns errorText(). */
+    /**
+     * A text for the error to show to users; the base returns errorText(), or a translated text
+     * saying the job was killed when it was killed and has no error text.
+     */
     virtual QString errorString() const;
 
     /** The processed amount of @p unit; 0 and a warning for an invalid unit. */

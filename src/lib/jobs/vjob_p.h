@@ -39,6 +39,8 @@ public:
     unsigned long percentage = 0;
     QTimer *speedTimer = nullptr;
     QEventLoop *eventLoop = nullptr;
+    // While exec() runs: where the destructor leaves the error code for it.
+    int *execError = nullptr;
     // Keeps the application from quitting through its quit lock while any job exists.
     QEventLoopLocker eventLoopLocker;
     VJob::Capabilities capabilities = VJob::NoCapabilities;

@@ -16,6 +16,8 @@
 #include <QtCore/qpluginloader.h>
 #include <QtCore/qset.h>
 
+#include <mutex>
+
 #ifndef Q_OS_ANDROID
 #include <dirent.h>
 #include <sys/stat.h>
@@ -23,8 +25,18 @@
 
 namespace {
 
+// Both process-wide tables are used from any thread, each under its own lock. No lock is held
+// while a caller's filter runs, so a filter may itself use discovery.
 using StaticPlugins = QHash<QString, QMap<QString, QStaticPlugin>>;
 Q_GLOBAL_STATIC(StaticPlugins, staticPlugins)
+// std::mutex rather than QMutex: ThreadSanitizer understands it.
+std::mutex staticPluginsMutex;
+
+QMap<QString, QStaticPlugin> staticPluginsOf(const QString &directory)
+{
+    const std::lock_guard<std::mutex> lock(staticPluginsMutex);
+    return staticPlugins()->value(directory);
+}
 
 // What a file looked like when it was read. A cached record is reused only while its file still
 // looks the same: comparing against the read time instead would miss a file replaced by one with
@@ -51,6 +63,9 @@ struct CacheEntry
 };
 using MetaDataCache = QHash<QString, CacheEntry>;
 Q_GLOBAL_STATIC(MetaDataCache, metaDataCache)
+// Held only to copy an entry (implicitly shared, so cheap) and to store new records: listings
+// scan the directories and read libraries without it.
+std::mutex metaDataCacheMutex;
 
 struct Candidate
 {
@@ -107,23 +122,42 @@ QList<Candidate> candidateFiles(
     return files;
 }
 
-VPluginMetaData cachedOrRead(CacheEntry &entry, const Candidate &file,
-        VPluginMetaData::VPluginMetaDataOptions options, qint64 now)
+// A record read anew, to be stored in the cache.
+struct FreshRecord
+{
+    QString path;
+    FileSignature signature;
+    VPluginMetaData record;
+};
+
+// The cached record when the file still looks the same, else a new one that is also added to
+// @p fresh. @p entry is a snapshot: reading it needs no lock.
+VPluginMetaData cachedOrRead(const CacheEntry &entry, const Candidate &file,
+        VPluginMetaData::VPluginMetaDataOptions options, qint64 now, QList<FreshRecord> &fresh)
 {
     const qsizetype found = file.cacheIndex;
     if (found >= 0 && entry.signatures.at(found) == file.signature)
         return entry.records.at(found);
     VPluginMetaData md(file.path, options);
     VPluginMetaDataPrivate::getMutable(md)->cacheTimestamp = now;
-    if (found >= 0) {
-        entry.records[found] = md;
-        entry.signatures[found] = file.signature;
-    } else {
-        entry.indexByFileName.insert(file.path, entry.records.size());
-        entry.records.append(md);
-        entry.signatures.append(file.signature);
-    }
+    fresh.append({ file.path, file.signature, md });
     return md;
+}
+
+// Stores @p fresh in the cache entry, each in place of the record of its file if it has one.
+void storeFresh(CacheEntry &entry, const QList<FreshRecord> &fresh)
+{
+    for (const FreshRecord &f : fresh) {
+        const qsizetype index = entry.indexByFileName.value(f.path, -1);
+        if (index >= 0) {
+            entry.records[index] = f.record;
+            entry.signatures[index] = f.signature;
+        } else {
+            entry.indexByFileName.insert(f.path, entry.records.size());
+            entry.records.append(f.record);
+            entry.signatures.append(f.signature);
+        }
+    }
 }
 
 } // namespace
@@ -150,6 +184,7 @@ bool vIsSafePluginId(const QString &pluginId)
 
 QList<VPluginMetaData> vPluginCacheEntry(const QString &directory)
 {
+    const std::lock_guard<std::mutex> lock(metaDataCacheMutex);
     return metaDataCache()->value(directory).records;
 }
 
@@ -161,6 +196,7 @@ qint64 vPluginCacheTimestamp(const VPluginMetaData &md)
 void vRegisterStaticPluginFunction(
         const QString &pluginId, const QString &directory, QStaticPlugin plugin)
 {
+    const std::lock_guard<std::mutex> lock(staticPluginsMutex);
     (*staticPlugins())[directory].insert(pluginId, plugin);
 }
 
@@ -168,40 +204,55 @@ QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
         std::function<bool(const VPluginMetaData &)> filter, VPluginMetaDataOptions options)
 {
     QList<VPluginMetaData> result;
-    const auto registered = staticPlugins()->constFind(directory);
-    if (registered != staticPlugins()->constEnd()) {
-        for (auto it = registered->cbegin(); it != registered->cend(); ++it) {
-            const VPluginMetaData md = VPluginMetaDataPrivate::fromStaticPlugin(
-                    directory, it.key(), it.value(), options);
-            if (md.isValid() && (!filter || filter(md)))
-                result.append(md);
-        }
+    const QMap<QString, QStaticPlugin> registered = staticPluginsOf(directory);
+    for (auto it = registered.cbegin(); it != registered.cend(); ++it) {
+        const VPluginMetaData md =
+                VPluginMetaDataPrivate::fromStaticPlugin(directory, it.key(), it.value(), options);
+        if (md.isValid() && (!filter || filter(md)))
+            result.append(md);
     }
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QSet<QString> seenIds;
-    CacheEntry &cacheEntry = (*metaDataCache())[directory];
-
     const bool caching = options.testFlag(CacheMetaData);
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     qCDebug(lcTessel) << "Checking for plugins in" << libraryPaths;
+
+    CacheEntry snapshot;
+    {
+        const std::lock_guard<std::mutex> lock(metaDataCacheMutex);
+        CacheEntry &entry = (*metaDataCache())[directory];
+        if (caching)
+            snapshot = entry;
+    }
+    // The records of the files in library-path order, collected first so that the filter runs
+    // after the new records are stored.
+    QList<VPluginMetaData> found;
+    QList<FreshRecord> fresh;
     for (const QString &libraryPath : libraryPaths) {
         const QList<Candidate> files =
-                candidateFiles(libraryPath, directory, caching ? &cacheEntry : nullptr);
+                candidateFiles(libraryPath, directory, caching ? &snapshot : nullptr);
         for (const Candidate &file : files) {
-            const QString &path = file.path;
-            const VPluginMetaData md = caching ? cachedOrRead(cacheEntry, file, options, now)
-                                               : VPluginMetaData(path, options);
+            VPluginMetaData md = caching ? cachedOrRead(snapshot, file, options, now, fresh)
+                                         : VPluginMetaData(file.path, options);
             if (!md.isValid()) {
-                qCDebug(lcTessel) << path << "does not contain valid JSON metadata";
+                qCDebug(lcTessel) << file.path << "does not contain valid JSON metadata";
                 continue;
             }
-            if (seenIds.contains(md.pluginId()))
-                continue;
-            if (!filter || filter(md)) {
-                seenIds.insert(md.pluginId());
-                result.append(md);
-            }
+            found.append(std::move(md));
+        }
+    }
+    if (!fresh.isEmpty()) {
+        const std::lock_guard<std::mutex> lock(metaDataCacheMutex);
+        storeFresh((*metaDataCache())[directory], fresh);
+    }
+
+    QSet<QString> seenIds;
+    for (const VPluginMetaData &md : std::as_const(found)) {
+        if (seenIds.contains(md.pluginId()))
+            continue;
+        if (!filter || filter(md)) {
+            seenIds.insert(md.pluginId());
+            result.append(md);
         }
     }
     return result;
@@ -224,12 +275,9 @@ VPluginMetaData VPluginMetaData::findPluginById(
             return md;
     }
 
-    const auto registered = staticPlugins()->constFind(directory);
-    if (registered != staticPlugins()->constEnd()) {
-        const auto it = registered->constFind(pluginId);
-        if (it != registered->constEnd())
-            return VPluginMetaDataPrivate::fromStaticPlugin(
-                    directory, pluginId, it.value(), options);
-    }
+    const QMap<QString, QStaticPlugin> registered = staticPluginsOf(directory);
+    const auto it = registered.constFind(pluginId);
+    if (it != registered.constEnd())
+        return VPluginMetaDataPrivate::fromStaticPlugin(directory, pluginId, it.value(), options);
     return VPluginMetaData();
 }

@@ -32,8 +32,11 @@ class VPluginMetaDataPrivate;
  * Discovery (findPlugins(), findPluginById()) looks at plugins registered with
  * vRegisterStaticPluginFunction() and at plugin libraries below the library paths: on Linux the
  * plugins of the directory D are the libraries in the subdirectory D of each library path, and
- * a file foo.so there has the id foo. Discovery uses process-wide tables without locks: call it
- * from one thread at a time.
+ * a file foo.so there has the id foo. Discovery and registration are thread-safe: the static
+ * plugin registry and the metadata cache are process-wide tables, each behind its own lock,
+ * held only to copy or store entries: listings scan and read libraries in parallel, and no lock
+ * is held while the filter runs. Threads that list a directory at the same time may each read a
+ * library that is new to the cache; the cache keeps one record per file.
  */
 class TESSEL_EXPORT VPluginMetaData
 {
@@ -200,7 +203,8 @@ TESSEL_EXPORT QDebug operator<<(QDebug debug, const VPluginMetaData &metaData);
 
 /**
  * Registers a statically linked plugin under @p directory and @p pluginId, replacing an earlier
- * one with the same directory and id. Call it before discovery, from one thread at a time.
+ * one with the same directory and id. Thread-safe; usually called from start-up code before
+ * discovery.
  */
 TESSEL_EXPORT void vRegisterStaticPluginFunction(
         const QString &pluginId, const QString &directory, QStaticPlugin plugin);

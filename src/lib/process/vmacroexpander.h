@@ -41,6 +41,34 @@ public:
      * Expands the macros of the shell command @p str from @p pos on, in place, quoting each value
      * for its context. Stops early at an unbalanced ")" or "}"; @p pos is then where scanning
      * stopped. Returns whether no quoting context was left open.
+     *
+     * A value either reaches the shell byte-exact or the expansion is refused (false, as for
+     * bad syntax). Values holding U+0000 or a lone surrogate are always refused.
+     *
+     * | Context | What a value becomes |
+     * |---|---|
+     * | plain word, assignment, case word and pattern, subshell | VShell::joinArgs() of its words; no words: nothing |
+     * | after an unquoted "~" in the same word, inside "{...}" | every word single-quoted |
+     * | right after "$NAME" or "$1", "$#"... | as its context, the parameter rewritten as "${NAME}" |
+     * | '...' | "'" written as "'''" |
+     * | "..." | "" before "$", backquote, """ and "\" |
+     * | $'...' | as it stands; refused if it holds "'" or "" (a shell without $'...' reads them differently); a "'" of the command is refused too |
+     * | "${X:-...}" (also -, =, ?, + with or without ":") | "" before "$", backquote, """, "\", "}"; "'" as ""'"", with only plain text beside it |
+     * | ${X:-...} unquoted | as a plain word |
+     * | "${X:-"..."}" | as "...", refused if it holds "{" |
+     * | ${...} name, pattern (#, %, /...), substring | refused |
+     * | $((...)), ((...)) | one decimal number without leading zero, else refused; a "((" whose first ")" is not doubled is read as a subshell |
+     * | backquotes | rewritten as "$( ...)" and scanned as a command |
+     * | here-document body, unquoted delimiter | "" before "$", backquote and ""; refused with a newline, or when its line would equal the delimiter |
+     * | here-document body, quoted delimiter | as it stands; refused as above |
+     * | quotes or "${...}" inside a here-document body | refused |
+     * | comment | VShell::joinArgs() (inert); refused with a newline |
+     * | "<<" delimiter word | refused |
+     *
+     * A command is refused where shells disagree on its structure: a here-document without
+     * its delimiter line or with a backslash-newline in its body, "'" directly inside a
+     * double-quoted "${...}", a here-document body starting inside another construct.
+     * The scan takes time linear in the length of the command.
      */
     bool expandMacrosShellQuote(QString &str, int &pos);
     /** The above from position 0; true only when it succeeded and scanned the whole text. */

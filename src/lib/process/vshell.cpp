@@ -231,6 +231,16 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     if (pos >= length)
                         return fail(SplitBadQuote);
                     const char16_t e = data[pos++];
+                    // Reads up to `max` hex digits; the count read, 0 when none.
+                    const auto hexDigits = [&](int max, char32_t *value) {
+                        int n = 0;
+                        *value = 0;
+                        while (n < max && pos < length && hexValue(data[pos]) >= 0) {
+                            *value = *value * 16 + char32_t(hexValue(data[pos++]));
+                            ++n;
+                        }
+                        return n;
+                    };
                     switch (e) {
                     case u'a':
                         word.append(QChar(0x07));
@@ -239,6 +249,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                         word.append(QChar(0x08));
                         break;
                     case u'e':
+                    case u'E':
                         word.append(QChar(0x1b));
                         break;
                     case u'f':
@@ -253,30 +264,49 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     case u't':
                         word.append(QChar(0x09));
                         break;
-                    case u'\\':
-                        word.append(QChar(u'\\'));
+                    case u'v':
+                        word.append(QChar(0x0b));
                         break;
+                    case u'\\':
                     case u'\'':
-                        word.append(QChar(u'\''));
+                    case u'"':
+                    case u'?':
+                        word.append(QChar(e));
                         break;
                     case u'c': {
                         if (pos >= length)
                             return fail(SplitBadQuote);
+                        if (data[pos] == u'\'') { // "\c" ends the text: kept as it is
+                            word.append(QChar(u'\\'));
+                            word.append(QChar(u'c'));
+                            break;
+                        }
                         const char16_t x = data[pos++];
-                        word.append(QChar(x < 256 ? char16_t(x & 31) : char16_t(0)));
+                        if (x == u'\\' && pos < length && data[pos] == u'\\')
+                            ++pos; // "\c\\" is the control character of the backslash
+                        if (x == u'?')
+                            word.append(QChar(0x7f));
+                        else
+                            word.append(QChar(x < 256 ? char16_t(x & 31) : char16_t(0)));
                         break;
                     }
-                    case u'x': {
-                        const int h1 = pos < length ? hexValue(data[pos]) : -1;
-                        if (h1 < 0)
-                            return fail(SplitBadQuote);
-                        ++pos;
-                        const int h2 = pos < length ? hexValue(data[pos]) : -1;
-                        if (h2 > 0) {
-                            ++pos;
-                            word.append(QChar(char16_t(h1 * 16 + h2)));
+                    case u'x':
+                    case u'u':
+                    case u'U': {
+                        char32_t value;
+                        const int max = e == u'x' ? 2 : e == u'u' ? 4 : 8;
+                        if (hexDigits(max, &value) == 0) { // no digit: kept as it is
+                            word.append(QChar(u'\\'));
+                            word.append(QChar(e));
+                        } else if (e == u'x') {
+                            word.append(QChar(char16_t(value)));
+                        } else if (value > 0x10ffff || (value >= 0xd800 && value < 0xe000)) {
+                            word.append(QChar(QChar::ReplacementCharacter)); // no such character
+                        } else if (QChar::requiresSurrogates(value)) {
+                            word.append(QChar(QChar::highSurrogate(value)));
+                            word.append(QChar(QChar::lowSurrogate(value)));
                         } else {
-                            word.append(QChar(char16_t(h1)));
+                            word.append(QChar(char16_t(value)));
                         }
                         break;
                     }
@@ -287,12 +317,10 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                                     i < 2 && pos < length && data[pos] >= u'0' && data[pos] <= u'7';
                                     ++i)
                                 value = value * 8 + (data[pos++] - u'0');
-                            word.append(QChar(char16_t(value)));
+                            word.append(QChar(char16_t(value & 0xff)));
                         } else {
-                            {
-                                word.append(QChar(u'\\'));
-                                word.append(QChar(e));
-                            }
+                            word.append(QChar(u'\\'));
+                            word.append(QChar(e));
                         }
                     }
                 }
@@ -326,7 +354,8 @@ QString VShell::quoteArg(const QString &word)
 {
     if (word.isEmpty())
         return QStringLiteral("''");
-    bool quote = needsQuotingAsWord(word);
+    // A leading "=" would make one shell put a command's path in its place.
+    bool quote = word.startsWith(QLatin1Char('=')) || needsQuotingAsWord(word);
     for (qsizetype i = 0; !quote && i < word.size(); ++i)
         quote = inTable(quoteTable, word.at(i).unicode());
     // A lone surrogate has no encoding; some encoders write "?", which the shell would glob.

@@ -4,6 +4,7 @@
 #include "tessel_export.h"
 
 #include <QtCore/qlist.h>
+#include <QtCore/qobjectdefs.h>
 #include <QtCore/qshareddata.h>
 #include <QtCore/qstring.h>
 
@@ -27,6 +28,12 @@ class VProcessInfoPrivate;
  */
 class TESSEL_EXPORT VProcessInfo
 {
+    Q_GADGET
+    Q_PROPERTY(bool valid READ isValid CONSTANT) ///< what isValid() returns
+    Q_PROPERTY(qint64 pid READ pid CONSTANT) ///< what pid() returns
+    Q_PROPERTY(QString name READ name CONSTANT) ///< what name() returns
+    Q_PROPERTY(QString user READ user CONSTANT) ///< what user() returns
+    Q_PROPERTY(QString command READ command CONSTANT) ///< what command() returns
 public:
     /** An invalid record: pid() is -1 and every text empty. */
     VProcessInfo();

@@ -3,6 +3,7 @@
 
 #include "tessel_export.h"
 
+#include <QtCore/qobjectdefs.h>
 #include <QtCore/qshareddata.h>
 
 class VMemoryInfoPrivate;
@@ -17,6 +18,14 @@ class VMemoryInfoPrivate;
  */
 class TESSEL_EXPORT VMemoryInfo
 {
+    Q_GADGET
+    Q_PROPERTY(quint64 totalPhysical READ totalPhysical CONSTANT) ///< what totalPhysical() returns
+    Q_PROPERTY(quint64 freePhysical READ freePhysical CONSTANT) ///< what freePhysical() returns
+    Q_PROPERTY(quint64 availablePhysical READ availablePhysical CONSTANT) ///< what availablePhysical() returns
+    Q_PROPERTY(quint64 cached READ cached CONSTANT) ///< what cached() returns
+    Q_PROPERTY(quint64 buffers READ buffers CONSTANT) ///< what buffers() returns
+    Q_PROPERTY(quint64 totalSwapFile READ totalSwapFile CONSTANT) ///< what totalSwapFile() returns
+    Q_PROPERTY(quint64 freeSwapFile READ freeSwapFile CONSTANT) ///< what freeSwapFile() returns
 public:
     /** Takes a snapshot. */
     VMemoryInfo();

@@ -3,6 +3,7 @@
 
 #include "tessel_export.h"
 
+#include <QtCore/qobjectdefs.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qstringlist.h>
 
@@ -25,6 +26,26 @@ class VOSReleasePrivate;
  */
 class TESSEL_EXPORT VOSRelease
 {
+    Q_GADGET
+    Q_PROPERTY(QString name READ name CONSTANT) ///< what name() returns
+    Q_PROPERTY(QString version READ version CONSTANT) ///< what version() returns
+    Q_PROPERTY(QString id READ id CONSTANT) ///< what id() returns
+    Q_PROPERTY(QStringList idLike READ idLike CONSTANT) ///< what idLike() returns
+    Q_PROPERTY(QString versionCodename READ versionCodename CONSTANT) ///< what versionCodename() returns
+    Q_PROPERTY(QString versionId READ versionId CONSTANT) ///< what versionId() returns
+    Q_PROPERTY(QString prettyName READ prettyName CONSTANT) ///< what prettyName() returns
+    Q_PROPERTY(QString ansiColor READ ansiColor CONSTANT) ///< what ansiColor() returns
+    Q_PROPERTY(QString cpeName READ cpeName CONSTANT) ///< what cpeName() returns
+    Q_PROPERTY(QString homeUrl READ homeUrl CONSTANT) ///< what homeUrl() returns
+    Q_PROPERTY(QString documentationUrl READ documentationUrl CONSTANT) ///< what documentationUrl() returns
+    Q_PROPERTY(QString supportUrl READ supportUrl CONSTANT) ///< what supportUrl() returns
+    Q_PROPERTY(QString bugReportUrl READ bugReportUrl CONSTANT) ///< what bugReportUrl() returns
+    Q_PROPERTY(QString privacyPolicyUrl READ privacyPolicyUrl CONSTANT) ///< what privacyPolicyUrl() returns
+    Q_PROPERTY(QString buildId READ buildId CONSTANT) ///< what buildId() returns
+    Q_PROPERTY(QString variant READ variant CONSTANT) ///< what variant() returns
+    Q_PROPERTY(QString variantId READ variantId CONSTANT) ///< what variantId() returns
+    Q_PROPERTY(QString logo READ logo CONSTANT) ///< what logo() returns
+    Q_PROPERTY(QStringList extraKeys READ extraKeys CONSTANT) ///< what extraKeys() returns
 public:
     /**
      * Reads @p filePath, or when it is empty the system's file ("/etc/os-release", else

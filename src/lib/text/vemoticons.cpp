@@ -315,31 +315,36 @@ inline bool isSpaceChar(QChar c)
 
 } // namespace
 
-QString VTextToHTMLPrivate::replaceEmoticons(QString html)
+namespace {
+const EmoticonTable &emoticonTable()
 {
     static const EmoticonTable table;
+    return table;
+}
+// Enough to see a whole key and the character after it.
+constexpr qsizetype keyLookahead = 32;
+} // namespace
 
+void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool atEnd)
+{
+    const EmoticonTable &table = emoticonTable();
     // Every emoji is at most as long as its key, so the replacement is done in place: what is
-    // written never reaches what is still to be read.
-    const qsizetype n = html.size();
-    QChar *const data = html.data();
-    qsizetype written = 0; // end of the output, at or before copied
-    qsizetype pos = 0;
-    qsizetype copied = 0; // end of the last replacement
-    bool inTag = false;
-    bool inLink = false;
-    bool ampersand = false;
-    QChar previous = u' ';
-
+    // written never reaches what is still to be read. Short of the end, a position is looked at
+    // only with a whole key's worth of text after it, and a search that finds nothing before n
+    // waits for more text.
     const QStringView view(data, n);
-    while (pos < n) {
+    const qsizetype stopAt = atEnd ? n : n - keyLookahead;
+    while (pos < stopAt) {
         const QChar c = view[pos];
         if (inTag) {
             // Tags and link texts are skipped whole: the conversion escapes every ">" and "<"
             // that is not markup.
             const qsizetype gt = view.indexOf(u'>', pos);
-            if (gt < 0)
-                break;
+            if (gt < 0) {
+                if (atEnd)
+                    pos = n;
+                return;
+            }
             if ((gt > pos ? view[gt - 1] : previous) == u'a')
                 inLink = false;
             inTag = false;
@@ -357,13 +362,16 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
         }
         if (inLink) {
             const qsizetype lt = view.indexOf(u'<', pos);
-            if (lt < 0)
-                break;
+            if (lt < 0) {
+                if (atEnd)
+                    pos = n;
+                return;
+            }
             previous = view[lt - 1];
             pos = lt;
             continue;
         }
-        if (c != u'<' && c != u'&') {
+        if (c != u'&') {
             // Plain text: only "<", "&" and a key's first character right after whitespace or
             // ">" need a closer look. Everything else just moves previous along.
             bool afterStart = isSpaceChar(previous) || previous == u'>';
@@ -377,18 +385,18 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
                                 && table.mayStartKey(u, view[next + 1].unicode())))
                     break;
                 afterStart = cl & StartAfter;
-                if (++next == n)
+                if (++next >= stopAt)
                     break;
-                if (const qsizetype run = noStopRun(view.utf16(), next, n)) {
+                if (const qsizetype run = noStopRun(view.utf16(), next, stopAt)) {
                     next += run;
-                    if (next == n)
+                    if (next >= stopAt)
                         break;
                     const char16_t b = view[next - 1].unicode();
                     const quint8 bl = b < 128 ? table.classes[b] : (QChar::isSpace(b) ? StartAfter : 0);
                     afterStart = bl & StartAfter;
                 } else if (!afterStart) {
-                    next += quietRun(view.utf16() + next, view.utf16() + n);
-                    if (next == n)
+                    next += quietRun(view.utf16() + next, view.utf16() + stopAt);
+                    if (next >= stopAt)
                         break;
                 }
             }
@@ -398,16 +406,16 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
                 continue;
             }
         }
-        if (c == u'&')
-            ampersand = true;
         if (isSpaceChar(previous) || previous == u'>') {
             if (const Emoticon *e = table.longestAt(view.sliced(pos))) {
                 const qsizetype end = pos + e->key.size();
                 const bool delimited = end == n || view[end] == u'<' || view[end] == u'&'
-                        || view[end].isNull() || isSpaceChar(view[end]);
-                const bool hadAmpersand = ampersand;
-                ampersand = false;
+                        || view[end].isNull() || isSpaceChar(view[end])
+                        // what a NUL of the input became
+                        || view[end] == QChar(QChar::ReplacementCharacter);
+                const bool hadAmpersand = ampersand || c == u'&';
                 if (delimited) {
+                    ampersand = false;
                     if (written != copied)
                         memmove(static_cast<void *>(data + written), data + copied,
                                 (pos - copied) * sizeof(QChar));
@@ -427,6 +435,9 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
                     qsizetype next = pos;
                     while (next < n && view[next] != u';' && view[next] != u'<')
                         ++next;
+                    if (next == n && !atEnd)
+                        return; // where it ends is not known yet
+                    ampersand = false;
                     if (next < n && view[next] == u';')
                         ++next;
                     else
@@ -435,15 +446,32 @@ QString VTextToHTMLPrivate::replaceEmoticons(QString html)
                     pos = next;
                     continue;
                 }
+                ampersand = false;
             }
         }
+        if (c == u'&')
+            ampersand = true;
         previous = c;
         ++pos;
     }
+}
+
+qsizetype VTextToHTMLPrivate::EmoticonPass::finish(QChar *data, qsizetype n)
+{
     if (copied == 0)
-        return html;
+        return n;
     if (written != copied)
         memmove(static_cast<void *>(data + written), data + copied, (n - copied) * sizeof(QChar));
-    html.truncate(written + n - copied);
+    return written + n - copied;
+}
+
+QString VTextToHTMLPrivate::replaceEmoticons(QString html)
+{
+    EmoticonPass pass;
+    const qsizetype n = html.size();
+    pass.advance(html.data(), n, true);
+    if (!pass.replacedAny())
+        return html;
+    html.truncate(pass.finish(html.data(), n));
     return html;
 }

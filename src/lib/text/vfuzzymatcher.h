@@ -14,6 +14,7 @@
  * The score rewards matches at the start, consecutive runs, matches after "_" or a space and
  * camel-case humps; it penalises leading and unmatched characters. A bounded search looks for a
  * better placement than the first one found. At most 256 pattern characters can be matched.
+ * matchPath() ranks file paths instead, where "/" separates the words that matter.
  * All functions are reentrant and allocate nothing but their results.
  */
 namespace VFuzzyMatcher {
@@ -47,7 +48,13 @@ enum class RangeType : unsigned char {
  */
 TESSEL_EXPORT bool matchSimple(QStringView pattern, QStringView str);
 
-/** Scores the best placement of @p pattern in @p str found by the bounded search. */
+/**
+ * Scores the best placement of @p pattern in @p str found by the bounded search.
+ *
+ * Every unmatched character costs a point, so a long candidate can match with a negative score
+ * and then sorts below the non-matches (score 0) for a caller that sorts by score alone: check
+ * isMatch first.
+ */
 TESSEL_EXPORT MatchResult match(QStringView pattern, QStringView str);
 
 /**
@@ -56,6 +63,26 @@ TESSEL_EXPORT MatchResult match(QStringView pattern, QStringView str);
  */
 TESSEL_EXPORT QList<MatchRange> matchedRanges(
         QStringView pattern, QStringView str, RangeType type = RangeType::OnlyFullMatch);
+/**
+ * Scores @p pattern against a file path. Matches exactly the candidates that matchSimple()
+ * accepts, but ranks them for paths: "/", ".", "-", "_" and a space start words (as do
+ * camel-case humps), contiguous runs and matches in the last path component count most, and
+ * neither the characters before the first match nor the depth of the path cost anything; a gap
+ * between matched characters costs a little, growing with its length up to a fixed amount.
+ * The best placement is always found (no search limit). A match scores at least 2 points per
+ * pattern character, so every match sorts above the non-matches; an empty pattern scores 0.
+ * Scores compare only with other matchPath() scores for the same pattern. The cost grows with
+ * the pattern length times the path length.
+ */
+TESSEL_EXPORT MatchResult matchPath(QStringView pattern, QStringView path);
+
+/**
+ * The ranges of @p path that the placement chosen by matchPath() covers, in ascending order,
+ * as matchedRanges() gives them for match(). With RangeType::AnyMatch a partial match gives
+ * the characters of the pattern found in order before the path ended.
+ */
+TESSEL_EXPORT QList<MatchRange> matchedPathRanges(
+        QStringView pattern, QStringView path, RangeType type = RangeType::OnlyFullMatch);
 } // namespace VFuzzyMatcher
 
 Q_DECLARE_TYPEINFO(VFuzzyMatcher::MatchRange, Q_PRIMITIVE_TYPE);

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
 #endif
 
 namespace {
@@ -92,8 +96,10 @@ public:
         m_begin = m_string.data();
         m_end = m_begin;
         m_limit = m_begin + capacity;
+        adviseHugePages();
     }
     qsizetype size() const { return m_end - m_begin; }
+    QChar *data() { return m_begin; }
     QStringView view() const { return QStringView(m_begin, m_end); }
     void truncate(qsizetype n) { m_end = m_begin + n; }
     HtmlBuffer &operator+=(QStringView v)
@@ -126,10 +132,32 @@ public:
     QString take()
     {
         m_string.resize(size());
+        // The buffer was sized for a text heavy with links; give the rest back when it is a
+        // lot (shrinking in place, without a copy, as a rule).
+        if (m_string.capacity() - m_string.size() > m_string.size() / 2 + 4096)
+            m_string.squeeze();
         return std::move(m_string);
     }
 
 private:
+    // A large buffer is fresh memory from the kernel, faulted in page by page as it is written:
+    // with small pages that is one fault per 2 K characters, a cost that grows the time per
+    // character of large texts. Huge pages take that out where the system allows them. Only
+    // buffers that the allocator surely maps on their own (32 MB and more) are advised, so
+    // that the setting never sticks to memory of the heap that others reuse.
+    void adviseHugePages()
+    {
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+        constexpr quintptr huge = 2 * 1024 * 1024;
+        if (quintptr(m_limit) - quintptr(m_begin) < 32 * 1024 * 1024)
+            return;
+        const quintptr begin = (quintptr(m_begin) + huge - 1) & ~(huge - 1);
+        const quintptr end = quintptr(m_limit) & ~(huge - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    }
+
     void reserve(qsizetype n)
     {
         if (m_limit - m_end >= n)
@@ -139,6 +167,7 @@ private:
         m_begin = m_string.data();
         m_end = m_begin + used;
         m_limit = m_begin + m_string.size();
+        adviseHugePages();
     }
     QString m_string;
     QChar *m_begin;
@@ -249,7 +278,9 @@ struct Scanner
           maxUrlLen(urlLen),
           maxAddressLen(addressLen),
           flags(f),
-          result(t.size() + t.size() / 2 + 16)
+          // Room for text as link-heavy as mail, so that the buffer grows about never: only
+          // what is written is backed by memory.
+          result(2 * t.size() + 64)
     {
     }
 
@@ -272,7 +303,23 @@ struct Scanner
     }
     void flush() { flush(pos); }
 
-    bool atUrlStart(qsizetype p) const;
+    // The length of the URL prefix that starts at @p p, or 0 where no URL can start.
+    qsizetype urlPrefixAt(qsizetype p) const;
+    bool atUrlStart(qsizetype p) const { return urlPrefixAt(p) > 0; }
+    // Whether the enclosed form's closing character @p closing is met within the URL length
+    // limit by a read from @p from. Without it the read would run to the next stop, dropping
+    // the whitespace of all the text on the way.
+    bool closingFollows(qsizetype from, QChar closing);
+    struct ClosingCache
+    {
+        char16_t closing = 0;
+        qsizetype from = -1;
+        qsizetype found = -1; // first closing character at or after from, -1 for none
+    };
+    ClosingCache closingCache[4];
+    qsizetype stopFrom = -1;
+    qsizetype stopFound = -1; // first character that ends any URL at or after stopFrom, or length
+    qsizetype prefixLength = 0; // of the URL read last
     QStringView readUrl(bool *badUrl, bool *hasParen);
     QString urlBuffer; // the URL when whitespace inside it was dropped
     bool tryUrl(bool *badUrl);
@@ -306,6 +353,9 @@ static void appendEscaped(HtmlBuffer &out, QStringView in)
         case u'"':
             entity = u"&quot;";
             break;
+        case u'\0':
+            entity = u"\uFFFD";
+            break;
         default:
             continue;
         }
@@ -331,38 +381,46 @@ void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView li
     result += u"</a>";
 }
 
-bool Scanner::atUrlStart(qsizetype p) const
+qsizetype Scanner::urlPrefixAt(qsizetype p) const
 {
     if (p >= length)
-        return false;
+        return 0;
     if (!mayStartUrl(at(p).unicode()))
-        return false;
+        return 0;
     if (p > 0) {
         const QChar before = at(p - 1);
         const char16_t u = before.unicode();
         if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u)) : before.isLetterOrNumber())
-            return false;
+            return 0;
     }
     const qsizetype left = length - p;
     const QChar *const t = text.constData() + p;
-    auto is = [t, left](const char *prefix) {
-        for (qsizetype i = 0; prefix[i]; ++i) {
+    auto is = [t, left](const char *prefix) -> qsizetype {
+        qsizetype i = 0;
+        for (; prefix[i]; ++i) {
             if (i >= left || t[i].unicode() != char16_t(uchar(prefix[i])))
-                return false;
+                return 0;
         }
-        return true;
+        return i;
+    };
+    auto any = [&is](std::initializer_list<const char *> prefixes) -> qsizetype {
+        for (const char *prefix : prefixes) {
+            if (const qsizetype n = is(prefix))
+                return n;
+        }
+        return 0;
     };
     switch (t[0].unicode()) {
     case u'h':
-        return is("http://") || is("https://");
+        return any({ "http://", "https://" });
     case u'v':
         return is("vnc://");
     case u'f':
-        return is("fish://") || is("ftp://") || is("ftps://") || is("ftp.") || is("file://");
+        return any({ "fish://", "ftp://", "ftps://", "ftp.", "file://" });
     case u's':
-        return is("sftp://") || is("smb://");
+        return any({ "sftp://", "smb://" });
     case u'i':
-        return is("irc://") || is("ircs://");
+        return any({ "irc://", "ircs://" });
     case u'm':
         return is("mailto:");
     case u'w':
@@ -374,15 +432,55 @@ bool Scanner::atUrlStart(qsizetype p) const
     case u'x':
         return is("xmpp:");
     default:
-        return false;
+        return 0;
     }
+}
+
+// Whitespace, or a character a URL can hold.
+static inline bool isUrlOrSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u < 0x7F)
+        return true;
+    return c.isSpace() || (u >= 0x20 && c.isPrint());
+}
+
+bool Scanner::closingFollows(qsizetype from, QChar closing)
+{
+    // Both searches only move forward as the scan does, so all tries together read the text
+    // once per closing character.
+    if (stopFrom < 0 || from < stopFrom || (stopFound < from)) {
+        stopFrom = from;
+        stopFound = length;
+        for (qsizetype k = from; k < length; ++k) {
+            if (!isUrlOrSpace(at(k))) {
+                stopFound = k;
+                break;
+            }
+        }
+    }
+    ClosingCache *cache = nullptr;
+    for (ClosingCache &c : closingCache) {
+        if (c.closing == closing.unicode() || c.closing == 0) {
+            c.closing = closing.unicode();
+            cache = &c;
+            break;
+        }
+    }
+    Q_ASSERT(cache);
+    if (cache->from < 0 || from < cache->from || (cache->found >= 0 && cache->found < from)) {
+        cache->from = from;
+        cache->found = text.indexOf(closing, from);
+    }
+    return cache->found >= 0 && cache->found < stopFound && cache->found - from <= maxUrlLen;
 }
 
 QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
 {
     QString &url = urlBuffer;
     url.clear();
-    if (!atUrlStart(pos))
+    prefixLength = urlPrefixAt(pos);
+    if (prefixLength == 0)
         return QStringView();
 
     QChar closing;
@@ -404,7 +502,8 @@ QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
             break;
         }
     }
-    const bool enclosed = !closing.isNull();
+    // Only a closing character that does follow makes the enclosed form.
+    const bool enclosed = !closing.isNull() && closingFollows(pos, closing);
 
     // Without skipped whitespace the URL is a slice of the input: copy it once at the end.
     const qsizetype start = pos;
@@ -417,8 +516,7 @@ QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
         const QChar c = at(pos);
         const char16_t u = c.unicode();
         const bool space = u == u' ' || (u < 0x20 ? c.isSpace() : (u >= 0x7F && c.isSpace()));
-        const bool printable = (u >= 0x20 && u < 0x7F) || (!(u < 0x20) && c.isPrint());
-        if (!(printable || space))
+        if (!space && !isUrlOrSpace(c))
             break;
         if (enclosed ? c == closing : space)
             break;
@@ -528,6 +626,12 @@ bool Scanner::tryUrl(bool *badUrl)
         --pos;
         if (!at(pos).isSpace())
             --trimmed;
+    }
+
+    // Nothing left after the prefix ("www.", "http://?"): no link to nowhere.
+    if (url.sliced(std::min(prefixLength, url.size())).trimmed().isEmpty()) {
+        pos = start;
+        return false;
     }
 
     QLatin1String scheme("");
@@ -839,7 +943,7 @@ QString VTextToHTML::convertToHtml(
     quint8 table[128];
     for (int c = 0; c < 128; ++c) {
         quint8 cl = charClass(QChar(c));
-        if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@'
+        if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@' || c == 0
                 || (preserveWhitespace && c == u'\t'))
             cl |= Stop;
         if (preserveWhitespace && c == u' ')
@@ -853,7 +957,20 @@ QString VTextToHTML::convertToHtml(
         table[c] = cl;
     }
 
+    // Emoticons are replaced right behind the scan, while the HTML is still in the cache. The
+    // scan may still take back the local part of an address (at most 5 output characters for
+    // each of maxAddressLen input characters), so the pass stays that far behind.
+    const bool emoticons = flags & ReplaceEmoticons;
+    VTextToHTMLPrivate::EmoticonPass emoticonPass;
+    constexpr qsizetype emoticonStep = 16384;
+    const qsizetype emoticonLag = 5 * qsizetype(std::max(maxAddressLen, 0)) + 64;
+    qsizetype nextEmoticonStep = emoticonLag + emoticonStep;
+
     while (s.pos < length) {
+        if (emoticons && s.result.size() >= nextEmoticonStep) {
+            emoticonPass.advance(s.result.data(), s.result.size() - emoticonLag, false);
+            nextEmoticonStep = s.result.size() + emoticonStep;
+        }
         const QChar ch = plainText.at(s.pos);
         const char16_t u = ch.unicode();
 
@@ -972,13 +1089,21 @@ QString VTextToHTML::convertToHtml(
             s.flush();
             s.result += QStringView(u"&gt;");
             break;
+        case u'\0':
+            // Never raw into HTML, where parsers treat it each their own way.
+            s.flush();
+            s.result += QChar(QChar::ReplacementCharacter);
+            break;
         default:
             if (links) {
                 bool badUrl = false;
                 if (mayStartUrl(u) && s.tryUrl(&badUrl))
                     continue;
-                if (badUrl)
-                    return plainText.toHtmlEscaped();
+                if (badUrl) {
+                    HtmlBuffer escaped(length + length / 8 + 16);
+                    appendEscaped(escaped, plainText);
+                    return escaped.take();
+                }
                 if (u == u'@' && s.tryAddress())
                     continue;
                 if (phoneNumbers && s.tryPhoneNumber())
@@ -995,7 +1120,10 @@ QString VTextToHTML::convertToHtml(
     }
     s.flush();
 
-    if (flags & ReplaceEmoticons)
-        return VTextToHTMLPrivate::replaceEmoticons(s.result.take());
+    if (emoticons) {
+        const qsizetype n = s.result.size();
+        emoticonPass.advance(s.result.data(), n, true);
+        s.result.truncate(emoticonPass.finish(s.result.data(), n));
+    }
     return s.result.take();
 }

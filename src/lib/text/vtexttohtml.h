@@ -41,6 +41,12 @@ Q_FLAG_NS(Options)
  * URLs longer than @p maxUrlLen and e-mail addresses longer than @p maxAddressLen characters
  * stay plain (escaped) text. A URL that ends in a double quote followed by ">" makes the whole
  * result the escaped input, without links, line breaks or emoticons.
+ *
+ * A URL right after "<", ">", "[" or a double quote may span spaces and line breaks (which are
+ * dropped from the link) only when the matching closing character (">", "<", "]", the double
+ * quote) follows within @p maxUrlLen characters; otherwise it ends at the first whitespace like
+ * any other URL. A prefix with nothing after it once trailing punctuation is trimmed ("www.",
+ * "http://?") is not linked. U+0000 is replaced by U+FFFD, the replacement character.
  */
 TESSEL_EXPORT QString convertToHtml(const QString &plainText, const Options &flags = {},
         int maxUrlLen = 4096, int maxAddressLen = 255);

@@ -107,6 +107,14 @@ private:
  */
 class TESSEL_EXPORT VUser
 {
+    Q_GADGET
+    Q_PROPERTY(bool valid READ isValid CONSTANT) ///< what isValid() returns
+    Q_PROPERTY(bool superUser READ isSuperUser CONSTANT) ///< what isSuperUser() returns
+    Q_PROPERTY(QString loginName READ loginName CONSTANT) ///< what loginName() returns
+    Q_PROPERTY(QString homeDir READ homeDir CONSTANT) ///< what homeDir() returns
+    Q_PROPERTY(QString shell READ shell CONSTANT) ///< what shell() returns
+    Q_PROPERTY(QString faceIconPath READ faceIconPath CONSTANT) ///< what faceIconPath() returns
+    Q_PROPERTY(QStringList groupNames READ groupNames CONSTANT) ///< what groupNames() returns
 public:
     /** Which user id describes the running process. */
     enum UIDMode {
@@ -196,6 +204,10 @@ Q_DECLARE_SHARED(VUser)
  */
 class TESSEL_EXPORT VUserGroup
 {
+    Q_GADGET
+    Q_PROPERTY(bool valid READ isValid CONSTANT) ///< what isValid() returns
+    Q_PROPERTY(QString name READ name CONSTANT) ///< what name() returns
+    Q_PROPERTY(QStringList userNames READ userNames CONSTANT) ///< what userNames() returns
 public:
     /** The primary group of VUser(@p mode). */
     explicit VUserGroup(VUser::UIDMode mode = VUser::UseEffectiveUid);

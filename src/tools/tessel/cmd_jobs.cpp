@@ -61,7 +61,6 @@ private:
         }
     }
 
-    enum { UserDefinedError = 100 };
     QTimer m_timer;
     int m_steps;
     int m_stepTime;

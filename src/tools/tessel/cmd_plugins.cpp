@@ -31,6 +31,29 @@ void addBuildTreePluginPath()
 
 const QString examplesDirectory = QStringLiteral("tessel/examples");
 
+// The library's own warnings while the tour loads a plugin, shown as part of the explanation
+// rather than as a raw line on stderr that reads like a failure of the tour.
+QStringList *capturedWarnings = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void captureLibraryWarnings(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    if (capturedWarnings && type == QtWarningMsg && qstrcmp(context.category, "vx.tessel") == 0)
+        capturedWarnings->append(msg);
+    else if (previousHandler)
+        previousHandler(type, context, msg);
+}
+
+VPluginFactory::LoadResult loadExplained(const VPluginMetaData &md, QStringList *warnings)
+{
+    capturedWarnings = warnings;
+    previousHandler = qInstallMessageHandler(captureLibraryWarnings);
+    VPluginFactory::LoadResult loaded = VPluginFactory::loadFactory(md);
+    qInstallMessageHandler(previousHandler);
+    capturedWarnings = nullptr;
+    return loaded;
+}
+
 // The plugins of one absolute directory, in file-name order; the first of several with one id wins.
 QList<VPluginMetaData> pluginsIn(
         const QString &directory, VPluginMetaData::VPluginMetaDataOptions options)
@@ -208,13 +231,17 @@ bool tourPlugins(QTextStream &out)
             << (md.name().isEmpty() ? QStringLiteral("(no name)") : md.name()).leftJustified(16)
             << ' ' << license << Qt::endl;
         // Loading shows what the factory check makes of each library.
-        const VPluginFactory::LoadResult loaded = VPluginFactory::loadFactory(md);
+        QStringList warnings;
+        const VPluginFactory::LoadResult loaded = loadExplained(md, &warnings);
         out << "      "
             << (loaded.object ? QStringLiteral("loads as the factory %1")
                                         .arg(QLatin1String(
                                                 loaded.object->metaObject()->className()))
                               : loaded.translatedMessage)
             << Qt::endl;
+        for (const QString &warning : std::as_const(warnings))
+            out << "      (an application sees the library warn on stderr: \"" << warning
+                << "\")" << Qt::endl;
     }
     return true;
 }

@@ -45,8 +45,10 @@ int runSplit(const QStringList &args)
     VShell::Errors error;
     const QStringList words =
             VShell::splitArgs(parser.positionalArguments().first(), options, &error);
-    if (error != VShell::SplitOk)
-        return failure(QLatin1String(QMetaEnum::fromType<VShell::Errors>().valueToKey(error)));
+    if (error == VShell::SplitBadQuote)
+        return failure(QStringLiteral("unterminated quote or escape"));
+    if (error == VShell::SplitHasMeta)
+        return failure(QStringLiteral("shell meta-character or variable assignment"));
     for (const QString &w : words) {
         out() << w;
         if (parser.isSet(nul))
@@ -107,7 +109,9 @@ int runExpand(const QStringList &args)
     }
     const QString result = VMacroExpander::expandMacrosShellQuote(templ, map, c);
     if (result.isNull())
-        return failure(QStringLiteral("the command has an open quote or an unbalanced bracket"));
+        return failure(QStringLiteral("cannot expand safely: the command has an open quote or an "
+                                      "unbalanced bracket, or a value cannot be quoted where it "
+                                      "stands"));
     out() << result << Qt::endl;
     return ExitOk;
 }

@@ -45,7 +45,13 @@ struct Block
 class FuzzyFilter
 {
 public:
-    explicit FuzzyFilter(const QString &pattern) : m_pattern(pattern) { }
+    // Rank as paths always (Yes) or when the first lines look like paths (Auto).
+    enum class Paths { Auto, Yes };
+    FuzzyFilter(const QString &pattern, Paths paths)
+        : m_pattern(pattern), m_pathsMode(paths), m_paths(paths == Paths::Yes)
+    {
+    }
+    bool paths() const { return m_paths; }
 
     bool run(int fd, QString *error);
     std::vector<Candidate> sortedMatches();
@@ -56,12 +62,34 @@ private:
     void filter(Block &block, quint32 index);
 
     const QString m_pattern;
+    const Paths m_pathsMode;
+    bool m_paths; // decided before the first worker starts
     std::deque<Block> m_blocks; // addresses stay put while it grows
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::vector<std::pair<Block *, quint32>> m_queue; // pointers: the deque may grow meanwhile
     bool m_done = false;
 };
+
+// Whether most of the first lines name files: at least 90 % of the first 1000 non-empty lines
+// contain a "/".
+static bool looksLikePaths(const QByteArray &data)
+{
+    int lines = 0;
+    int withSlash = 0;
+    for (qsizetype start = 0; start < data.size() && lines < 1000;) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        if (end > start) {
+            ++lines;
+            if (memchr(data.constData() + start, '/', end - start))
+                ++withSlash;
+        }
+        start = end + 1;
+    }
+    return lines > 0 && withSlash * 10 >= lines * 9;
+}
 
 void FuzzyFilter::filter(Block &block, quint32 index)
 {
@@ -93,7 +121,9 @@ void FuzzyFilter::filter(Block &block, quint32 index)
         }
 
         if (VFuzzyMatcher::matchSimple(m_pattern, line)) {
-            const VFuzzyMatcher::MatchResult r = VFuzzyMatcher::match(m_pattern, line);
+            const VFuzzyMatcher::MatchResult r = m_paths
+                    ? VFuzzyMatcher::matchPath(m_pattern, line)
+                    : VFuzzyMatcher::match(m_pattern, line);
             if (r.isMatch)
                 block.matches.push_back({ r.score, index, quint32(start), quint32(length) });
         }
@@ -164,6 +194,8 @@ bool FuzzyFilter::run(int fd, QString *error)
         if (data.endsWith('\n'))
             data.chop(1);
 
+        if (m_blocks.empty() && m_pathsMode == Paths::Auto)
+            m_paths = looksLikePaths(data);
         std::unique_lock<std::mutex> lock(m_mutex);
         const quint32 index = quint32(m_blocks.size());
         m_blocks.push_back(Block { data, {} });
@@ -198,6 +230,11 @@ std::vector<Candidate> FuzzyFilter::sortedMatches()
     }
     if (all.empty())
         return all;
+    // Among paths of equal score the shorter is more likely the one meant.
+    if (m_paths) {
+        std::stable_sort(all.begin(), all.end(),
+                [](const Candidate &a, const Candidate &b) { return a.length < b.length; });
+    }
 
     const auto [minIt, maxIt] = std::minmax_element(all.begin(), all.end(),
             [](const Candidate &a, const Candidate &b) { return a.score < b.score; });
@@ -257,10 +294,13 @@ private:
     bool m_failed = false;
 };
 
-QByteArray markRanges(const QString &pattern, const QByteArray &lineBytes, bool terminal)
+QByteArray markRanges(
+        const QString &pattern, const QByteArray &lineBytes, bool terminal, bool paths = false)
 {
     const QString line = QString::fromUtf8(lineBytes);
-    const QList<VFuzzyMatcher::MatchRange> ranges = VFuzzyMatcher::matchedRanges(pattern, line);
+    const QList<VFuzzyMatcher::MatchRange> ranges = paths
+            ? VFuzzyMatcher::matchedPathRanges(pattern, line)
+            : VFuzzyMatcher::matchedRanges(pattern, line);
     const QLatin1String open(terminal ? "\033[1m" : "[");
     const QLatin1String close(terminal ? "\033[0m" : "]");
     QString marked;
@@ -285,8 +325,12 @@ int runFuzzy(const QStringList &args)
             QStringLiteral("scores"), QStringLiteral("Print each line's score before it"));
     const QCommandLineOption ranges(
             QStringLiteral("ranges"), QStringLiteral("Mark the matched characters"));
+    const QCommandLineOption paths(QStringLiteral("paths"),
+            QStringLiteral("Rank the lines as file paths (the default when at least 90 % of "
+                           "the first 1000 lines contain a \"/\")"));
     parser.addOption(scores);
     parser.addOption(ranges);
+    parser.addOption(paths);
     parser.addPositionalArgument(QStringLiteral("PATTERN"), QStringLiteral("What to look for"));
     parser.addPositionalArgument(
             QStringLiteral("FILE"), QStringLiteral("Candidate lines (default: standard input)"));
@@ -306,7 +350,8 @@ int runFuzzy(const QStringList &args)
                                    .arg(positional.at(1), QString::fromLocal8Bit(strerror(errno))));
     }
 
-    FuzzyFilter filter(pattern);
+    FuzzyFilter filter(pattern,
+            parser.isSet(paths) ? FuzzyFilter::Paths::Yes : FuzzyFilter::Paths::Auto);
     QString error;
     const bool readOk = filter.run(fd, &error);
     if (fd != STDIN_FILENO)
@@ -327,7 +372,8 @@ int runFuzzy(const QStringList &args)
             output.append('\t');
         }
         if (withRanges)
-            output.append(markRanges(pattern, QByteArray::fromRawData(line, c.length), terminal));
+            output.append(markRanges(pattern, QByteArray::fromRawData(line, c.length), terminal,
+                    filter.paths()));
         else
             output.append(line, c.length);
         output.append('\n');

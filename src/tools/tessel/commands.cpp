@@ -33,7 +33,7 @@ static const Command commands[] = {
     { "signals", "SIGNAL... [--count N]", "Print each Unix signal received", runSignals },
     { "user", "[NAME|UID] [--json]", "Show an account", runUser },
     { "group", "[NAME|GID] [--json]", "Show a group and its members", runGroup },
-    { "fuzzy", "PATTERN [FILE] [--scores] [--ranges]",
+    { "fuzzy", "PATTERN [FILE] [--scores] [--ranges] [--paths]",
       "Print the lines that fuzzily match PATTERN, best first; exit 1 if none", runFuzzy },
     { "html",
       "[--preserve-whitespace] [--emoticons] [--no-links] [--markup] [--phone] [--max-url N] "
