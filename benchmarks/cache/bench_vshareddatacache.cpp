@@ -1,6 +1,8 @@
 // Shared data cache throughput beside LMDB, memcached and the machine's own limit (a memcpy under
-// one process-shared mutex), for one and four processes. Comparisons that are not installed are
-// skipped. BENCH_SECONDS sets the time per measurement (default 0.2).
+// one process-shared mutex), for 1, 2, 4, 8 and 16 processes, then the targets checked against
+// the same run. Comparisons that are not installed are skipped. BENCH_SECONDS sets the time per
+// measurement (default 0.2), BENCH_REPEAT how many measurements each cell takes the best of
+// (default 3), BENCH_PROCESSES a comma-separated list of process counts, BENCH_ONLY the backends.
 // Run: make bench, or cmake --build build --target run_bench_vshareddatacache
 
 #include <VSharedDataCache>
@@ -12,7 +14,10 @@
 #include <QtCore/qstring.h>
 #include <QtCore/qtemporarydir.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <tuple>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -148,16 +153,26 @@ public:
     {
         if (mdb_env_create(&env) != 0)
             return false;
-        mdb_env_set_mapsize(env, size_t(4) << 30);
-        if (mdb_env_open(env, QFile::encodeName(dir).constData(), MDB_NOSYNC, 0600) != 0)
+        mdb_env_set_mapsize(env, size_t(1) << 30);
+        // Its fastest safe-for-a-cache settings: no syncs, writes straight into the map.
+        if (mdb_env_open(env, QFile::encodeName(dir).constData(),
+                    MDB_NOSYNC | MDB_NOMETASYNC | MDB_WRITEMAP, 0600)
+                != 0)
             return false;
         MDB_txn *txn;
         mdb_txn_begin(env, nullptr, 0, &txn);
         mdb_dbi_open(txn, nullptr, 0, &dbi);
-        return mdb_txn_commit(txn) == 0;
+        if (mdb_txn_commit(txn) != 0)
+            return false;
+        // One read transaction per process, reset after each get and renewed for the next,
+        // as its documentation recommends for frequent readers.
+        return mdb_txn_begin(env, nullptr, MDB_RDONLY, &reader) == 0 && (mdb_txn_reset(reader), true);
     }
     void close() override
     {
+        if (reader)
+            mdb_txn_abort(reader);
+        reader = nullptr;
         if (env)
             mdb_env_close(env);
         env = nullptr;
@@ -184,23 +199,23 @@ public:
     }
     bool get(size_t key, QByteArray *out) override
     {
-        MDB_txn *txn;
-        if (mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) != 0)
+        if (mdb_txn_renew(reader) != 0)
             return false;
         MDB_val k { size_t(keys8[key].size()), const_cast<char *>(keys8[key].constData()) };
         MDB_val v;
-        const bool found = mdb_get(txn, dbi, &k, &v) == 0;
+        const bool found = mdb_get(reader, dbi, &k, &v) == 0;
         if (found) {
             out->resize(qsizetype(v.mv_size));
             memcpy(out->data(), v.mv_data, v.mv_size);
         }
-        mdb_txn_abort(txn);
+        mdb_txn_reset(reader);
         return found;
     }
 
 private:
     QString dir;
     MDB_env *env = nullptr;
+    MDB_txn *reader = nullptr;
     MDB_dbi dbi = 0;
 };
 #endif
@@ -282,7 +297,7 @@ struct Shared
 {
     std::atomic<int> ready;
     std::atomic<int> go;
-    long long ops[8];
+    long long ops[64];
 };
 static Shared *shared;
 
@@ -324,7 +339,7 @@ static long long runLoop(Backend &b, Op op, const QByteArray &value, unsigned se
     }
 }
 
-// Nanoseconds per operation over all processes together (aggregate throughput), or -1.
+// Million operations per second over all processes together (aggregate throughput), or -1.
 static double measure(Backend &b, Op op, int processes, int valueSize, const QByteArray &value)
 {
     b.reset();
@@ -333,7 +348,7 @@ static double measure(Backend &b, Op op, int processes, int valueSize, const QBy
             b.put(i, value);
     }
     if (processes == 1)
-        return secondsPerCell * 1e9 / double(runLoop(b, op, value, 1));
+        return double(runLoop(b, op, value, 1)) / secondsPerCell / 1e6;
 
     b.close();
     shared->ready = 0;
@@ -365,7 +380,7 @@ static double measure(Backend &b, Op op, int processes, int valueSize, const QBy
         total += shared->ops[p];
     }
     b.open(valueSize);
-    return ok && total > 0 ? secondsPerCell * 1e9 / double(total) : -1;
+    return ok && total > 0 ? double(total) / secondsPerCell / 1e6 : -1;
 }
 
 // glibc's large-copy path slows down badly when destination and source differ in alignment by 1
@@ -465,18 +480,39 @@ int main(int argc, char **argv)
 #endif
     backends.push_back(std::make_unique<MemcpyBackend>());
 
-    std::printf("ns per operation, all processes together; cache of %u MiB\n", CacheBytes >> 20);
+    // BENCH_ONLY keeps the backends whose names it contains, e.g. "cache,LMDB".
+    if (qEnvironmentVariableIsSet("BENCH_ONLY")) {
+        const QStringList only = qEnvironmentVariable("BENCH_ONLY").split(QLatin1Char(','));
+        backends.erase(std::remove_if(backends.begin(), backends.end(),
+                               [&](const std::unique_ptr<Backend> &b) {
+                                   return !only.contains(QLatin1String(b->name()));
+                               }),
+                backends.end());
+    }
+    std::vector<int> processCounts { 1, 2, 4, 8, 16 };
+    const int repeats = qEnvironmentVariableIsSet("BENCH_REPEAT")
+            ? std::max(1, qEnvironmentVariableIntValue("BENCH_REPEAT"))
+            : 3;
+    if (qEnvironmentVariableIsSet("BENCH_PROCESSES")) {
+        processCounts.clear();
+        for (const QString &n : qEnvironmentVariable("BENCH_PROCESSES").split(QLatin1Char(',')))
+            processCounts.push_back(std::clamp(n.toInt(), 1, 64));
+    }
+    // results[op][size][processes] for the cache (index 0) and LMDB, in Mops/s.
+    std::map<std::tuple<int, int, int, QString>, double> results;
+    std::printf("Million operations per second, all processes together; cache of %u MiB\n",
+            CacheBytes >> 20);
     std::printf("%-10s %6s %5s %2s", "operation", "value", "set", "p");
     for (const auto &b : backends)
         std::printf(" %14s", b->name());
-    std::printf("   ratios of the others to cache\n");
+    std::printf("   cache / other\n");
     for (int valueSize : { 100, 4096, 65536 }) {
         const QByteArray value(valueSize, 'v');
-        // Item bytes of a quarter of the cache, capped by its index, or four times the cache.
+        // Item bytes of a quarter of the cache, or four times the cache.
         const unsigned page = valueSize < 512 ? 512 : unsigned(valueSize);
         const size_t pages = CacheBytes / page;
         const size_t itemPages = (size_t(valueSize) + 16) / page + 1;
-        const size_t fits = std::max<size_t>(8, std::min(pages / itemPages / 4, pages / 2 / 4));
+        const size_t fits = std::max<size_t>(8, pages / itemPages / 4);
         const size_t beyond = 4 * size_t(CacheBytes) / size_t(valueSize);
         for (bool evicting : { false, true }) {
             workingSet = evicting ? beyond : fits;
@@ -488,10 +524,14 @@ int main(int argc, char **argv)
             }
             for (auto &b : backends)
                 b->open(valueSize);
-            for (Op op : { Insert, FindHit, FindMiss, Mix }) {
+            for (Op op : { FindHit, FindMiss, Insert, Mix }) {
                 if (evicting && (op == FindHit || op == FindMiss))
                     continue;
-                for (int processes : { 1, 4 }) {
+                for (int processes : processCounts) {
+                    // Stores beyond the cache's size only at two process counts: they measure
+                    // eviction, not scaling.
+                    if (evicting && processes != 1 && processes != 4)
+                        continue;
                     const QString row = QStringLiteral("%1 %2 %3 %4")
                                                 .arg(QLatin1String(opNames[op]))
                                                 .arg(valueSize)
@@ -501,15 +541,24 @@ int main(int argc, char **argv)
                         continue;
                     std::printf("%-10s %6d %5s %2d", opNames[op], valueSize,
                             evicting ? "4x" : "fits", processes);
-                    std::vector<double> ns;
+                    std::vector<double> rate;
                     for (auto &b : backends) {
-                        ns.push_back(measure(*b, op, processes, valueSize, value));
-                        std::printf(" %14.0f", ns.back());
+                        // The best of a few runs: the machine is shared, and every backend is
+                        // measured the same way.
+                        double best = -1;
+                        for (int run = 0; run < repeats; ++run)
+                            best = std::max(best, measure(*b, op, processes, valueSize, value));
+                        rate.push_back(best);
+                        if (!evicting)
+                            results[{ op, valueSize, processes, QLatin1String(b->name()) }] =
+                                    rate.back();
+                        std::printf(" %14.2f", rate.back());
                         std::fflush(stdout);
                     }
                     std::printf("  ");
-                    for (size_t i = 1; i < ns.size(); ++i)
-                        std::printf(" %s %.1fx", backends[i]->name(), ns[i] / ns[0]);
+                    for (size_t i = 1; i < rate.size(); ++i)
+                        std::printf(" %s %.2fx", backends[i]->name(),
+                                rate[i] > 0 ? rate[0] / rate[i] : 0.0);
                     std::printf("\n");
                 }
             }
@@ -517,6 +566,45 @@ int main(int argc, char **argv)
                 b->close();
         }
     }
+
+    // The targets, each a ratio of two cells of the table above.
+    const auto cell = [&](Op op, int size, int processes, const char *backend) {
+        const auto it = results.find({ op, size, processes, QLatin1String(backend) });
+        return it == results.end() ? -1.0 : it->second;
+    };
+    int missed = 0;
+    const auto target = [&](const char *what, double ratio, double wanted) {
+        if (ratio < 0)
+            return;
+        const bool met = ratio >= wanted;
+        missed += !met;
+        std::printf("  %-58s %6.2fx  (at least %.1fx)  %s\n", what, ratio, wanted,
+                met ? "met" : "MISSED");
+    };
+    const auto ratio = [&](double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; };
+    std::printf("\nTargets (cache / LMDB unless said otherwise, fits set)\n");
+    for (int size : { 100, 4096 }) {
+        for (int p : { 4, 16 }) {
+            const QByteArray what = QStringLiteral("find-hit %1 B, %2 processes").arg(size).arg(p).toUtf8();
+            target(what.constData(), ratio(cell(FindHit, size, p, "cache"), cell(FindHit, size, p, "LMDB")), 1.0);
+        }
+        const QByteArray scale = QStringLiteral("find-hit %1 B, 4 processes / 1 process (cache)").arg(size).toUtf8();
+        target(scale.constData(), ratio(cell(FindHit, size, 4, "cache"), cell(FindHit, size, 1, "cache")), 2.5);
+        const QByteArray one = QStringLiteral("find-hit %1 B, 1 process").arg(size).toUtf8();
+        target(one.constData(), ratio(cell(FindHit, size, 1, "cache"), cell(FindHit, size, 1, "LMDB")), 2.0);
+    }
+    for (int size : { 100, 4096, 65536 }) {
+        const QByteArray what = QStringLiteral("insert %1 B, 1 process").arg(size).toUtf8();
+        target(what.constData(), ratio(cell(Insert, size, 1, "cache"), cell(Insert, size, 1, "LMDB")), 2.0);
+    }
+    for (int size : { 100, 4096, 65536 }) {
+        for (int p : processCounts) {
+            const QByteArray what = QStringLiteral("mix 90/10 %1 B, %2 processes").arg(size).arg(p).toUtf8();
+            target(what.constData(), ratio(cell(Mix, size, p, "cache"), cell(Mix, size, p, "LMDB")), 1.5);
+        }
+    }
+    std::printf("%d target(s) missed\n", missed);
+
     for (int valueSize : { 100, 4096, 65536 })
         VSharedDataCache::deleteCache(CacheBackend::cacheName(valueSize));
     if (memcachedPid > 0) {

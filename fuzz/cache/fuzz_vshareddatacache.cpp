@@ -13,7 +13,8 @@
 
 // The lock area holds live lock state that no reader can validate; garbage there only makes
 // waits run into their bound. It is rebuilt for the chosen kind so that runs stay fast, and a
-// set-up left half done (which waits two seconds by design) is read as not set up.
+// set-up left half done (which waits two seconds by design) is read as not set up. The boot id
+// is made this boot's, or every input would be rebuilt before its tables are read.
 static void normaliseLockState(QByteArray &bytes)
 {
     if (bytes.size() < 96)
@@ -23,8 +24,11 @@ static void normaliseLockState(QByteArray &bytes)
     memcpy(&state, segment, 4);
     state = (state & 1) ? 2 : 0;
     memcpy(segment, &state, 4);
-    qint32 kind;
-    memcpy(&kind, segment + 72, 4);
+    if (bytes.size() >= 112)
+        memcpy(segment + 96, currentBootId().constData(), 16);
+    qint32 stored;
+    memcpy(&stored, segment + 72, 4);
+    const qint32 kind = lockKindOf(stored);
     memset(segment + 8, 0, 64);
     if (kind == LockMutex) {
         pthread_mutexattr_t attr;
@@ -67,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         cache.insert(QStringLiteral("small"), QByteArray(100, 's'));
         cache.insert(QStringLiteral("large"), QByteArray(3000, 'l'));
         cache.find(QStringLiteral("small"), &value);
+        cache.remove(QStringLiteral("k1"));
+        cache.contains(QStringLiteral("k1"));
         cache.totalSize();
         cache.freeSize();
         cache.itemCount();

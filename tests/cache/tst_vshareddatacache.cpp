@@ -4,6 +4,7 @@
 #include <VSharedDataCache>
 
 #include <QtCore/qdir.h>
+#include <QtCore/qelapsedtimer.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qhash.h>
 #include <QtCore/qprocess.h>
@@ -43,11 +44,21 @@ struct SegmentFile
         reload();
     }
 
+    void truncate(qint64 size)
+    {
+        QVERIFY(QFile::resize(path, size));
+        reload();
+    }
+
     quint32 pageSize() const { return at<quint32>(88); }
     quint32 pages() const { return at<quint32>(76) / pageSize(); }
-    quint32 slotCount() const { return pages() / 2; }
-    static qint64 slotOffset(int slot) { return 96 + 40 * slot; }
-    qint64 pageTableOffset() const { return 96 + 40 * qint64(slotCount()); }
+    quint32 freePages() const { return at<quint32>(128); }
+    quint32 bucketCount() const { return std::max(1u, (pages() + 14) / 15); }
+    quint32 slotCount() const { return bucketCount() * 15; }
+    static qint64 tagOffset(quint32 slot) { return 256 + 128 * (slot / 15) + 4 + 4 * (slot % 15); }
+    static qint64 bucketStartOffset(quint32 slot) { return tagOffset(slot) + 60; }
+    qint64 slotOffset(quint32 slot) const { return 256 + 128 * qint64(bucketCount()) + 32 * slot; }
+    qint64 pageTableOffset() const { return slotOffset(slotCount()); }
     qint32 pageOwner(quint32 page) const { return at<qint32>(pageTableOffset() + 4 * page); }
     qint64 pageOffset(quint32 page) const
     {
@@ -62,6 +73,15 @@ struct SegmentFile
                 return int(s);
         }
         return -1;
+    }
+    QList<int> usedSlots() const
+    {
+        QList<int> used;
+        for (quint32 s = 0; s < slotCount(); ++s) {
+            if (at<quint32>(slotOffset(s) + 8) > 0)
+                used << int(s);
+        }
+        return used;
     }
 
     QString path;
@@ -86,7 +106,7 @@ private Q_SLOTS:
     void storeAndFind();
     void tooLarge_data();
     void tooLarge();
-    void sameHashReplaces();
+    void sameHashBothKept();
     void evictionOrder_data();
     void evictionOrder();
     void clear();
@@ -101,10 +121,16 @@ private Q_SLOTS:
     void unsafeNames();
     void lockObjects();
     void lockHeldElsewhere();
+    void leftoverState_data();
+    void leftoverState();
+    void capacity_data();
+    void capacity();
+    void remove();
 
     void concurrentProcesses();
     void killedLockHolder();
     void simultaneousAttach();
+    void readersRaceRewriter();
 
 private:
     QString newName(const char *tag);
@@ -172,10 +198,12 @@ void tst_VSharedDataCache::sizing()
 
 void tst_VSharedDataCache::sizeRules()
 {
-    QCOMPARE(segmentBytes(1048576, 4096), 1056768u);
-    QCOMPARE(segmentBytes(131072, 512), 137728u);
-    QCOMPARE(segmentBytes(5000000, 4096), 5033984u);
-    QCOMPARE(segmentBytes(4096, 512), 4608u);
+    // Tables: 256 header bytes, 128 per bucket of 15 slots, 32 per slot, 4 per page; then the
+    // page area from the next page boundary.
+    QCOMPARE(segmentBytes(1048576, 4096), 12288u + 1048576u); // 256 pages, 18 buckets
+    QCOMPARE(segmentBytes(131072, 512), 12288u + 131072u);
+    QCOMPARE(segmentBytes(5000000, 4096), 57344u + 1221u * 4096); // 1221 pages, 82 buckets
+    QCOMPARE(segmentBytes(4096, 512), 1024u + 4096u); // 8 pages, one bucket
     QCOMPARE(pageSizeForItem(1u << 31), 262144u);
     QCOMPARE(ceilDiv(10, 4), 3u);
     QVERIFY_THROWS_EXCEPTION(VSDCCorrupted, ceilDiv(1, 0));
@@ -244,30 +272,41 @@ void tst_VSharedDataCache::segmentFormat()
     const auto after = time(nullptr);
 
     SegmentFile file(name);
-    QCOMPARE(file.bytes.size(), 137728);
+    QCOMPARE(file.bytes.size(), 143360);
     QCOMPARE(file.at<qint32>(0), 2);
-    QCOMPARE(file.at<quint8>(4), quint8(12));
-    QCOMPARE(file.at<qint32>(72), 1); // a process-shared mutex on this system
+    QCOMPARE(file.at<quint8>(4), quint8(13));
+    QCOMPARE(file.at<qint32>(72), 13 << 8 | 1); // a process-shared mutex on this system
     QCOMPARE(file.at<quint32>(76), 131072u);
-    QCOMPARE(file.at<quint32>(80), 255u);
     QCOMPARE(file.at<qint32>(84), 0);
     QCOMPARE(file.at<qint32>(88), 512);
     QVERIFY(file.at<quint32>(92) >= quint32(before) && file.at<quint32>(92) <= quint32(after));
+    QCOMPARE(file.bytes.mid(96, 16), currentBootId());
+    QCOMPARE(file.freePages(), 255u);
+    QCOMPARE(file.at<quint32>(132), 0u); // nobody holds the lock
+    QCOMPARE(file.at<quint32>(192) % 2, 0u);
 
+    // The key lives in the first free slot of its first bucket.
     const quint32 hash = 0x79b4cf81u;
-    const int slot = int(hash % 128);
-    const qint64 s = SegmentFile::slotOffset(slot);
+    QCOMPARE(file.bucketCount(), 18u);
+    const quint32 slot = hash % 18 * 15;
+    QCOMPARE(file.at<quint32>(256 + 128 * (hash % 18)) % 2, 0u); // the bucket's version
+    QCOMPARE(file.at<quint32>(SegmentFile::tagOffset(slot)), hash);
+    QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot)), 0);
+    QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot + 1)), -1);
+    const qint64 s = file.slotOffset(slot);
+    QCOMPARE(s, 256 + 18 * 128 + 32 * qint64(slot));
     QCOMPARE(file.at<quint32>(s), hash);
     QCOMPARE(file.at<quint32>(s + 4), 7u);
     QCOMPARE(file.at<quint32>(s + 8), 1u);
+    QCOMPARE(file.at<qint32>(s + 12), 0);
     QVERIFY(file.at<qint64>(s + 16) >= before && file.at<qint64>(s + 16) <= after);
     QCOMPARE(file.at<qint64>(s + 24), file.at<qint64>(s + 16));
-    QCOMPARE(file.at<qint32>(s + 32), 0);
-    QCOMPARE(file.at<qint32>(SegmentFile::slotOffset(slot + 1) + 32), -1);
-    QCOMPARE(file.pageOwner(0), slot);
+    QCOMPARE(file.at<qint32>(file.slotOffset(slot + 1) + 12), -1);
+    QCOMPARE(file.pageTableOffset(), 256 + 18 * 128 + 270 * 32);
+    QCOMPARE(file.pageOwner(0), qint32(slot));
     QCOMPARE(file.pageOwner(1), -1);
-    QCOMPARE(file.pageOffset(0), 6656);
-    QCOMPARE(file.bytes.mid(6656, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(6656 + 7));
+    QCOMPARE(file.pageOffset(0), 12288);
+    QCOMPARE(file.bytes.mid(12288, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 7));
 }
 
 void tst_VSharedDataCache::storeAndFind()
@@ -327,7 +366,8 @@ void tst_VSharedDataCache::tooLarge()
     QCOMPARE(found, stored ? value : QByteArray("old"));
 }
 
-void tst_VSharedDataCache::sameHashReplaces()
+// The index compares whole keys: two keys of one hash are two items.
+void tst_VSharedDataCache::sameHashBothKept()
 {
     QHash<quint32, QString> seen;
     QString first, second;
@@ -344,10 +384,15 @@ void tst_VSharedDataCache::sameHashReplaces()
     QVERIFY(cache.insert(first, "first"));
     QVERIFY(cache.insert(second, "second"));
     QByteArray value;
-    QVERIFY(!cache.find(first, &value));
+    QVERIFY(cache.find(first, &value));
+    QCOMPARE(value, QByteArray("first"));
     QVERIFY(cache.find(second, &value));
     QCOMPARE(value, QByteArray("second"));
-    QCOMPARE(cache.itemCount(), 1u);
+    QCOMPARE(cache.itemCount(), 2u);
+    QVERIFY(cache.remove(first));
+    QVERIFY(!cache.contains(first));
+    QVERIFY(cache.find(second, &value));
+    QCOMPARE(value, QByteArray("second"));
 }
 
 void tst_VSharedDataCache::evictionOrder_data()
@@ -389,9 +434,9 @@ void tst_VSharedDataCache::evictionOrder()
     for (int i = 0; i < 8; ++i) {
         const int slot = file.slotOf(QStringLiteral("k%1").arg(i));
         QVERIFY(slot >= 0);
-        file.patch<quint32>(SegmentFile::slotOffset(slot) + 8, hits[i]);
-        file.patch<qint64>(SegmentFile::slotOffset(slot) + 16, inserted[i]);
-        file.patch<qint64>(SegmentFile::slotOffset(slot) + 24, now - idle[i]);
+        file.patch<quint32>(file.slotOffset(slot) + 8, hits[i]);
+        file.patch<qint64>(file.slotOffset(slot) + 16, inserted[i]);
+        file.patch<qint64>(file.slotOffset(slot) + 24, now - idle[i]);
     }
 
     QVERIFY(cache.insert(QStringLiteral("new"), thirtyPages(QStringLiteral("new"))));
@@ -406,7 +451,7 @@ void tst_VSharedDataCache::evictionOrder()
     }
     // Eviction compacted the survivors: used pages form one run from the start.
     file.reload();
-    const quint32 used = file.pages() - file.at<quint32>(80);
+    const quint32 used = file.pages() - file.freePages();
     QCOMPARE(used, 7u * 30);
     for (quint32 page = 0; page < file.pages(); ++page)
         QCOMPARE(file.pageOwner(page) >= 0, page < used);
@@ -449,7 +494,7 @@ void tst_VSharedDataCache::damagedWhileAttached()
     QVERIFY(cache.insert(key, QByteArray(1000, 'v')));
     SegmentFile file(name);
     const qint64 offset =
-            field >= 0 ? field : SegmentFile::slotOffset(file.slotOf(key)) - field - 1;
+            field >= 0 ? field : file.slotOffset(file.slotOf(key)) - field - 1;
     file.patch<quint32>(offset, value);
 
     QByteArray found;
@@ -468,6 +513,7 @@ void tst_VSharedDataCache::damagedOnAttach_data()
     QTest::addColumn<quint32>("value");
     QTest::addColumn<int>("width");
     QTest::newRow("format version 11") << 4 << 11u << 1;
+    QTest::newRow("format version 12") << 4 << 12u << 1;
     QTest::newRow("page size 4097") << 88 << 4097u << 4;
     QTest::newRow("cache bytes beyond the file") << 76 << 64u * 1024 * 1024 << 4;
     QTest::newRow("unknown lock kind") << 72 << 9u << 4;
@@ -496,7 +542,7 @@ void tst_VSharedDataCache::damagedOnAttach()
     QVERIFY(cache.insert(QStringLiteral("new"), "value"));
     QVERIFY(cache.find(QStringLiteral("new"), nullptr));
     QCOMPARE(cache.totalSize(), 131072u);
-    QCOMPARE(SegmentFile(name).at<quint8>(4), quint8(12));
+    QCOMPARE(SegmentFile(name).at<quint8>(4), CacheFormatVersion);
 }
 
 void tst_VSharedDataCache::storedSizesWin_data()
@@ -547,15 +593,15 @@ void tst_VSharedDataCache::compactionKeepsItems()
 
     SegmentFile after(name);
     QCOMPARE(after.bytes.left(8), before.bytes.left(8));
-    QCOMPARE(after.bytes.mid(72, 24), before.bytes.mid(72, 24));
-    const quint32 used = after.pages() - after.at<quint32>(80);
+    QCOMPARE(after.bytes.mid(72, 56), before.bytes.mid(72, 56));
+    const quint32 used = after.pages() - after.freePages();
     QCOMPARE(used, 6u * 3 + 4u);
     for (quint32 page = 0; page < after.pages(); ++page)
         QCOMPARE(after.pageOwner(page) >= 0, page < used);
     for (auto it = items.cbegin(); it != items.cend(); ++it) {
         const int slot = after.slotOf(it.key());
         QVERIFY(slot >= 0);
-        const qint32 start = after.at<qint32>(SegmentFile::slotOffset(slot) + 32);
+        const qint32 start = after.at<qint32>(after.slotOffset(slot) + 12);
         QCOMPARE(after.pageOwner(quint32(start)), slot);
         QVERIFY(start == 0 || after.pageOwner(quint32(start - 1)) != slot);
         QCOMPARE(after.bytes.mid(after.pageOffset(quint32(start)), it.key().size() + 1),
@@ -631,16 +677,236 @@ void tst_VSharedDataCache::lockHeldElsewhere()
         QVERIFY(cache.insert(QStringLiteral("kept"), "value"));
     }
     SegmentFile file(name);
-    file.patch<qint32>(72, LockSpin);
+    file.patch<qint32>(72, storedLockKind(LockSpin));
     file.patch<qint32>(8, 1);
+    file.patch<quint32>(132, quint32(getpid())); // a holder that is alive
     VSharedDataCache cache(name, 0, 512);
     QVERIFY(!cache.insert(QStringLiteral("kept"), "other"));
-    QVERIFY(!cache.find(QStringLiteral("kept"), nullptr));
-    cache.clear();
+    QVERIFY(!cache.remove(QStringLiteral("kept")));
+    QVERIFY(!cache.clear());
     file.patch<qint32>(8, 0);
+    file.patch<quint32>(132, 0);
     QByteArray value;
     QVERIFY(cache.find(QStringLiteral("kept"), &value));
     QCOMPARE(value, QByteArray("value"));
+}
+
+
+// Files as a crash, a power loss, a copied cache directory or a stray write leave them. Each is
+// found at once or within a fraction of the lock's bound, the cache is rebuilt empty, and
+// nothing it held before is returned other than exactly as stored.
+enum class Damage {
+    MutexLeftLocked,
+    SemaphoreZeroed,
+    SpinHeldByDeadProcess,
+    GarbageLockArea,
+    GarbageLockKind,
+    EarlierBoot,
+    TruncatedHeader,
+    ZeroedTables,
+    PageTableFilled,
+    ItemSizesBeyondPages,
+    TagsWithoutItems,
+    FreeCountWrong,
+    SequenceLeftOdd,
+};
+Q_DECLARE_METATYPE(Damage)
+
+void tst_VSharedDataCache::leftoverState_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("mutex saved while locked") << Damage::MutexLeftLocked << 0u;
+    QTest::newRow("semaphore over zeroed area") << Damage::SemaphoreZeroed << 0u;
+    QTest::newRow("spin lock of a dead process") << Damage::SpinHeldByDeadProcess << 0u;
+    QTest::newRow("garbage lock area") << Damage::GarbageLockArea << 0u;
+    QTest::newRow("garbage lock kind") << Damage::GarbageLockKind << 0x41414141u;
+    QTest::newRow("bare lock kind of an older version") << Damage::GarbageLockKind << 1u;
+    QTest::newRow("locked during an earlier boot") << Damage::EarlierBoot << 0u;
+    QTest::newRow("truncated to 95 bytes") << Damage::TruncatedHeader << 95u;
+    QTest::newRow("tables zeroed") << Damage::ZeroedTables << 0u;
+    QTest::newRow("page table of zeros") << Damage::PageTableFilled << 0u;
+    QTest::newRow("page table of sevens") << Damage::PageTableFilled << 7u;
+    QTest::newRow("page table of 0x7fffffff") << Damage::PageTableFilled << 0x7fffffffu;
+    QTest::newRow("item sizes beyond their pages") << Damage::ItemSizesBeyondPages << 600u;
+    QTest::newRow("item sizes far beyond") << Damage::ItemSizesBeyondPages << 1000000u;
+    QTest::newRow("tags without items") << Damage::TagsWithoutItems << 0u;
+    QTest::newRow("free page count wrong") << Damage::FreeCountWrong << 0u;
+    QTest::newRow("writer died mid-change") << Damage::SequenceLeftOdd << 0u;
+}
+
+void tst_VSharedDataCache::leftoverState()
+{
+    QFETCH(Damage, damage);
+    QFETCH(quint32, value);
+    const QString name = newName("leftover");
+    QMap<QString, QByteArray> stored;
+    {
+        VSharedDataCache cache(name, 0, 512);
+        for (int i = 0; i < 12; ++i) {
+            const QString key = QStringLiteral("item%1").arg(i);
+            stored[key] = valueFor(key, quint32(i));
+            QVERIFY(cache.insert(key, stored[key]));
+        }
+    }
+    SegmentFile file(name);
+    switch (damage) {
+    case Damage::MutexLeftLocked:
+        // Lock word, count, owner thread and user count of a mutex whose owner is long gone.
+        for (int i = 0; i < 4; ++i)
+            file.patch<quint32>(8 + 4 * i, i % 2 ? 1u : 999999u);
+        break;
+    case Damage::SemaphoreZeroed:
+        file.patch<qint32>(72, storedLockKind(LockSemaphore));
+        file.patch<quint64>(8, 0);
+        file.patch<quint64>(16, 0);
+        break;
+    case Damage::SpinHeldByDeadProcess: {
+        QProcess gone;
+        gone.start(QStringLiteral("true"));
+        QVERIFY(gone.waitForFinished(10000));
+        file.patch<qint32>(72, storedLockKind(LockSpin));
+        file.patch<qint32>(8, 1);
+        file.patch<quint32>(132, quint32(gone.processId()));
+        break;
+    }
+    case Damage::GarbageLockArea:
+        for (int i = 0; i < 20; ++i)
+            file.patch<char>(8 + i, 'A');
+        break;
+    case Damage::GarbageLockKind:
+        file.patch<quint32>(72, value);
+        break;
+    case Damage::EarlierBoot:
+        for (int i = 0; i < 4; ++i)
+            file.patch<quint32>(8 + 4 * i, i % 2 ? 1u : 999999u);
+        file.patch<quint8>(96, quint8(file.at<quint8>(96) ^ 0xFF));
+        break;
+    case Damage::TruncatedHeader:
+        file.truncate(value);
+        break;
+    case Damage::ZeroedTables:
+        for (qint64 o = 256; o < file.pageTableOffset() + 4 * qint64(file.pages()); o += 4)
+            file.bytes.replace(o, 4, QByteArray(4, '\0'));
+        {
+            QFile f(file.path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file.bytes);
+        }
+        break;
+    case Damage::PageTableFilled: {
+        QByteArray table;
+        for (quint32 p = 0; p < file.pages(); ++p)
+            table.append(reinterpret_cast<const char *>(&value), 4);
+        file.bytes.replace(file.pageTableOffset(), table.size(), table);
+        QFile f(file.path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file.bytes);
+        break;
+    }
+    case Damage::ItemSizesBeyondPages:
+        for (int slot : file.usedSlots())
+            file.patch<quint32>(file.slotOffset(slot) + 4,
+                    file.at<quint32>(file.slotOffset(slot) + 4) + value);
+        break;
+    case Damage::TagsWithoutItems:
+        for (quint32 slot = 0; slot < file.slotCount(); slot += 2)
+            file.patch<quint32>(SegmentFile::tagOffset(slot), 0x12345);
+        break;
+    case Damage::FreeCountWrong:
+        file.patch<quint32>(128, 2);
+        break;
+    case Damage::SequenceLeftOdd:
+        file.patch<quint32>(192, 7);
+        break;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    VSharedDataCache cache(name, 0, 512);
+    QByteArray found;
+    // Whatever comes back is exactly what was stored: never a torn or foreign value.
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (cache.find(it.key(), &found))
+            QCOMPARE(found, it.value());
+    }
+    cache.insert(QStringLiteral("first"), "1");
+    // A lock nobody holds costs a fraction of the 10 s bound, once.
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+
+    timer.restart();
+    for (int round = 0; round < 3; ++round) {
+        const QString key = QStringLiteral("later%1").arg(round);
+        QVERIFY(cache.insert(key, valueFor(key, 1)));
+        QVERIFY(cache.find(key, &found));
+        QCOMPARE(found, valueFor(key, 1));
+        QVERIFY(cache.remove(key));
+    }
+    QVERIFY(cache.clear());
+    QCOMPARE(cache.freeSize(), 256u * 512u);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    const SegmentFile after(name);
+    QCOMPARE(after.at<quint8>(4), CacheFormatVersion);
+    QCOMPARE(after.bytes.mid(96, 16), currentBootId());
+}
+
+// Stores evict only when space or index is really full: below half of what the sizes promise,
+// at most one item in a hundred may be missing (none is, by design).
+void tst_VSharedDataCache::capacity_data()
+{
+    QTest::addColumn<uint>("cacheSize");
+    QTest::addColumn<uint>("itemSize");
+    QTest::addColumn<int>("valueSize");
+    QTest::newRow("one page each") << 1048576u << 512u << 100;
+    QTest::newRow("two pages each") << 1048576u << 512u << 700;
+    QTest::newRow("64 MiB, items of about 100 bytes") << 67108864u << 256u << 100;
+}
+
+void tst_VSharedDataCache::capacity()
+{
+    QFETCH(uint, cacheSize);
+    QFETCH(uint, itemSize);
+    QFETCH(int, valueSize);
+    VSharedDataCache cache(newName("capacity"), cacheSize, itemSize);
+    const unsigned pageSize = cache.pageSize();
+    const int itemPages = int((valueSize + 16 + pageSize - 1) / pageSize);
+    const int half = int(cacheSize / pageSize) / itemPages / 2;
+    const auto keyOf = [](int i) { return QStringLiteral("item-%1").arg(i, 6, 10, QLatin1Char('0')); };
+    for (int i = 0; i < half; ++i)
+        QVERIFY(cache.insert(keyOf(i), QByteArray(valueSize, char(i))));
+    int missing = 0;
+    QByteArray found;
+    for (int i = 0; i < half; ++i) {
+        if (!cache.find(keyOf(i), &found))
+            ++missing;
+        else
+            QCOMPARE(found, QByteArray(valueSize, char(i)));
+    }
+    QVERIFY2(missing * 100 <= half, qPrintable(QStringLiteral("%1 of %2").arg(missing).arg(half)));
+    QCOMPARE(cache.itemCount(), unsigned(half - missing));
+}
+
+void tst_VSharedDataCache::remove()
+{
+    const QString name = newName("remove");
+    VSharedDataCache cache(name, 0, 512);
+    VSharedDataCache other(name, 0, 512);
+    const unsigned empty = cache.freeSize();
+    QVERIFY(cache.insert(QStringLiteral("stale"), QByteArray(1500, 's')));
+    QVERIFY(cache.insert(QStringLiteral("kept"), "k"));
+    QVERIFY(other.contains(QStringLiteral("stale")));
+
+    QVERIFY(other.remove(QStringLiteral("stale")));
+    QVERIFY(!cache.find(QStringLiteral("stale"), nullptr));
+    QVERIFY(!cache.remove(QStringLiteral("stale")));
+    QVERIFY(!cache.remove(QStringLiteral("never stored")));
+    QCOMPARE(cache.freeSize(), empty - 512);
+    QByteArray value;
+    QVERIFY(cache.find(QStringLiteral("kept"), &value));
+    QCOMPARE(value, QByteArray("k"));
+    QVERIFY(cache.insert(QStringLiteral("stale"), "fresh"));
+    QVERIFY(other.find(QStringLiteral("stale"), &value));
+    QCOMPARE(value, QByteArray("fresh"));
 }
 
 static QProcess *startWorker(std::vector<std::unique_ptr<QProcess>> &workers,
@@ -748,6 +1014,35 @@ void tst_VSharedDataCache::simultaneousAttach()
         }
         QCOMPARE(initialised, 1);
     }
+}
+
+// Readers without the lock against writers that rewrite the same keys all the time: each value
+// is derived from its key and version, so a torn value or another key's shows.
+void tst_VSharedDataCache::readersRaceRewriter()
+{
+    const QString name = newName("race");
+    {
+        VSharedDataCache cache(name, 256 * 1024, 1024);
+        for (int i = 0; i < 64; ++i) {
+            const QString key = QStringLiteral("k%1").arg(i);
+            QVERIFY(cache.insert(key, valueFor(key, 0)));
+        }
+    }
+    std::vector<std::unique_ptr<QProcess>> workers;
+    const QString millis = QStringLiteral("2500");
+    for (int i = 0; i < 8; ++i)
+        startWorker(workers, worker(),
+                { QLatin1String(i < 2 ? "rewrite" : "read"), name, millis, QString::number(i + 1) });
+    int found = 0;
+    for (auto &p : workers) {
+        QVERIFY(p->waitForFinished(60000));
+        QCOMPARE(p->exitCode(), 0);
+        const auto report = workerReport(p.get());
+        QCOMPARE(report.value(QStringLiteral("corrupt"), -1), 0);
+        QCOMPARE(report.value(QStringLiteral("failed"), -1), 0);
+        found += report.value(QStringLiteral("found"));
+    }
+    QVERIFY(found > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_VSharedDataCache)

@@ -1,5 +1,7 @@
 // Worker processes for the shared data cache tests.
 //   vsdc_worker mix NAME ITERATIONS SEED   finds and stores derived values, reports what it saw
+//   vsdc_worker rewrite NAME MILLIS SEED   stores new versions of keys k0..k63 for MILLIS
+//   vsdc_worker read NAME MILLIS SEED      finds keys k0..k63 for MILLIS, checks every value
 //   vsdc_worker hold NAME                  stops for good half way through a store, lock held
 //   vsdc_worker attach NAME                waits for a line on stdin, then attaches and stores
 
@@ -9,6 +11,7 @@
 #include <VSharedDataCache>
 
 #include <QtCore/qcoreapplication.h>
+#include <QtCore/qelapsedtimer.h>
 #include <QtCore/qrandom.h>
 #include <QtCore/qstandardpaths.h>
 
@@ -50,6 +53,35 @@ int main(int argc, char **argv)
                 ++found;
                 if (!isValueOf(key, value))
                     ++corrupt;
+            }
+        }
+        std::printf(
+                "corrupt=%d found=%d inserted=%d failed=%d\n", corrupt, found, inserted, failed);
+        return 0;
+    }
+    if ((mode == QLatin1String("rewrite") || mode == QLatin1String("read")) && args.size() == 5) {
+        VSharedDataCache cache(name, 256 * 1024, 1024);
+        QRandomGenerator random(args.at(4).toUInt());
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 millis = args.at(3).toLongLong();
+        const bool writer = mode == QLatin1String("rewrite");
+        int corrupt = 0, found = 0, inserted = 0, failed = 0;
+        QByteArray value;
+        quint32 version = random.generate();
+        while (timer.elapsed() < millis) {
+            for (int i = 0; i < 64; ++i) {
+                const QString key = QStringLiteral("k%1").arg(random.bounded(64));
+                if (writer) {
+                    if (cache.insert(key, valueFor(key, ++version)))
+                        ++inserted;
+                    else
+                        ++failed;
+                } else if (cache.find(key, &value)) {
+                    ++found;
+                    if (!isValueOf(key, value))
+                        ++corrupt;
+                }
             }
         }
         std::printf(

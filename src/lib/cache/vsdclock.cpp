@@ -3,7 +3,9 @@
 #include <QtCore/qatomic.h>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -46,6 +48,69 @@ static timespec lockDeadline()
     return deadline;
 }
 
+// Waits are cut into slices so that a lock nobody holds any more is noticed well before the
+// deadline: a file copied or saved while locked, or a semaphore whose holder was killed.
+static constexpr long SliceNanoseconds = 40 * 1000 * 1000;
+static constexpr int UnclaimedSlicesLimit = 3;
+
+static timespec sliceEnd(const timespec &deadline)
+{
+    timespec t {};
+    clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_nsec += SliceNanoseconds;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_nsec -= 1000000000L;
+        ++t.tv_sec;
+    }
+    if (t.tv_sec > deadline.tv_sec || (t.tv_sec == deadline.tv_sec && t.tv_nsec > deadline.tv_nsec))
+        return deadline;
+    return t;
+}
+
+static bool reached(const timespec &deadline)
+{
+    timespec t {};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec > deadline.tv_sec
+            || (t.tv_sec == deadline.tv_sec && t.tv_nsec >= deadline.tv_nsec);
+}
+
+static quint32 cachedPid = 0;
+
+quint32 vsdcProcessId()
+{
+    if (Q_UNLIKELY(cachedPid == 0)) {
+        static const bool once = [] {
+            pthread_atfork(nullptr, nullptr, [] { cachedPid = quint32(getpid()); });
+            return true;
+        }();
+        Q_UNUSED(once);
+        cachedPid = quint32(getpid());
+    }
+    return cachedPid;
+}
+
+bool VSDCLock::holderGone()
+{
+    if (!owner)
+        return false;
+    const quint32 pid = owner->loadRelaxed();
+    if (pid == 0) {
+        // A holder records itself right after taking the lock; one that stays unrecorded for
+        // several slices is not there.
+        if (++unclaimedSlices < UnclaimedSlicesLimit)
+            return false;
+    } else {
+        unclaimedSlices = 0;
+        const bool gone = pid > 0x7FFFFFFFu || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+        if (!gone)
+            return false;
+    }
+    qCWarning(lcTessel) << "The cache lock is held by a process that no longer exists";
+    broken = true;
+    return true;
+}
+
 bool pthreadLock::setUp(bool &shared)
 {
     shared = false;
@@ -67,6 +132,7 @@ bool pthreadLock::lockFailed(int rc)
 {
     died = false;
     broken = false;
+    unclaimedSlices = 0;
     if (rc == EOWNERDEAD) {
         qCWarning(lcTessel) << "A process died while holding the cache lock";
         if (pthread_mutex_consistent(mutex) == 0) {
@@ -77,7 +143,8 @@ bool pthreadLock::lockFailed(int rc)
         broken = true;
         return false;
     }
-    if (rc == ENOTRECOVERABLE)
+    // Anything but a timeout means the lock state itself is unusable.
+    if (rc != ETIMEDOUT)
         broken = true;
     return false;
 }
@@ -113,7 +180,15 @@ bool pthreadTimedLock::acquire()
             cpuRelax();
     }
     const timespec deadline = lockDeadline();
-    return lockResult(pthread_mutex_timedlock(mutex, &deadline));
+    unclaimedSlices = 0;
+    for (;;) {
+        const timespec slice = sliceEnd(deadline);
+        const int rc = pthread_mutex_timedlock(mutex, &slice);
+        if (rc != ETIMEDOUT || reached(deadline))
+            return lockResult(rc);
+        if (holderGone())
+            return false;
+    }
 }
 
 bool semaphoreLock::setUp(bool &shared)
@@ -140,8 +215,23 @@ void semaphoreLock::release()
 
 bool semaphoreTimedLock::acquire()
 {
+    died = false;
+    broken = false;
+    unclaimedSlices = 0;
     const timespec deadline = lockDeadline();
-    return sem_timedwait(semaphore, &deadline) == 0;
+    for (;;) {
+        const timespec slice = sliceEnd(deadline);
+        if (sem_timedwait(semaphore, &slice) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != ETIMEDOUT) {
+            broken = true;
+            return false;
+        }
+        if (reached(deadline) || holderGone())
+            return false;
+    }
 }
 
 static QBasicAtomicInt *spinWord(int *word)
@@ -159,10 +249,28 @@ bool simpleSpinLock::setUp(bool &shared)
 
 bool simpleSpinLock::acquire()
 {
+    broken = false;
+    unclaimedSlices = 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (spinWord(word)->testAndSetAcquire(0, 1))
             return true;
         sched_yield();
+    }
+    // Only a word that is neither 0 nor 1 or a holder that is gone makes the lock unusable;
+    // a live holder just makes this operation fail.
+    const int value = spinWord(word)->loadRelaxed();
+    if (value != 0 && value != 1) {
+        broken = true;
+        return false;
+    }
+    for (int check = 0; check < UnclaimedSlicesLimit; ++check) {
+        if (holderGone())
+            return false;
+        if (!owner || owner->loadRelaxed() != 0)
+            return false;
+        usleep(SliceNanoseconds / 1000);
+        if (spinWord(word)->testAndSetAcquire(0, 1))
+            return true;
     }
     return false;
 }

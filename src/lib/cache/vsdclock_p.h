@@ -5,6 +5,7 @@
 
 #include "vtesselglobal_p.h"
 
+#include <QtCore/qatomic.h>
 #include <QtCore/qstring.h>
 
 #include <pthread.h>
@@ -35,13 +36,26 @@ public:
     // Set by a successful acquire() when the previous holder died holding the lock: whatever it
     // was writing may be half done.
     bool ownerDied() const { return died; }
-    // Set by a failed acquire() when the lock can never be taken again.
+    // Set by a failed acquire() when the lock can never be taken again: its state is invalid,
+    // or its holder is gone without releasing it.
     bool unrecoverable() const { return broken; }
 
+    // The word in which holders record their process id; a wait whose holder turns out to be
+    // gone ends early instead of running into the full bound.
+    void setOwnerWord(QBasicAtomicInteger<quint32> *word) { owner = word; }
+
 protected:
+    // Called between slices of a wait: true (and broken set) when the holder no longer exists
+    // or nobody has claimed the lock for several slices.
+    bool holderGone();
     bool died = false;
     bool broken = false;
+    int unclaimedSlices = 0;
+    QBasicAtomicInteger<quint32> *owner = nullptr;
 };
+
+// This process's id, without a system call per lock.
+TESSEL_AUTOTEST_EXPORT quint32 vsdcProcessId();
 
 class TESSEL_AUTOTEST_EXPORT pthreadLock : public VSDCLock
 {

@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static constexpr quint32 HeaderBytes = 96;
 static QBasicAtomicInt segmentsInitialised = Q_BASIC_ATOMIC_INITIALIZER(0);
 
 int vsdcSegmentsInitialised()
@@ -33,12 +32,40 @@ quint32 ceilDiv(quint32 a, quint32 b)
     return (a + b - 1) / b;
 }
 
+static quint32 bucketCountFor(quint32 pages)
+{
+    return std::max(1u, (pages + SlotsPerBucket - 1) / SlotsPerBucket);
+}
+
+static quint64 tablesEndFor(quint32 pages)
+{
+    const quint64 buckets = bucketCountFor(pages);
+    return HeaderBytes + buckets * sizeof(CacheBucket)
+            + buckets * SlotsPerBucket * sizeof(CacheIndexSlot) + 4ull * pages;
+}
+
 quint32 segmentBytes(quint32 cacheSize, quint32 pageSize)
 {
     const quint32 pages = ceilDiv(cacheSize, pageSize);
-    const quint32 tablesEnd = HeaderBytes + 40 * (pages / 2) + 4 * pages;
-    const quint32 pageAreaStart = ((tablesEnd + pageSize - 1) / pageSize) * pageSize;
-    return (pageAreaStart + pages * pageSize + 7) & ~7u;
+    const quint64 pageAreaStart = (tablesEndFor(pages) + pageSize - 1) / pageSize * pageSize;
+    const quint64 size = (pageAreaStart + quint64(pages) * pageSize + 7) & ~7ull;
+    if (size > 0xFFFFFFFFu)
+        throw VSDCCorrupted(QStringLiteral("Cache size %1 is too large").arg(cacheSize));
+    return quint32(size);
+}
+
+QByteArray currentBootId()
+{
+    static const QByteArray id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        QByteArray text;
+        if (file.open(QIODevice::ReadOnly))
+            text = file.readAll().trimmed();
+        QByteArray bytes = QByteArray::fromHex(text);
+        bytes.resize(16, '\0');
+        return bytes;
+    }();
+    return id;
 }
 
 quint32 pageSizeForItem(quint32 itemSize)
@@ -99,15 +126,19 @@ static CacheGeometry segmentGeometry(
     CacheGeometry g;
     g.pageSize = checkedPageSize(pageBytes);
     // Shifts and masks, not divisions.
-    g.pages = cacheBytes >> __builtin_ctz(g.pageSize);
-    g.slotCount = g.pages / 2;
+    g.pageShift = quint32(__builtin_ctz(g.pageSize));
+    g.pages = cacheBytes >> g.pageShift;
+    g.bucketCount = bucketCountFor(g.pages);
+    g.slotCount = g.bucketCount * SlotsPerBucket;
     // Computed wide: a damaged cacheBytes must not wrap into an address inside the mapping.
-    const quint64 tablesEnd = HeaderBytes + 40ull * g.slotCount + 4ull * g.pages;
-    const quint64 pageAreaStart = (tablesEnd + g.pageSize - 1) & ~quint64(g.pageSize - 1);
-    if (g.slotCount == 0 || pageAreaStart + quint64(g.pages) * g.pageSize > mapSize)
+    const quint64 pageAreaStart = (tablesEndFor(g.pages) + g.pageSize - 1) & ~quint64(g.pageSize - 1);
+    if (g.pages < 2 || pageAreaStart + quint64(g.pages) * g.pageSize > mapSize)
         throw VSDCCorrupted("Cache tables do not fit the mapped segment");
-    g.index = reinterpret_cast<CacheIndexSlot *>(segment + HeaderBytes);
-    g.pageTable = reinterpret_cast<PageOwner *>(segment + HeaderBytes + 40 * g.slotCount);
+    g.buckets = reinterpret_cast<CacheBucket *>(segment + HeaderBytes);
+    g.index = reinterpret_cast<CacheIndexSlot *>(segment + HeaderBytes
+            + quint64(g.bucketCount) * sizeof(CacheBucket));
+    g.pageTable = reinterpret_cast<PageOwner *>(
+            reinterpret_cast<char *>(g.index) + quint64(g.slotCount) * sizeof(CacheIndexSlot));
     g.pageArea = segment + pageAreaStart;
     return g;
 }
@@ -115,10 +146,18 @@ static CacheGeometry segmentGeometry(
 static void resetSegmentTables(const CacheGeometry &g, CacheSegmentHeader *header)
 {
     header->freePages = g.pages;
+    header->firstFreePage = 0;
     std::fill_n(g.pageTable, g.pages, -1);
     for (quint32 i = 0; i < g.slotCount; ++i) {
         g.index[i] = CacheIndexSlot {};
         g.index[i].startPage = -1;
+    }
+    for (quint32 b = 0; b < g.bucketCount; ++b) {
+        // Left even, whatever a dead writer left; readers see the change in the sequence.
+        CacheBucket &bucket = g.buckets[b];
+        bucket.version.storeRelaxed((bucket.version.loadRelaxed() + 2) & ~1u);
+        std::fill_n(bucket.tags, SlotsPerBucket, 0u);
+        std::fill_n(bucket.starts, SlotsPerBucket, -1);
     }
 }
 
@@ -134,9 +173,10 @@ static bool initialiseSegment(char *segment, quint32 mapSize, quint32 cacheSize,
         qCCritical(lcTessel) << "Internal error: Attempted to create a cache with 0-sized pages.";
         return false;
     }
-    header->lockKind = chooseLockKind();
+    const LockKind kind = chooseLockKind();
+    header->lockKind = storedLockKind(kind);
     {
-        std::unique_ptr<VSDCLock> lock(makeLock(header->lockKind, header->lockArea));
+        std::unique_ptr<VSDCLock> lock(makeLock(kind, header->lockArea));
         bool shared = false;
         if (!lock->setUp(shared)) {
             qCCritical(lcTessel) << "Unable to initialize the lock for the cache!";
@@ -150,6 +190,9 @@ static bool initialiseSegment(char *segment, quint32 mapSize, quint32 cacheSize,
     header->pageBytes.storeRelaxed(int(pageSize));
     header->formatVersion = CacheFormatVersion;
     header->stamp.storeRelaxed(quint32(time(nullptr)));
+    memcpy(header->bootId, currentBootId().constData(), sizeof header->bootId);
+    header->lockOwner.storeRelaxed(0);
+    header->sequence.storeRelaxed(0);
     try {
         resetSegmentTables(segmentGeometry(segment, mapSize, quint32(header->pageBytes.loadRelaxed()),
                                    header->cacheBytes),
@@ -184,9 +227,29 @@ void CacheMapping::detach(bool flush)
 void CacheMapping::waitUntilReady(quint32 cacheSize, quint32 pageSize)
 {
     auto *header = reinterpret_cast<CacheSegmentHeader *>(segment);
+    const QByteArray boot = currentBootId();
     for (useconds_t sleep = 8;;) {
-        if (header->initState.loadAcquire() == 2)
-            return;
+        if (header->initState.loadAcquire() == 2) {
+            if (header->formatVersion != CacheFormatVersion)
+                throw VSDCCorrupted("Cache was set up by another version");
+            if (memcmp(header->bootId, boot.constData(), sizeof header->bootId) == 0)
+                return;
+            // Set up during an earlier boot: no process of this boot uses it yet, and its lock
+            // state means nothing now. One process sets it up again in place; the others wait.
+            if (!header->initState.testAndSetAcquire(2, 1))
+                continue;
+            if (memcmp(header->bootId, boot.constData(), sizeof header->bootId) == 0) {
+                header->initState.fetchAndAddOrdered(1); // another process was quicker
+                return;
+            }
+            qCWarning(lcTessel) << "Rebuilding a cache left by an earlier boot";
+            if (!initialiseSegment(segment, mapSize, cacheSize, pageSize)) {
+                header->initState.storeRelease(0);
+                detach(false);
+                throw VSDCCorrupted("Unable to set up a cache left by an earlier boot");
+            }
+            continue;
+        }
         if (sleep >= (1u << 21)) {
             detach(false);
             throw VSDCCorrupted("Unable to acquire shared lock, is the cache corrupt?");
@@ -281,11 +344,26 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
 
     auto *header = reinterpret_cast<CacheSegmentHeader *>(m->segment);
     m->expectedKind = header->lockKind;
-    m->lock.reset(makeLock(m->expectedKind, header->lockArea));
-    if (!lockKindUsable(m->expectedKind)) {
+    const qint32 kind = lockKindOf(header->lockKind);
+    if (kind == LockNone || kind > LockSpin) {
+        m->detach(false);
+        throw VSDCCorrupted("Invalid cache lock type!");
+    }
+    m->lock.reset(makeLock(kind, header->lockArea));
+    m->lock->setOwnerWord(&header->lockOwner);
+    if (!lockKindUsable(kind)) {
         qCCritical(lcTessel)
                 << "Unable to setup shared cache lock, although it worked when created.";
         m->detach(false);
+    }
+    if (file) {
+        struct stat st
+        {
+        };
+        if (fstat(file->handle(), &st) == 0) {
+            m->device = quint64(st.st_dev);
+            m->inode = quint64(st.st_ino);
+        }
     }
     return m;
 }
@@ -309,6 +387,7 @@ void SharedCacheCore::attachSegment()
 {
     mapping.reset();
     header = nullptr;
+    tablesChecked = false;
 
     const quint32 pageSize = pageSizeForItem(itemSizeHint);
     const quint32 cacheSize = std::max({ requestedCacheSize, 256 * pageSize, MinimumCacheBytes });
@@ -317,8 +396,6 @@ void SharedCacheCore::attachSegment()
     if (!QDir().mkpath(dir))
         qCWarning(lcTessel) << "Failed to create cache dir" << dir;
     const quint32 size = segmentBytes(cacheSize, pageSize);
-    if (size < cacheSize)
-        throw VSDCCorrupted(QStringLiteral("Cache size %1 is too large").arg(cacheSize));
 
     {
         QFile file(path);
@@ -366,7 +443,8 @@ bool SharedCacheCore::headerLooksSane() const
     try {
         const int policy = header->policy.loadRelaxed();
         return mapping->mapSize == segmentBytes(header->cacheBytes, checkedPageSize())
-                && header->formatVersion == CacheFormatVersion && policy >= 0 && policy <= 3;
+                && header->formatVersion == CacheFormatVersion && policy >= 0 && policy <= 3
+                && lockKindOf(header->lockKind) != LockNone;
     } catch (const VSDCCorrupted &) {
         return false;
     }
@@ -393,5 +471,8 @@ void SharedCacheCore::rangeError()
 
 void SharedCacheCore::resetTables()
 {
-    resetSegmentTables(geometry(), header);
+    const CacheGeometry g = geometry();
+    CacheWriteMarks marks(header, g);
+    marks.all();
+    resetSegmentTables(g, header);
 }

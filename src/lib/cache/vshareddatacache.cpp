@@ -6,16 +6,52 @@
 #include <QtCore/qrandom.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <utility>
 #include <vector>
+#include <sys/stat.h>
 
 void (*vsdcInsertHook)() = nullptr;
 
-static quint32 probeSlot(quint32 hash, quint32 probe, quint32 slotCount)
+// Shared words that lock-free readers look at while a writer may change them.
+template <typename T> static inline T loadShared(const T &word)
 {
-    return (hash + (probe + probe * probe) / 2) % slotCount;
+    return __atomic_load_n(&word, __ATOMIC_RELAXED);
+}
+template <typename T> static inline void storeShared(T &word, T value)
+{
+    __atomic_store_n(&word, value, __ATOMIC_RELAXED);
+}
+
+static inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Pages an item of @p bytes takes; 64-bit so that a damaged size cannot wrap.
+static inline quint64 pagesFor(const CacheGeometry &g, quint64 bytes)
+{
+    return (bytes + g.pageSize - 1) >> g.pageShift;
+}
+
+// Whether slot @p slot's item lies in the pages that the page table gives it, no more, no less.
+static bool itemExtentOk(const CacheGeometry &g, quint32 slot, qint32 start, quint32 bytes)
+{
+    if (start < 0 || quint32(start) >= g.pages)
+        return false;
+    const quint64 count = pagesFor(g, bytes);
+    if (count == 0 || quint64(start) + count > g.pages)
+        return false;
+    const quint32 last = quint32(start) + quint32(count) - 1;
+    return loadShared(g.pageTable[start]) == qint32(slot)
+            && loadShared(g.pageTable[last]) == qint32(slot)
+            && (last + 1 == g.pages || loadShared(g.pageTable[last + 1]) != qint32(slot));
 }
 
 // glibc's copy path for large blocks runs an order of magnitude slower when source and
@@ -80,6 +116,45 @@ CacheKey::CacheKey(const QString &key) : text(key)
     hash = keyHashOf(utf8());
 }
 
+
+CacheWriteMarks::~CacheWriteMarks()
+{
+    for (int i = 0; i < count; ++i) {
+        auto &version = g.buckets[marked[i]].version;
+        version.storeRelease(version.loadRelaxed() + 1);
+    }
+    if (whole)
+        header->sequence.storeRelease(header->sequence.loadRelaxed() + 1);
+}
+
+void CacheWriteMarks::bucket(quint32 b)
+{
+    if (whole)
+        return;
+    for (int i = 0; i < count; ++i) {
+        if (marked[i] == b)
+            return;
+    }
+    if (count == int(std::size(marked))) {
+        all();
+        return;
+    }
+    marked[count++] = b;
+    auto &version = g.buckets[b].version;
+    version.storeRelaxed(version.loadRelaxed() + 1);
+    // Odd before any of the bucket's bytes change.
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
+void CacheWriteMarks::all()
+{
+    if (whole)
+        return;
+    whole = true;
+    header->sequence.storeRelaxed(header->sequence.loadRelaxed() + 1);
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
 CacheLockGuard::CacheLockGuard(SharedCacheCore &core)
 {
     for (int recoveries = 0;;) {
@@ -89,6 +164,8 @@ CacheLockGuard::CacheLockGuard(SharedCacheCore &core)
             VSDCLock *candidate = core.mapping->lock.get();
             if (candidate->acquire()) {
                 lock = candidate;
+                owner = &core.header->lockOwner;
+                owner->storeRelaxed(vsdcProcessId());
                 died = candidate->ownerDied();
                 return;
             }
@@ -114,14 +191,26 @@ CacheLockGuard::CacheLockGuard(SharedCacheCore &core)
 
 CacheLockGuard::~CacheLockGuard()
 {
-    if (lock)
+    if (lock) {
+        owner->storeRelaxed(0);
         lock->release();
+    }
 }
 
 void SharedCacheCore::recoverCache()
 {
     qCWarning(lcTessel) << "Deleting corrupted cache" << name;
-    VSharedDataCache::deleteCache(name);
+    // Another process may have replaced the damaged file already; its fresh one stays.
+    bool replaced = false;
+    if (mapping && mapping->inode != 0) {
+        struct stat st
+        {
+        };
+        replaced = stat(QFile::encodeName(cacheFilePath(name)).constData(), &st) == 0
+                && (quint64(st.st_dev) != mapping->device || quint64(st.st_ino) != mapping->inode);
+    }
+    if (!replaced)
+        VSharedDataCache::deleteCache(name);
     try {
         attachSegment();
     } catch (const VSDCCorrupted &) {
@@ -140,11 +229,17 @@ static Result underLock(SharedCacheCore *core, Result failed, Body body)
         CacheLockGuard guard(*core);
         if (!guard.held())
             return failed;
-        if (guard.ownerDied()) {
+        if (guard.ownerDied() || (core->header->sequence.loadRelaxed() & 1)) {
             // The dead holder may have linked an item whose bytes it never wrote; the tables
             // alone cannot tell, so nothing in them can be trusted.
             qCWarning(lcTessel) << "Clearing cache" << core->name << "after its lock holder died";
             core->resetTables();
+        }
+        if (Q_UNLIKELY(!core->tablesChecked)) {
+            // Once per attachment: a file zeroed or scribbled over while nobody had it mapped
+            // would otherwise fail every store without ever being rebuilt.
+            core->checkTables(core->geometry());
+            core->tablesChecked = true;
         }
         return body();
     } catch (const VSDCCorrupted &) {
@@ -154,86 +249,199 @@ static Result underLock(SharedCacheCore *core, Result failed, Body body)
     return failed;
 }
 
-// Brings the key's home slot and its item towards this CPU before the lock is taken, so that
-// the lock is not held across those cache misses. Reads without the lock, hence atomically,
-// and only ever hints: nothing read here is trusted.
-void SharedCacheCore::prefetch(const CacheKey &key) const
+void SharedCacheCore::noteUse(CacheIndexSlot &slot, quint32 hitsSeen)
 {
-    // Uses the geometry the last locked operation checked, while the header still says the same.
-    if (!header || memo.segment != mapping->segment || memo.mapSize != mapping->mapSize
-            || memo.pageBytes != quint32(header->pageBytes.loadRelaxed())
-            || memo.cacheBytes != __atomic_load_n(&header->cacheBytes, __ATOMIC_RELAXED))
+    const qint64 now = time(nullptr);
+    if (loadShared(slot.lastAccessAt) == now || hitsSeen == 0)
         return;
-    const CacheGeometry &g = memo.geometry;
-    CacheIndexSlot *slot = g.index + key.hash % g.slotCount;
-    __builtin_prefetch(slot, 1);
-    const qint32 start = __atomic_load_n(&slot->startPage, __ATOMIC_RELAXED);
-    if (start >= 0 && quint32(start) < g.pages)
-        __builtin_prefetch(g.pageArea + quint64(start) * g.pageSize);
+    // Only an item still in use (hits > 0) is counted, so a slot freed meanwhile stays free.
+    if (__atomic_compare_exchange_n(&slot.hits, &hitsSeen, hitsSeen + (hitsSeen < 0xFFFFFFFFu),
+                false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        storeShared(slot.lastAccessAt, now);
+}
+
+int SharedCacheCore::optimisticFind(
+        const CacheKey &key, QByteArray *result, bool countUse, bool *wroteResult) const
+{
+    const CacheGeometry *geometry = readerGeometry();
+    if (!geometry)
+        return -1;
+    const CacheGeometry &g = *geometry;
+    // A header changed under the mapping is damage; a locked operation rebuilds the cache.
+    if (Q_UNLIKELY(quint32(header->pageBytes.loadRelaxed()) != g.pageSize
+                || loadShared(header->cacheBytes) >> g.pageShift != g.pages))
+        return -1;
+    quint32 bucketIds[2];
+    bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
+    const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
+    const quint32 tag = tagOf(key.hash);
+    const quint32 keyBytes = key.size() + 1;
+    // Both buckets at once: a key is in either, and a miss reads both; fetched one after the
+    // other, the second would cost a whole memory round trip more.
+    for (int i = 0; i < bucketsToRead; ++i) {
+        const char *line = reinterpret_cast<const char *>(&g.buckets[bucketIds[i]]);
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 64);
+    }
+
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (attempt > 0)
+            cpuRelax();
+        const quint32 sequence = header->sequence.loadAcquire();
+        if (sequence & 1)
+            continue;
+        quint32 versions[2] = {};
+        bool busy = false;
+        bool suspicious = false;
+        qint64 found = -1;
+        int foundIn = 0;
+        qint32 start = 0;
+        quint32 bytes = 0;
+        for (int i = 0; i < bucketsToRead && found < 0 && !busy; ++i) {
+            const CacheBucket &bucket = g.buckets[bucketIds[i]];
+            versions[i] = bucket.version.loadAcquire();
+            if (versions[i] & 1) {
+                busy = true;
+                break;
+            }
+            for (quint32 t = 0; t < SlotsPerBucket; ++t) {
+                if (loadShared(bucket.tags[t]) != tag)
+                    continue;
+                const quint32 s = bucketIds[i] * SlotsPerBucket + t;
+                const CacheIndexSlot &slot = g.index[s];
+                __builtin_prefetch(&slot);
+                start = loadShared(bucket.starts[t]);
+                if (start >= 0 && quint32(start) < g.pages)
+                    __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
+                bytes = loadShared(slot.itemBytes);
+                if (loadShared(slot.startPage) != start || !itemExtentOk(g, s, start, bytes)) {
+                    suspicious = true;
+                    continue;
+                }
+                if (bytes < keyBytes
+                        || memcmp(g.pageArea + (quint64(start) << g.pageShift), key.data(),
+                                   keyBytes)
+                                != 0)
+                    continue;
+                found = s;
+                foundIn = i;
+                break;
+            }
+        }
+        if (busy)
+            continue;
+        const auto unchanged = [&](int from, int to) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            for (int i = from; i < to; ++i) {
+                if (g.buckets[bucketIds[i]].version.loadRelaxed() != versions[i])
+                    return false;
+            }
+            return header->sequence.loadRelaxed() == sequence;
+        };
+        if (found < 0) {
+            if (!unchanged(0, bucketsToRead))
+                continue;
+            // Damage is for a locked operation to find and repair.
+            return suspicious ? -1 : 0;
+        }
+        if (result) {
+            const quint32 length = bytes - keyBytes;
+            if (length == 0)
+                result->resize(0);
+            else if (result->size() != qsizetype(length) || !result->isDetached())
+                *result = QByteArray(qsizetype(length), Qt::Uninitialized);
+            copyBytes(result->data(), g.pageArea + (quint64(start) << g.pageShift) + keyBytes,
+                    length);
+            *wroteResult = true;
+        }
+        if (!unchanged(foundIn, foundIn + 1))
+            continue;
+        if (countUse) {
+            CacheIndexSlot &slot = g.index[found];
+            noteUse(slot, loadShared(slot.hits));
+        }
+        return 1;
+    }
+    return -1;
 }
 
 int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, char **item) const
 {
-    const quint32 hash = key.hash;
-    qint64 slot = -1;
-    for (quint32 probe = 0; probe <= 5; ++probe) {
-        const quint32 candidate = probeSlot(hash, probe, g.slotCount);
-        if (g.index[candidate].keyHash == hash) {
-            slot = candidate;
-            break;
+    quint32 bucketIds[2];
+    bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
+    const quint32 tag = tagOf(key.hash);
+    const quint32 keyBytes = key.size() + 1;
+    for (int i = 0; i < (bucketIds[0] == bucketIds[1] ? 1 : 2); ++i) {
+        const CacheBucket &bucket = g.buckets[bucketIds[i]];
+        // Only lock holders make a version odd; one left odd was left by a writer that died.
+        if (bucket.version.loadRelaxed() & 1)
+            throw VSDCCorrupted("Cache bucket was left half written");
+        for (quint32 t = 0; t < SlotsPerBucket; ++t) {
+            if (bucket.tags[t] != tag)
+                continue;
+            const quint32 s = bucketIds[i] * SlotsPerBucket + t;
+            const CacheIndexSlot &slot = g.index[s];
+            if (slot.hits == 0 || tagOf(slot.keyHash) != tag || bucket.starts[t] != slot.startPage
+                    || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
+                throw VSDCCorrupted("Cache slot does not match its item");
+            char *page = pageAddress(g, slot.startPage);
+            if (slot.itemBytes < keyBytes || memcmp(page, key.data(), keyBytes) != 0)
+                continue;
+            if (item)
+                *item = page;
+            return int(s);
         }
     }
-    if (slot < 0)
-        return -1;
-    const qint32 start = g.index[slot].startPage;
-    if (start < 0 || quint32(start) >= g.pages)
-        return -1;
-    char *page = pageAddress(g, start);
-    if (!page)
-        throw VSDCCorrupted();
-    // The key is NUL-terminated; the page is never read past.
-    if (strncmp(page, key.data(), g.pageSize) != 0)
-        return -1;
-    if (item)
-        *item = page;
-    return int(slot);
+    return -1;
 }
 
 quint32 SharedCacheCore::findFreeRun(const CacheGeometry &g, quint32 count) const
 {
     if (count > g.pages)
         return g.pages;
-    quint32 run = 0;
-    quint32 first = 0;
-    for (quint32 page = 0; page < g.pages; ++page) {
-        // Used pages are skipped eight at a time: the sign bits of all eight at once say
-        // whether any is free.
-        if (run == 0) {
-            while (page + 8 <= g.pages) {
-                const PageOwner *p = g.pageTable + page;
-                if ((p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) < 0)
+    // No page below the hint is free; a damaged hint only costs one scan from the start.
+    const quint32 hint = header->firstFreePage < g.pages ? header->firstFreePage : 0;
+    for (quint32 from : { hint, 0u }) {
+        quint32 run = 0;
+        quint32 first = 0;
+        bool seenFree = false;
+        for (quint32 page = from; page < g.pages; ++page) {
+            // Used pages are skipped eight at a time: the sign bits of all eight at once say
+            // whether any is free.
+            if (run == 0) {
+                while (page + 8 <= g.pages) {
+                    const PageOwner *p = g.pageTable + page;
+                    if ((p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) < 0)
+                        break;
+                    page += 8;
+                }
+                if (page >= g.pages)
                     break;
-                page += 8;
             }
-            if (page >= g.pages)
-                break;
+            if (g.pageTable[page] >= 0) {
+                run = 0;
+                continue;
+            }
+            if (!seenFree) {
+                seenFree = true;
+                header->firstFreePage = page;
+            }
+            if (run == 0)
+                first = page;
+            if (++run == count)
+                return first;
         }
-        if (g.pageTable[page] >= 0) {
-            run = 0;
-            continue;
-        }
-        if (run == 0)
-            first = page;
-        if (++run == count)
-            return first;
+        if (from == 0)
+            break;
     }
     return g.pages;
 }
 
-void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot)
+void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot, CacheWriteMarks &marks)
 {
     if (slot >= g.slotCount || header->freePages > g.pages)
         throw VSDCCorrupted();
+    marks.slot(slot);
     CacheIndexSlot &entry = g.index[slot];
     const qint32 start = entry.startPage;
     if (start < 0 || quint32(start) >= g.pages) {
@@ -253,32 +461,86 @@ void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot)
         ++header->freePages;
         ++freed;
     }
-    const quint32 expected = ceilDiv(entry.itemBytes, g.pageSize);
+    const quint64 expected = pagesFor(g, entry.itemBytes);
     if (freed != expected) {
         qCCritical(lcTessel) << "We somehow did not remove" << expected << "when removing entry"
                              << slot << ", instead we removed" << freed;
         throw VSDCCorrupted();
     }
-    char *page = pageAddress(g, start);
-    const size_t room = size_t(freed) * g.pageSize;
-    // A page (512 bytes or more) always has room for the prefix; the old key moves behind it.
-    char prefix[32];
-    const size_t prefixLength = size_t(snprintf(prefix, sizeof prefix, "ENTRY %u REMOVED: ", slot));
-    const size_t keyLength = std::min(strnlen(page, room), room - 1 - prefixLength);
-    memmove(page + prefixLength, page, keyLength);
-    memcpy(page, prefix, prefixLength);
-    page[prefixLength + keyLength] = '\0';
-    entry = CacheIndexSlot {};
-    entry.startPage = -1;
+    if (quint32(start) < header->firstFreePage)
+        header->firstFreePage = quint32(start);
+    // The item's bytes stay: readers that looked at them see the bucket's version move.
+    g.buckets[slot / SlotsPerBucket].tags[slot % SlotsPerBucket] = 0;
+    storeShared(entry.hits, 0u);
+    entry.keyHash = 0;
+    entry.itemBytes = 0;
+    entry.insertedAt = 0;
+    entry.lastAccessAt = 0;
+    g.setStart(slot, -1);
 }
 
-void SharedCacheCore::compactPages(const CacheGeometry &g)
+void SharedCacheCore::checkTables(const CacheGeometry &g) const
+{
+    if (header->freePages > g.pages || (header->sequence.loadRelaxed() & 1))
+        throw VSDCCorrupted("Cache header does not match its tables");
+    quint32 freeCount = 0;
+    for (quint32 page = 0; page < g.pages; ++page) {
+        const qint32 owner = g.pageTable[page];
+        if (owner == -1) {
+            ++freeCount;
+            continue;
+        }
+        if (owner < 0 || quint32(owner) >= g.slotCount)
+            throw VSDCCorrupted("Cache page table is damaged");
+        const CacheIndexSlot &slot = g.index[owner];
+        if (slot.hits == 0 || slot.startPage < 0 || quint32(slot.startPage) > page
+                || page - quint32(slot.startPage) >= pagesFor(g, slot.itemBytes))
+            throw VSDCCorrupted("Cache page table is damaged");
+    }
+    if (freeCount != header->freePages)
+        throw VSDCCorrupted("Cache free page count is damaged");
+    for (quint32 b = 0; b < g.bucketCount; ++b) {
+        if (g.buckets[b].version.loadRelaxed() & 1)
+            throw VSDCCorrupted("Cache bucket was left half written");
+        for (quint32 t = 0; t < SlotsPerBucket; ++t) {
+            const quint32 s = b * SlotsPerBucket + t;
+            const CacheIndexSlot &slot = g.index[s];
+            const quint32 tag = g.buckets[b].tags[t];
+            if (slot.hits == 0) {
+                if (tag != 0)
+                    throw VSDCCorrupted("Cache index is damaged");
+                continue;
+            }
+            if (tag != tagOf(slot.keyHash) || g.buckets[b].starts[t] != slot.startPage
+                    || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
+                throw VSDCCorrupted("Cache index is damaged");
+            for (quint32 p = quint32(slot.startPage), n = quint32(pagesFor(g, slot.itemBytes));
+                    n > 0; --n, ++p) {
+                if (g.pageTable[p] != qint32(s))
+                    throw VSDCCorrupted("Cache index is damaged");
+            }
+        }
+    }
+}
+
+// The policy's key: the lowest goes first.
+static qint64 evictionRank(const CacheIndexSlot &s, int policy)
+{
+    return policy == VSharedDataCache::EvictByLastUse ? loadShared(s.lastAccessAt)
+            : policy == VSharedDataCache::EvictByAge  ? s.insertedAt
+                                                      : qint64(loadShared(s.hits));
+}
+
+void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &marks)
 {
     if (header->cacheBytes == header->freePages * g.pageSize)
         return;
     qCDebug(lcTessel) << "Defragmenting the shared cache";
     if (g.pages == 0)
         throw VSDCCorrupted();
+    // Items move: every reader must look again.
+    marks.all();
+    header->firstFreePage = 0;
     quint32 free = 0;
     while (free < g.pages && g.pageTable[free] >= 0)
         ++free;
@@ -320,7 +582,7 @@ void SharedCacheCore::compactPages(const CacheGeometry &g)
             g.pageTable[free + i] = owner;
             g.pageTable[quint32(start) + i] = -1;
         }
-        g.index[owner].startPage = qint32(free);
+        g.setStart(quint32(owner), qint32(free));
         top = quint32(start);
         free += length;
         while (free < g.pages && g.pageTable[free] >= 0)
@@ -342,7 +604,7 @@ void SharedCacheCore::compactPages(const CacheGeometry &g)
         if (scan == g.pages)
             return;
         qint32 owner = ownerOf(scan);
-        g.index[owner].startPage = qint32(free);
+        g.setStart(quint32(owner), qint32(free));
         for (;;) {
             char *source = pageAddress(g, scan);
             char *destination = pageAddress(g, free);
@@ -360,13 +622,13 @@ void SharedCacheCore::compactPages(const CacheGeometry &g)
                 break;
             if (next != owner) {
                 owner = ownerOf(scan);
-                g.index[owner].startPage = qint32(free);
+                g.setStart(quint32(owner), qint32(free));
             }
         }
     }
 }
 
-quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
+quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted, CacheWriteMarks &marks)
 {
     if (wanted == 0) {
         qCCritical(lcTessel) << "Internal error: Asked to remove exactly 0 pages for some reason.";
@@ -380,7 +642,7 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
     qCDebug(lcTessel) << "Removing old entries to free up" << wanted << "pages,"
                       << header->freePages << "are already theoretically available.";
     if (header->freePages > 3 * wanted) {
-        compactPages(g);
+        compactPages(g, marks);
         const quint32 run = findFreeRun(g, wanted);
         if (run < g.pages)
             return run;
@@ -396,6 +658,7 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
         qint64 key;
         qint32 slot;
     };
+    marks.all();
     const int policy = header->policy.loadRelaxed();
     std::vector<Candidate> heap;
     heap.reserve(g.slotCount);
@@ -406,10 +669,7 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
             freeSlots = true;
             continue;
         }
-        const qint64 key = policy == VSharedDataCache::EvictByLastUse ? s.lastAccessAt
-                : policy == VSharedDataCache::EvictByAge              ? s.insertedAt
-                                                                      : qint64(s.hits);
-        heap.push_back({ key, qint32(i) });
+        heap.push_back({ evictionRank(s, policy), qint32(i) });
     }
     const auto later = [](const Candidate &x, const Candidate &y) { return x.key > y.key; };
     std::make_heap(heap.begin(), heap.end(), later);
@@ -433,9 +693,9 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
             throw VSDCCorrupted();
         }
         qCDebug(lcTessel) << "Removing entry of" << g.index[slot].itemBytes << "size";
-        dropSlot(g, quint32(slot));
+        dropSlot(g, quint32(slot), marks);
     }
-    compactPages(g);
+    compactPages(g, marks);
     for (;;) {
         const quint32 run = findFreeRun(g, wanted);
         if (run < g.pages)
@@ -444,10 +704,10 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted)
         if (slot == -2)
             return g.pages;
         if (slot < 0) {
-            compactPages(g);
+            compactPages(g, marks);
             return findFreeRun(g, wanted);
         }
-        dropSlot(g, quint32(slot));
+        dropSlot(g, quint32(slot), marks);
     }
 }
 
@@ -461,72 +721,87 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
         return false;
     }
     const quint32 itemBytes = quint32(wide);
-    const quint32 needed = ceilDiv(itemBytes, g.pageSize);
+    const quint32 needed = quint32(pagesFor(g, itemBytes));
     const quint32 hash = key.hash;
-    quint32 position = probeSlot(hash, 0, g.slotCount);
+    CacheWriteMarks marks(header, g);
 
-    const double load =
-            double(1.0L - (long double)(header->freePages) * g.pageSize / header->cacheBytes);
-    bool cull = false;
-    if (load >= 0.96) {
-        cull = true;
-    } else if (load > 0.5) {
-        const quint32 random =
-                quint32((quint64(QRandomGenerator::global()->generate()) * 2147483647u) >> 32);
-        const auto tripWire = quint32(2147483647.0 * (load - 0.5) / (0.96 - 0.5));
-        cull = random >= tripWire;
+    const int old = lookupSlot(g, key);
+    // A replacement that fits where the old value was goes there: no search for free pages.
+    quint32 first = g.pages;
+    if (old >= 0) {
+        const CacheIndexSlot &previous = g.index[old];
+        if (pagesFor(g, previous.itemBytes) >= needed)
+            first = quint32(previous.startPage);
+        dropSlot(g, quint32(old), marks);
     }
 
-    if (g.index[position].hits > 0) {
-        const qint64 now = time(nullptr);
-        for (quint32 probe = 1;; ++probe) {
-            CacheIndexSlot &slot = g.index[position];
-            if (slot.keyHash == hash)
-                break;
-            // Compared this way round so that a damaged stamp cannot overflow the subtraction.
-            if (cull && slot.lastAccessAt < now - 60) {
-                slot.hits >>= 1;
-                if (slot.hits == 0) {
-                    qCDebug(lcTessel) << "Overwriting existing old cached entry due to collision.";
-                    dropSlot(g, position);
-                    break;
-                }
+    // The emptier of the key's two buckets; only when both are full does one of their items
+    // make room, the one the policy ranks lowest.
+    quint32 bucketIds[2];
+    bucketsOf(hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
+    int freeIn[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        for (quint32 t = 0; t < SlotsPerBucket; ++t)
+            freeIn[i] += g.buckets[bucketIds[i]].tags[t] == 0;
+    }
+    const quint32 chosen = freeIn[1] > freeIn[0] ? bucketIds[1] : bucketIds[0];
+    if (freeIn[0] == 0 && freeIn[1] == 0) {
+        const int policy = header->policy.loadRelaxed();
+        qint64 victim = -1;
+        for (quint32 b : bucketIds) {
+            for (quint32 t = 0; t < SlotsPerBucket; ++t) {
+                const quint32 s = b * SlotsPerBucket + t;
+                if (victim < 0 || evictionRank(g.index[s], policy) < evictionRank(g.index[victim], policy))
+                    victim = s;
             }
-            position = probeSlot(hash, probe, g.slotCount);
-            if (g.index[position].hits == 0 || probe == 5)
-                break;
+        }
+        qCDebug(lcTessel) << "Overwriting existing cached entry due to collision.";
+        dropSlot(g, quint32(victim), marks);
+    }
+    quint32 position = g.slotCount;
+    for (quint32 b : { chosen, bucketIds[0], bucketIds[1] }) {
+        for (quint32 t = 0; t < SlotsPerBucket && position == g.slotCount; ++t) {
+            if (g.buckets[b].tags[t] == 0)
+                position = b * SlotsPerBucket + t;
         }
     }
-    if (g.index[position].hits > 0 && g.index[position].startPage >= 0) {
-        qCDebug(lcTessel) << "Overwriting existing cached entry due to collision.";
-        dropSlot(g, position);
-    }
+    if (position == g.slotCount)
+        throw VSDCCorrupted("Cache bucket has no free slot after making room");
 
-    quint32 first = g.pages;
-    if (needed <= header->freePages)
+    if (first >= g.pages && needed <= header->freePages)
         first = findFreeRun(g, needed);
     if (first >= g.pages) {
+        // Space is really short: free a batch, so that a full cache does not rank all its items
+        // again for every store.
         const quint32 want = 3 * std::max(1u, needed / 2);
-        if (header->freePages > want)
-            compactPages(g);
-        else
-            evictPages(g, std::min(2 * want, g.pages) - header->freePages);
+        if (header->freePages > want) {
+            compactPages(g, marks);
+        } else {
+            const quint32 target = std::min(std::max(2 * want, g.pages / 256), g.pages);
+            if (target > header->freePages)
+                evictPages(g, target - header->freePages, marks);
+        }
         first = findFreeRun(g, needed);
         if (first >= g.pages || header->freePages < needed) {
+            checkTables(g);
             qCCritical(lcTessel) << "Unable to free up memory for" << key.text;
             return false;
         }
     }
 
+    marks.slot(position);
     std::fill_n(g.pageTable + first, needed, qint32(position));
+    if (first == header->firstFreePage)
+        header->firstFreePage = first + needed;
     CacheIndexSlot &slot = g.index[position];
     const qint64 now = time(nullptr);
     slot.keyHash = hash;
     slot.itemBytes = itemBytes;
-    slot.hits = 1;
     slot.insertedAt = now;
     slot.lastAccessAt = now;
-    slot.startPage = qint32(first);
+    g.setStart(position, qint32(first));
+    storeShared(slot.hits, 1u);
+    g.buckets[position / SlotsPerBucket].tags[position % SlotsPerBucket] = tagOf(hash);
     header->freePages -= needed;
     char *page = pageAddress(g, first);
     if (!page)
@@ -549,10 +824,7 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
     CacheIndexSlot &slot = g.index[found];
     checkRange(page, slot.itemBytes);
     const quint32 keyBytes = key.size() + 1;
-    if (slot.itemBytes < keyBytes)
-        throw VSDCCorrupted("Cache item is shorter than its key");
-    ++slot.hits;
-    slot.lastAccessAt = time(nullptr);
+    noteUse(slot, loadShared(slot.hits));
     if (result) {
         const quint32 length = slot.itemBytes - keyBytes;
         // A buffer of the right size that is ours alone is reused; otherwise one is allocated
@@ -563,6 +835,17 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
             *result = QByteArray(qsizetype(length), Qt::Uninitialized);
         copyBytes(result->data(), page + keyBytes, length);
     }
+    return true;
+}
+
+bool SharedCacheCore::remove(const CacheKey &key)
+{
+    const CacheGeometry g = geometry();
+    const int found = lookupSlot(g, key);
+    if (found < 0)
+        return false;
+    CacheWriteMarks marks(header, g);
+    dropSlot(g, quint32(found), marks);
     return true;
 }
 
@@ -598,8 +881,14 @@ bool VSharedDataCache::find(const QString &key, QByteArray *result) const
     if (!d)
         return false;
     const CacheKey prepared(key);
-    d->prefetch(prepared);
-    return underLock(d.get(), false, [&] { return d->find(prepared, result); });
+    bool wroteResult = false;
+    int seen = d->optimisticFind(prepared, result, true, &wroteResult);
+    if (seen < 0)
+        seen = underLock(d.get(), false, [&] { return d->find(prepared, result); }) ? 1 : 0;
+    // A copy that a store tore under the reader is never handed out.
+    if (seen == 0 && wroteResult)
+        result->clear();
+    return seen == 1;
 }
 
 bool VSharedDataCache::contains(const QString &key) const
@@ -607,13 +896,24 @@ bool VSharedDataCache::contains(const QString &key) const
     if (!d)
         return false;
     const CacheKey prepared(key);
-    d->prefetch(prepared);
+    bool unused = false;
+    const int seen = d->optimisticFind(prepared, nullptr, false, &unused);
+    if (seen >= 0)
+        return seen == 1;
     return underLock(d.get(), false, [&] { return d->lookupSlot(d->geometry(), prepared) >= 0; });
 }
 
-void VSharedDataCache::clear()
+bool VSharedDataCache::remove(const QString &key)
 {
-    underLock(d.get(), false, [&] {
+    if (!d)
+        return false;
+    const CacheKey prepared(key);
+    return underLock(d.get(), false, [&] { return d->remove(prepared); });
+}
+
+bool VSharedDataCache::clear()
+{
+    return underLock(d.get(), false, [&] {
         d->resetTables();
         return true;
     });
@@ -649,8 +949,12 @@ unsigned VSharedDataCache::itemCount() const
 {
     return underLock(d.get(), 0u, [&] {
         const CacheGeometry g = d->geometry();
-        return unsigned(std::count_if(g.index, g.index + g.slotCount,
-                [](const CacheIndexSlot &s) { return s.hits > 0; }));
+        unsigned count = 0;
+        for (quint32 b = 0; b < g.bucketCount; ++b) {
+            for (quint32 tag : g.buckets[b].tags)
+                count += tag != 0;
+        }
+        return count;
     });
 }
 
@@ -685,7 +989,9 @@ bool vsdcCompactForTest(const QString &name)
     SharedCacheCore core(name, 0, 0);
     core.attachSegment();
     return underLock(&core, false, [&] {
-        core.compactPages(core.geometry());
+        const CacheGeometry g = core.geometry();
+        CacheWriteMarks marks(core.header, g);
+        core.compactPages(g, marks);
         return true;
     });
 }

@@ -20,9 +20,20 @@ class SharedCacheCore;
  * the file serialises all processes; a process that dies holding it does not block the others, but
  * the cache is emptied then, since its last operation may have been half done.
  *
- * Operations never throw and never block longer than the lock's bound: a damaged file makes one
- * operation fail and is replaced by an empty one. Names that are empty or contain "/", ".." or NUL
- * are refused: such a cache has no storage and every operation fails.
+ * Lookups (find() and contains()) take no lock: they read optimistically and check that no
+ * store changed what they read, so any number of processes read at once. Stores, removals and
+ * clear() take the lock. Use counts and last-use times, which eviction ranks items by, change at
+ * most once per item and second: the use count counts the seconds in which an item was used.
+ *
+ * Operations never throw and never block longer than the lock's bound (10 seconds; a lock whose
+ * holder is gone is noticed within a fraction of a second). A damaged or stale file, or one
+ * written by another version of this library, makes at most one operation fail and is replaced
+ * by an empty one. Names that are empty or contain "/", ".." or NUL are refused: such a cache has
+ * no storage and every operation fails.
+ *
+ * Truncating the file of a cache from outside while processes have it mapped makes the kernel
+ * raise SIGBUS in each of them on their next access to the lost part; no library can catch that
+ * cleanly, so never shorten or rewrite a cache file in place: remove it (deleteCache()) instead.
  *
  * One object is used by one thread at a time; any number of objects share one cache.
  */
@@ -50,13 +61,16 @@ public:
     bool insert(const QString &key, const QByteArray &data);
     /**
      * True when @p key is present. Counts a use, and when @p result is not null replaces its
-     * contents with the value.
+     * contents with the value. When the key is absent @p result is left alone, except that a
+     * lookup that raced with a store removing the key may leave it empty.
      */
     bool find(const QString &key, QByteArray *result) const;
     /** True when @p key is present; unlike find() this does not count as a use. */
     bool contains(const QString &key) const;
-    /** Removes every item, for every process using the cache. */
-    void clear();
+    /** Removes the item stored under @p key; false when there was none or it could not be removed. */
+    bool remove(const QString &key);
+    /** Removes every item, for every process using the cache; false when it could not. */
+    bool clear();
     /** Removes the file of the cache @p name; processes attached to it keep their copy. */
     static void deleteCache(const QString &name);
 

@@ -16,51 +16,122 @@
 class QFile;
 
 // The segment format. Every process built from this library reads these bytes directly, so the
-// layout must never change without a new format version.
-static constexpr quint8 CacheFormatVersion = 12;
+// layout must never change without a new format version. Integers are in machine byte order;
+// offsets are from the start of the segment, which starts on a system page boundary.
+//
+// Header, 256 bytes, four cache lines kept apart by who writes them:
+//     0  i32  initState      0 fresh, 1 being set up, 2 ready (atomic)
+//     4  u8   formatVersion  CacheFormatVersion; 0 in a fresh file
+//     8  64   lockArea       the lock of kind lockKind
+//    72  i32  lockKind       kind | formatVersion << 8: an older version reads it as an unknown
+//                            kind and keeps off a segment it would misread
+//    76  u32  cacheBytes     cache size as set up
+//    84  i32  policy         eviction policy (atomic)
+//    88  i32  pageBytes      a power of two from 512 to 262144 (atomic)
+//    92  u32  stamp          seconds since 1970 at set-up, or what a caller set (atomic)
+//    96  16   bootId         the kernel's boot id at set-up: a lock state from an earlier boot
+//                            is stale whatever it says
+//   128  u32  freePages      pages that no item holds           } written by every store
+//   132  u32  lockOwner      pid of the lock holder, 0 when free  }
+//   136  u32  firstFreePage  no page below it is free (a hint)    }
+//   192  u32  sequence       odd while a writer changes many buckets at once (atomic)
+// Bucket table at 256: bucketCount buckets of 128 bytes (two cache lines, fetched together):
+// a u32 version (odd while a writer changes the bucket's slots or their items), SlotsPerBucket
+// u32 tags (the key hash, 1 for a hash of 0; 0 marks a free slot), SlotsPerBucket i32 start
+// pages (the slots' startPage, so that a reader fetches slot and item at once; -1 when free)
+// and 4 reserved bytes. A key lives in one of two buckets (bucketsOf()).
+// Slot table: bucketCount * SlotsPerBucket CacheIndexSlot of 32 bytes; slot s belongs to bucket
+// s / SlotsPerBucket.
+// Page table: pages PageOwner (i32): the slot whose item holds the page, -1 when free.
+// Page area: from the first multiple of pageBytes after the page table; an item takes
+// ceil(itemBytes / pageBytes) consecutive pages from startPage: key in UTF-8, NUL, value.
+// Derived, never stored: pages = cacheBytes / pageBytes, bucketCount = max(1, ceil(pages / 15)).
+static constexpr quint8 CacheFormatVersion = 13;
 static constexpr quint32 MinimumCacheBytes = 4096;
+static constexpr quint32 HeaderBytes = 256;
+static constexpr quint32 SlotsPerBucket = 15;
 
 struct CacheSegmentHeader
 {
-    QBasicAtomicInt initState; // 0 fresh, 1 being set up, 2 ready
+    QBasicAtomicInt initState;
     quint8 formatVersion;
     quint8 padding[3];
     alignas(8) unsigned char lockArea[64];
     qint32 lockKind;
     quint32 cacheBytes;
-    quint32 freePages;
+    quint32 reserved80;
     QBasicAtomicInt policy;
     QBasicAtomicInt pageBytes;
     QBasicAtomicInteger<quint32> stamp;
+    unsigned char bootId[16];
+    unsigned char reserved112[16];
+    alignas(64) quint32 freePages;
+    QBasicAtomicInteger<quint32> lockOwner;
+    quint32 firstFreePage;
+    alignas(64) QBasicAtomicInteger<quint32> sequence;
+};
+
+struct alignas(128) CacheBucket
+{
+    QBasicAtomicInteger<quint32> version;
+    quint32 tags[SlotsPerBucket];
+    qint32 starts[SlotsPerBucket];
+    quint32 reserved;
 };
 
 struct CacheIndexSlot
 {
     quint32 keyHash;
     quint32 itemBytes;
-    quint32 hits;
-    quint32 padding;
+    quint32 hits; // use count: seconds in which the item was stored or found; 0 in a free slot
+    qint32 startPage; // -1 in a free slot
     qint64 insertedAt;
     qint64 lastAccessAt;
-    qint32 startPage;
-    qint32 padding2;
 };
 
 using PageOwner = qint32;
 
-static_assert(sizeof(CacheSegmentHeader) == 96);
+static_assert(sizeof(CacheSegmentHeader) == HeaderBytes);
 static_assert(offsetof(CacheSegmentHeader, formatVersion) == 4);
 static_assert(offsetof(CacheSegmentHeader, lockArea) == 8);
 static_assert(offsetof(CacheSegmentHeader, lockKind) == 72);
 static_assert(offsetof(CacheSegmentHeader, cacheBytes) == 76);
-static_assert(offsetof(CacheSegmentHeader, freePages) == 80);
 static_assert(offsetof(CacheSegmentHeader, policy) == 84);
 static_assert(offsetof(CacheSegmentHeader, pageBytes) == 88);
 static_assert(offsetof(CacheSegmentHeader, stamp) == 92);
-static_assert(sizeof(CacheIndexSlot) == 40);
+static_assert(offsetof(CacheSegmentHeader, bootId) == 96);
+static_assert(offsetof(CacheSegmentHeader, freePages) == 128);
+static_assert(offsetof(CacheSegmentHeader, lockOwner) == 132);
+static_assert(offsetof(CacheSegmentHeader, firstFreePage) == 136);
+static_assert(offsetof(CacheSegmentHeader, sequence) == 192);
+static_assert(sizeof(CacheBucket) == 128);
+static_assert(sizeof(CacheIndexSlot) == 32);
 static_assert(offsetof(CacheIndexSlot, insertedAt) == 16);
-static_assert(offsetof(CacheIndexSlot, startPage) == 32);
 static_assert(sizeof(pthread_mutex_t) <= 64 && sizeof(sem_t) <= 64);
+
+inline qint32 storedLockKind(qint32 kind)
+{
+    return kind | qint32(CacheFormatVersion) << 8;
+}
+// The kind a stored lockKind names, or LockNone when it was not written by this version.
+inline qint32 lockKindOf(qint32 stored)
+{
+    return (stored & ~0xFF) == qint32(CacheFormatVersion) << 8 ? stored & 0xFF : qint32(LockNone);
+}
+
+// The two buckets a key may live in; the same bucket twice only in a one-bucket cache.
+inline void bucketsOf(quint32 hash, quint32 bucketCount, quint32 *first, quint32 *second)
+{
+    *first = hash % bucketCount;
+    quint32 other = (((hash >> 16) | (hash << 16)) * 0x9E3779B1u) % bucketCount;
+    if (other == *first && bucketCount > 1)
+        other = (other + 1) % bucketCount;
+    *second = other;
+}
+inline quint32 tagOf(quint32 hash)
+{
+    return hash ? hash : 1;
+}
 
 // Sizing rules and the key hash; exported for the tests.
 TESSEL_AUTOTEST_EXPORT quint32 ceilDiv(quint32 a, quint32 b);
@@ -98,6 +169,8 @@ TESSEL_AUTOTEST_EXPORT int vsdcSegmentsInitialised();
 TESSEL_AUTOTEST_EXPORT extern void (*vsdcInsertHook)();
 // Runs the defragmentation under the lock on an attachment of its own to cache @p name.
 TESSEL_AUTOTEST_EXPORT bool vsdcCompactForTest(const QString &name);
+// The kernel's id of the running boot, 16 bytes (zeros when it cannot be read).
+TESSEL_AUTOTEST_EXPORT QByteArray currentBootId();
 
 // One attached segment and its lock object.
 class CacheMapping
@@ -114,22 +187,35 @@ public:
     std::unique_ptr<VSDCLock> lock;
     quint32 mapSize = 0;
     qint32 expectedKind = LockNone;
+    // The mapped file, so that recovery removes only the file it found damaged.
+    quint64 device = 0;
+    quint64 inode = 0;
 
 private:
     CacheMapping() = default;
     void waitUntilReady(quint32 cacheSize, quint32 pageSize);
 };
 
-// The tables of a segment, derived from its header and checked against the mapping once per
-// operation, so that a damaged header gives a corruption signal instead of a wild address.
+// The tables of a segment, derived from its header and checked against the mapping, so that a
+// damaged header gives a corruption signal instead of a wild address.
 struct CacheGeometry
 {
     quint32 pageSize = 0;
+    quint32 pageShift = 0;
     quint32 pages = 0;
+    quint32 bucketCount = 0;
     quint32 slotCount = 0;
+    CacheBucket *buckets = nullptr;
     CacheIndexSlot *index = nullptr;
     PageOwner *pageTable = nullptr;
     char *pageArea = nullptr;
+
+    // Sets slot @p s's first page, in the slot and in its bucket.
+    void setStart(quint32 s, qint32 page) const
+    {
+        index[s].startPage = page;
+        buckets[s / SlotsPerBucket].starts[s % SlotsPerBucket] = page;
+    }
 };
 
 // A key in UTF-8, NUL-terminated, with its hash: prepared before the lock is taken so that the
@@ -152,6 +238,26 @@ private:
     QByteArray encoded; // keys that are long or not ASCII
 };
 
+// Marks buckets (or, for work on many, the whole table) as being changed, so that lock-free
+// readers retry; every mark is undone when the writer's operation ends.
+class CacheWriteMarks
+{
+public:
+    CacheWriteMarks(CacheSegmentHeader *header, const CacheGeometry &g) : header(header), g(g) { }
+    ~CacheWriteMarks();
+    void bucket(quint32 b);
+    void slot(quint32 s) { bucket(s / SlotsPerBucket); }
+    void all();
+
+private:
+    Q_DISABLE_COPY(CacheWriteMarks)
+    CacheSegmentHeader *header;
+    const CacheGeometry &g;
+    quint32 marked[4] = {};
+    int count = 0;
+    bool whole = false;
+};
+
 class SharedCacheCore
 {
 public:
@@ -166,8 +272,8 @@ public:
     void recoverCache();
     bool headerLooksSane() const;
     quint32 checkedPageSize() const;
-    // Checked against the mapping on every call: a memo of the last result stands only while
-    // every input it was derived from is unchanged.
+    // Checked against the header on every call under the lock: a memo of the last result
+    // stands only while every input it was derived from is unchanged.
     CacheGeometry geometry() const
     {
         if (header && memo.segment == mapping->segment && memo.mapSize == mapping->mapSize
@@ -175,6 +281,15 @@ public:
                 && memo.cacheBytes == header->cacheBytes)
             return memo.geometry;
         return computeGeometry();
+    }
+    // The geometry lock-free readers use: checked against this mapping once, so every address
+    // derived from it lies inside the mapping whatever the shared bytes say. Null when no
+    // locked operation has checked the current mapping yet.
+    const CacheGeometry *readerGeometry() const
+    {
+        return header && memo.segment == mapping->segment && memo.mapSize == mapping->mapSize
+                ? &memo.geometry
+                : nullptr;
     }
     CacheGeometry computeGeometry() const;
     void checkRange(const void *address, quint64 length) const
@@ -191,22 +306,32 @@ public:
         return g.pageArea + quint64(page) * g.pageSize;
     }
     void resetTables();
+    // Raises VSDCCorrupted unless page table, slots, tags and free count agree.
+    void checkTables(const CacheGeometry &g) const;
 
-    void prefetch(const CacheKey &key) const;
     // The key's slot, or -1; @p item, when given, receives the address of the slot's item.
     int lookupSlot(const CacheGeometry &g, const CacheKey &key, char **item = nullptr) const;
     quint32 findFreeRun(const CacheGeometry &g, quint32 count) const;
-    void dropSlot(const CacheGeometry &g, quint32 slot);
-    quint32 evictPages(const CacheGeometry &g, quint32 wanted);
-    void compactPages(const CacheGeometry &g);
+    // These change the tables; @p marks keeps lock-free readers away from what they change.
+    void dropSlot(const CacheGeometry &g, quint32 slot, CacheWriteMarks &marks);
+    quint32 evictPages(const CacheGeometry &g, quint32 wanted, CacheWriteMarks &marks);
+    void compactPages(const CacheGeometry &g, CacheWriteMarks &marks);
     bool insert(const CacheKey &key, const QByteArray &data);
     bool find(const CacheKey &key, QByteArray *result);
+    bool remove(const CacheKey &key);
+    // Without the lock: 1 found, 0 absent, -1 could not tell (a writer was busy). Sets
+    // @p wroteResult when it copied into @p result, even a copy it then found torn.
+    int optimisticFind(
+            const CacheKey &key, QByteArray *result, bool countUse, bool *wroteResult) const;
+    // Counts a use: at most one shared write per item and second.
+    static void noteUse(CacheIndexSlot &slot, quint32 hitsSeen);
 
     QString name;
     CacheSegmentHeader *header = nullptr;
     std::unique_ptr<CacheMapping> mapping;
     quint32 requestedCacheSize = 0;
     quint32 itemSizeHint = 0;
+    bool tablesChecked = false;
 
 private:
     [[noreturn]] static void rangeError();
@@ -233,6 +358,7 @@ public:
 private:
     Q_DISABLE_COPY(CacheLockGuard)
     VSDCLock *lock = nullptr;
+    QBasicAtomicInteger<quint32> *owner = nullptr;
     bool died = false;
 };
 

@@ -54,7 +54,7 @@ int runCache(const QStringList &args)
     parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The cache's name"));
     parser.addPositionalArgument(QStringLiteral("ACTION"),
-            QStringLiteral("put KEY [FILE|-], get KEY, contains KEY, stats, "
+            QStringLiteral("put KEY [FILE|-], get KEY, contains KEY, remove KEY, stats, "
                            "clear or delete"));
     int status = ExitOk;
     if (!parseCommand(parser, "cache", args, &status))
@@ -88,7 +88,8 @@ int runCache(const QStringList &args)
     }
 
     const QStringList actions { QStringLiteral("put"), QStringLiteral("get"),
-        QStringLiteral("contains"), QStringLiteral("stats"), QStringLiteral("clear") };
+        QStringLiteral("contains"), QStringLiteral("remove"), QStringLiteral("stats"),
+        QStringLiteral("clear") };
     if (!actions.contains(action)) // before attaching, which would create the file
         return usageError("cache", QStringLiteral("unknown action \"%1\"").arg(action));
 
@@ -125,6 +126,13 @@ int runCache(const QStringList &args)
         out() << (present ? "yes" : "no") << Qt::endl;
         return present ? ExitOk : ExitFailure;
     }
+    if (action == QLatin1String("remove")) {
+        if (!expect(1, 1))
+            return usageError("cache", QStringLiteral("remove takes a key"));
+        if (!cache.remove(rest.at(0)))
+            return failure(QStringLiteral("\"%1\" is not in cache \"%2\"").arg(rest.at(0), name));
+        return ExitOk;
+    }
     if (action == QLatin1String("stats")) {
         if (!expect(0, 0))
             return usageError("cache", QStringLiteral("stats takes no arguments"));
@@ -149,7 +157,8 @@ int runCache(const QStringList &args)
     if (action == QLatin1String("clear")) {
         if (!expect(0, 0))
             return usageError("cache", QStringLiteral("clear takes no arguments"));
-        cache.clear();
+        if (!cache.clear())
+            return failure(QStringLiteral("could not clear cache \"%1\"").arg(name));
         return ExitOk;
     }
     return usageError("cache", QStringLiteral("unknown action \"%1\"").arg(action));

@@ -19,7 +19,7 @@ static const Command commands[] = {
     { "fstype", "PATH [--json]",
       "Print the file-system type, its kernel name and whether it counts as a network mount",
       runFsType },
-    { "cache", "NAME put KEY [FILE|-] | get KEY | contains KEY | stats [--json] | clear | delete",
+    { "cache", "NAME put KEY [FILE|-] | get KEY | contains KEY | remove KEY | stats [--json] | clear | delete",
       "Store and read items of a cache shared between processes", runCache },
     { "split", "[--expand-home] [--reject-meta] [-0] TEXT", "Split a command line into words", runSplit },
     { "quote", "WORD...", "Quote words into a shell command line", runQuote },
