@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Set-up and everyday commands. `make demo` and `make check` install what is missing first.
 BUILD      ?= build
 JOBS       ?= $(shell nproc)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Helpers that keep each subsystem's build description in its own directory.
 
 # tessel_library_sources(SOURCES a.cpp ... HEADERS a.h ... FORWARDERS VClass=a.h ...)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Debian packages (`make package`): the library, its development files, the QML module and the
 # tool, one install component each. dpkg-shlibdeps works out what the binaries need; the library
 # package ships a shlibs file so that packages built against it depend on it correctly.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Usage: check-exported-symbols.sh LIBRARY HEADER_LIST
 # Fails, naming each offender, when LIBRARY exports a dynamic symbol that is not public API: every
 # symbol must belong to a class or namespace defined in one of the headers listed (one path a line)

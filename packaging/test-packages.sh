@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Builds the Debian packages, takes the machine back to what it had before the build, installs the
 # packages with apt (so their declared dependencies are all they get), then builds and runs the
 # consumer project against /usr with CMake and with pkg-config and loads the QML module.

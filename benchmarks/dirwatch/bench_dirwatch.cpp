@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A recursive VDirWatch against a plain QFileSystemWatcher on the same 10,000 files in 100
 // directories: set-up time, resident memory, and the latency from a write to the signal.
 // Each side runs in a child process of its own so that neither inherits the other's heap.

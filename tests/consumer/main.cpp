@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Built against an installed prefix: proves the headers, forwarders and package work alone.
 // The module-qualified include form, as <QtCore/QObject>; flat.cpp uses the flat one.
 #include <Tessel/VJob>

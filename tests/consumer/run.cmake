@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs the built library into a prefix other than the configured one, moves that prefix, then
 # builds and runs the consumer against it with find_package(Tessel) and with pkg-config, and asks
 # the CMake package for its components.

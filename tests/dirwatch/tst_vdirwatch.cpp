@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs twice: with the default method and with VDIRWATCH_METHOD=Stat (short poll interval).
 
 #include "dirwatchtesthelpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VTESSELGLOBAL_P_H
 #define VTESSELGLOBAL_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel: try the library from the command line.
 
 #include "commands.h"
