@@ -22,7 +22,7 @@ FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
 # The API reference: Doxygen, Qt's tag files (links to Qt's classes), Qt's help generator (tessel.qch).
 DOCS_PACKAGES := doxygen qtbase5-doc-dev qt6-documentation-tools
 # Only what the benchmarks compare against.
-BENCH_PACKAGES := hyperfine python3 fzf liblmdb-dev memcached libmemcached-dev
+BENCH_PACKAGES := hyperfine python3 fzf liblmdb-dev memcached libmemcached-dev inotify-tools
 # Debian packages from `make package` (dpkg-shlibdeps fills in their dependencies).
 PACKAGE_PACKAGES := dpkg-dev file
 
