@@ -174,7 +174,7 @@ int runWatch(const QStringList &args)
     connectEvents(&watch, [&](const char *what, const QString &path) {
         if (limit && seen >= limit)
             return;
-        out() << what << ' ' << path << Qt::endl;
+        out() << what << ' ' << plainText(path) << Qt::endl;
         if (limit && ++seen == limit)
             QCoreApplication::quit();
     });
