@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Throughput of convertToHtml with every feature on (links, phone numbers, emphasis,
 // whitespace, emoticons) over about 10 MB of mail-like text, and, for scale, of Qt's own HTML
 // escaping followed by one regular-expression pass that links URLs.

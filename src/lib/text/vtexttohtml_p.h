@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Not API: internals of VTextToHTML, may change without notice.
 #ifndef VTEXTTOHTML_P_H
 #define VTEXTTOHTML_P_H
