@@ -386,13 +386,13 @@ static double measure(Backend &b, Op op, int processes, int valueSize, const QBy
 // glibc's large-copy path slows down badly when destination and source differ in alignment by 1
 // to 31 bytes modulo 64. A find copies a value stored right after its key (here 8 bytes into a
 // page) into a QByteArray (16 bytes into an allocation): exactly such a pair. Pieces of 2 KiB
-// keep glibc on its vector loop, which does not care.
+// keep glibc on its vector loop, which does not care; the cache uses a vector loop of its own.
 static void copyTrap()
 {
-    // As in the cache: through a pointer, or the compiler merges the pieces into one copy.
+    // Through a pointer, or the compiler merges the pieces into one copy.
     static void *(*const volatile libcCopy)(void *, const void *, size_t) = memcpy;
     std::printf("Copy of one value, GB/s: aligned memcpy | value after an 8-byte key into a "
-                "QByteArray: memcpy, in 2 KiB pieces (as the cache copies)\n");
+                "QByteArray: memcpy, in 2 KiB pieces\n");
     void *srcBase = nullptr, *dstBase = nullptr;
     if (posix_memalign(&srcBase, 4096, 1 << 20) != 0
             || posix_memalign(&dstBase, 4096, 1 << 20) != 0)
