@@ -64,6 +64,10 @@ public:
     virtual bool open(int valueSize) = 0; // in every process that uses it
     virtual void close() { }
     virtual void reset() { } // empty, before each measurement
+    // A new store before each group of rows (one value size and set): what earlier rows left
+    // behind, such as a database's free list after millions of evicting stores, would otherwise
+    // weigh on one backend and not on another.
+    virtual void renew(int /*valueSize*/) { }
     virtual bool put(size_t key, const QByteArray &value) = 0;
     virtual bool get(size_t key, QByteArray *out) = 0;
 };
@@ -81,6 +85,7 @@ public:
     }
     void close() override { cache.reset(); }
     void reset() override { cache->clear(); }
+    void renew(int valueSize) override { VSharedDataCache::deleteCache(cacheName(valueSize)); }
     bool put(size_t key, const QByteArray &value) override
     {
         return cache->insert(keys[key], value);
@@ -147,8 +152,15 @@ private:
 class LmdbBackend : public Backend
 {
 public:
-    explicit LmdbBackend(const QString &dir) : dir(dir) { }
+    explicit LmdbBackend(const QString &base) : base(base) { }
     const char *name() const override { return "LMDB"; }
+    void renew(int) override
+    {
+        if (!dir.isEmpty())
+            QDir(dir).removeRecursively();
+        dir = base + QStringLiteral("/env-%1").arg(++generation);
+        QDir().mkpath(dir);
+    }
     bool open(int) override
     {
         if (mdb_env_create(&env) != 0)
@@ -213,7 +225,9 @@ public:
     }
 
 private:
+    QString base;
     QString dir;
+    int generation = 0;
     MDB_env *env = nullptr;
     MDB_txn *reader = nullptr;
     MDB_dbi dbi = 0;
@@ -522,8 +536,10 @@ int main(int argc, char **argv)
                 keys.push_back(QStringLiteral("key-%1").arg(i));
                 keys8.push_back(keys.back().toUtf8());
             }
-            for (auto &b : backends)
+            for (auto &b : backends) {
+                b->renew(valueSize);
                 b->open(valueSize);
+            }
             for (Op op : { FindHit, FindMiss, Insert, Mix }) {
                 if (evicting && (op == FindHit || op == FindMiss))
                     continue;

@@ -109,6 +109,17 @@ static inline void copyBytes(char *destination, const char *source, size_t lengt
     memcpy(destination, source, length);
 }
 
+// Values into an item. Large ones go to the C library: its string move writes whole lines
+// without reading them first, twice as fast into pages that are not in this core's caches, as
+// an item's pages rarely are; for those the skew does not matter.
+static inline void storeBytes(char *destination, const char *source, size_t length)
+{
+    if (length >= 16384)
+        memcpy(destination, source, length);
+    else
+        copyBytes(destination, source, length);
+}
+
 CacheKey::CacheKey(const QString &key) : text(key)
 {
     const qsizetype count = key.size();
@@ -846,7 +857,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     memcpy(page, key.data(), size_t(key.size()) + 1);
     if (Q_UNLIKELY(vsdcInsertHook))
         vsdcInsertHook();
-    copyBytes(page + key.size() + 1, data.constData(), size_t(data.size()));
+    storeBytes(page + key.size() + 1, data.constData(), size_t(data.size()));
     return true;
 }
 
