@@ -418,7 +418,14 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, cha
     bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
     const quint32 tag = tagOf(key.hash);
     const quint32 keyBytes = key.size() + 1;
-    for (int i = 0; i < (bucketIds[0] == bucketIds[1] ? 1 : 2); ++i) {
+    const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
+    // As in optimisticFind(): both buckets at once, then slot and item at once.
+    for (int i = 0; i < bucketsToRead; ++i) {
+        const char *line = reinterpret_cast<const char *>(&g.buckets[bucketIds[i]]);
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 64);
+    }
+    for (int i = 0; i < bucketsToRead; ++i) {
         const CacheBucket &bucket = g.buckets[bucketIds[i]];
         // Only lock holders make a version odd; one left odd was left by a writer that died.
         if (bucket.version.loadRelaxed() & 1)
@@ -428,6 +435,9 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, cha
                 continue;
             const quint32 s = bucketIds[i] * SlotsPerBucket + t;
             const CacheIndexSlot &slot = g.index[s];
+            const qint32 start = bucket.starts[t];
+            if (start >= 0 && quint32(start) < g.pages)
+                __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
             if (slot.hits == 0 || tagOf(slot.keyHash) != tag || bucket.starts[t] != slot.startPage
                     || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
                 throw VSDCCorrupted("Cache slot does not match its item");
