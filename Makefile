@@ -15,7 +15,7 @@ PACKAGES := cmake g++ make pkg-config \
 	doxygen clang libfuzzer-14-dev libclang-rt-14-dev \
 	lsof procps bash dash busybox zsh
 # Only what the benchmarks compare against.
-BENCH_PACKAGES := hyperfine python3 fzf liblmdb-dev memcached libmemcached-dev
+BENCH_PACKAGES := hyperfine python3 fzf liblmdb-dev memcached libmemcached-dev inotify-tools
 
 .PHONY: all deps bench-deps configure build check demo check-sanitize fuzz docs bench format clean
 

@@ -1,6 +1,12 @@
-// A recursive VDirWatch against a plain QFileSystemWatcher on the same 10,000 files in 100
-// directories: set-up time, resident memory, and the latency from a write to the signal.
-// Each side runs in a child process of its own so that neither inherits the other's heap.
+// A recursive VDirWatch (files included) against `inotifywait -r` on trees of 1,000, 10,000 and
+// 100,000 files on tmpfs: set-up time, the latency from a write to the event, and the heap that
+// VDirWatch needs per watched path beyond the paths' own strings.
+//
+// Both sides run as child processes and are measured the same way from outside: set-up is the
+// time from starting the process to its "ready" line on stderr (for inotifywait "Watches
+// established."), latency the time from a write to the line naming the file on stdout.
+//
+// Usage: bench_dirwatch [FILES...]   (default: 1000 10000 100000)
 
 #include <VDirWatch>
 
@@ -8,69 +14,117 @@
 #include <QtCore/qdatetime.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qelapsedtimer.h>
-#include <QtCore/qeventloop.h>
 #include <QtCore/qfile.h>
-#include <QtCore/qfilesystemwatcher.h>
 #include <QtCore/qprocess.h>
+#include <QtCore/qstandardpaths.h>
 #include <QtCore/qtemporarydir.h>
-#include <QtCore/qtextstream.h>
-#include <QtCore/qtimer.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int Dirs = 100;
 constexpr int FilesPerDir = 100;
 constexpr int Writes = 200;
+constexpr int SetupRuns = 3;
+
+QString dirPath(const QString &root, int d)
+{
+    return QStringLiteral("%1/d%2").arg(root).arg(d, 4, 10, QLatin1Char('0'));
+}
 
 QString filePath(const QString &root, int d, int f)
 {
-    return QStringLiteral("%1/d%2/f%3")
-            .arg(root)
-            .arg(d, 3, 10, QLatin1Char('0'))
-            .arg(f, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("%1/f%2").arg(dirPath(root, d)).arg(f, 3, 10, QLatin1Char('0'));
 }
 
-// The files written for the latency samples, spread over all directories, each written once
-// (a second write within the same second would not count as a change).
-QStringList sampleFiles(const QString &root)
+bool makeTree(const QString &root, int files)
 {
-    QStringList files;
-    for (int i = 0; i < Writes; ++i)
-        files.append(filePath(root, i % Dirs, (i * 37 + i / Dirs) % FilesPerDir));
-    return files;
-}
-
-bool makeTree(const QString &root)
-{
-    for (int d = 0; d < Dirs; ++d) {
-        if (!QDir().mkpath(QStringLiteral("%1/d%2").arg(root).arg(d, 3, 10, QLatin1Char('0'))))
+    for (int d = 0; d < files / FilesPerDir; ++d) {
+        if (!QDir().mkpath(dirPath(root, d)))
             return false;
         for (int f = 0; f < FilesPerDir; ++f) {
-            QFile file(filePath(root, d, f));
-            if (!file.open(QIODevice::WriteOnly))
+            const int fd = ::open(QFile::encodeName(filePath(root, d, f)).constData(),
+                    O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0)
                 return false;
+            ::close(fd);
         }
     }
     return true;
 }
 
-qint64 residentKiB()
+// Heap bytes one QString of this length occupies: array header, UTF-16 data with the
+// terminator, the allocator's own word, rounded to its 16-byte granule.
+qint64 stringBytes(qsizetype length)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+    const qint64 request = 16 + 2 * (length + 1);
+    return std::max<qint64>(32, (request + 8 + 15) / 16 * 16);
 }
 
-// Waits until the wall clock has left the second in which the tree's stamps were taken: the
-// watcher compares whole seconds, so a write in that second would not count as a change.
+// The child that holds the VDirWatch. Its ready line carries the in-process figures.
+int runWatchChild(const QString &root, int files)
+{
+    const size_t heapBefore = mallinfo2().uordblks;
+    QElapsedTimer timer;
+    timer.start();
+    VDirWatch watch;
+    watch.addDir(root, VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    const qint64 addMs = timer.elapsed();
+    const size_t heapAfter = mallinfo2().uordblks;
+    Q_UNUSED(files)
+    QObject::connect(&watch, &VDirWatch::dirty, &watch, [](const QString &path) {
+        const QByteArray line = QFile::encodeName(path) + '\n';
+        if (::write(STDOUT_FILENO, line.constData(), line.size()) < 0)
+            QCoreApplication::exit(1);
+    });
+    std::fprintf(stderr, "ready %lld %lld %d\n", qint64(addMs),
+            qint64(heapAfter) - qint64(heapBefore), watch.pathCount());
+    std::fflush(stderr);
+    return QCoreApplication::exec();
+}
+
+struct Side
+{
+    double setupMs = -1;       // median of the runs, process start to ready
+    double latencyUs = -1;     // median
+    QList<QByteArray> ready;   // the fields of our child's ready line
+};
+
+// Starts the process and waits for its ready line on stderr; returns the milliseconds.
+double startAndWait(QProcess &p, const QString &program, const QStringList &args,
+        const QByteArray &readyMark, QList<QByteArray> *readyFields)
+{
+    QElapsedTimer timer;
+    timer.start();
+    p.setReadChannel(QProcess::StandardError);
+    p.start(program, args);
+    QByteArray err;
+    while (p.state() != QProcess::NotRunning || p.bytesAvailable()) {
+        if (!p.waitForReadyRead(60000) && p.state() == QProcess::NotRunning)
+            break;
+        err += p.readAllStandardError();
+        const qsizetype at = err.indexOf(readyMark);
+        if (at >= 0 && err.indexOf('\n', at) > 0) {
+            const double ms = timer.nsecsElapsed() / 1e6;
+            if (readyFields)
+                *readyFields = err.mid(at, err.indexOf('\n', at) - at).split(' ');
+            p.setReadChannel(QProcess::StandardOutput);
+            return ms;
+        }
+    }
+    std::fprintf(stderr, "bench_dirwatch: %s did not get ready: %s\n", qPrintable(program),
+            err.constData());
+    return -1;
+}
+
+// Waits past the second of the last change: a second change within it would not be seen as
+// one by VDirWatch, which compares whole seconds.
 void crossSecond()
 {
     const qint64 until = (QDateTime::currentSecsSinceEpoch() + 1) * 1000 + 30;
@@ -78,97 +132,73 @@ void crossSecond()
         usleep(5000);
 }
 
-// Writes each sample file once and returns the median time until signalled() saw it, in µs.
-template <typename Sender, typename Signal>
-double medianLatency(Sender *sender, Signal signal, const QStringList &files)
+double medianLatency(QProcess &p, const QStringList &files)
 {
     std::vector<double> samples;
-    QEventLoop loop;
-    QString expected;
-    QElapsedTimer timer;
-    qint64 elapsed = 0;
-    QObject::connect(sender, signal, &loop, [&](const QString &path) {
-        if (path == expected && elapsed == 0) {
-            elapsed = timer.nsecsElapsed();
-            loop.quit();
-        }
-    });
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QByteArray out;
+    p.readAllStandardOutput();
     for (const QString &file : files) {
-        expected = file;
-        elapsed = 0;
-        QFile f(file);
+        const QByteArray name = QFile::encodeName(file);
+        QElapsedTimer timer;
         timer.start();
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write("x", 1) != 1)
+        const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, "x", 1) != 1)
             return -1;
-        f.close();
-        timeout.start(2000);
-        if (elapsed == 0)
-            loop.exec();
-        timeout.stop();
-        if (elapsed == 0)
-            return -1;
-        samples.push_back(elapsed / 1000.0);
+        ::close(fd);
+        for (;;) {
+            out += p.readAllStandardOutput();
+            const qsizetype at = out.indexOf(name);
+            if (at >= 0) {
+                samples.push_back(timer.nsecsElapsed() / 1000.0);
+                out.clear();
+                break;
+            }
+            if (!p.waitForReadyRead(3000))
+                return -1;
+        }
     }
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
 
-int runChild(const QString &mode, const QString &root)
+QStringList sampleFiles(const QString &root, int files)
 {
-    QStringList paths { root };
-    for (int d = 0; d < Dirs; ++d) {
-        paths.append(QStringLiteral("%1/d%2").arg(root).arg(d, 3, 10, QLatin1Char('0')));
-        for (int f = 0; f < FilesPerDir; ++f)
-            paths.append(filePath(root, d, f));
-    }
-    const QStringList samples = sampleFiles(root);
-    QTextStream out(stdout);
-
-    const qint64 rssBefore = residentKiB();
-    QElapsedTimer setup;
-    double latency = -1;
-    qint64 setupMs = 0;
-    qint64 rssAfter = 0;
-    if (mode == QLatin1String("--plain")) {
-        setup.start();
-        QFileSystemWatcher watcher;
-        watcher.addPaths(paths);
-        setupMs = setup.elapsed();
-        rssAfter = residentKiB();
-        crossSecond();
-        latency = medianLatency(&watcher, &QFileSystemWatcher::fileChanged, samples);
-    } else {
-        paths.clear(); // built by the watch itself
-        paths.squeeze();
-        const qint64 rssStart = residentKiB();
-        setup.start();
-        VDirWatch watch;
-        watch.addDir(root, VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
-        setupMs = setup.elapsed();
-        rssAfter = residentKiB() - (rssStart - rssBefore);
-        crossSecond();
-        latency = medianLatency(&watch, &VDirWatch::dirty, samples);
-    }
-    out << setupMs << ' ' << (rssAfter - rssBefore) << ' ' << latency << Qt::endl;
-    return latency < 0 ? 1 : 0;
+    QStringList out;
+    const int dirs = files / FilesPerDir;
+    for (int i = 0; i < Writes; ++i)
+        out.append(filePath(root, (i * 7) % dirs, (i * 37 + i / dirs) % FilesPerDir));
+    out.removeDuplicates();
+    return out;
 }
 
-bool runSide(const QString &mode, const QString &root, QList<double> *figures)
+bool runSide(bool ours, const QString &root, int files, Side *side)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { mode, root });
-    if (!child.waitForFinished(120000) || child.exitCode() != 0)
-        return false;
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 3)
-        return false;
-    for (const QByteArray &f : fields)
-        figures->append(f.toDouble());
-    return true;
+    const QString program = ours ? QCoreApplication::applicationFilePath()
+                                 : QStringLiteral("inotifywait");
+    // inotifywait as it is meant for this: monitor, recursive, the events a watcher needs.
+    const QStringList args = ours
+            ? QStringList { QStringLiteral("--child"), root, QString::number(files) }
+            : QStringList { QStringLiteral("-m"), QStringLiteral("-r"), QStringLiteral("-e"),
+                    QStringLiteral("modify,attrib,move,create,delete"), QStringLiteral("--format"),
+                    QStringLiteral("%w%f %e"), root };
+    const QByteArray mark = ours ? QByteArray("ready") : QByteArray("Watches established.");
+    std::vector<double> setups;
+    for (int run = 0; run < SetupRuns; ++run) {
+        QProcess p;
+        const double ms = startAndWait(p, program, args, mark, &side->ready);
+        if (ms < 0)
+            return false;
+        setups.push_back(ms);
+        if (run == SetupRuns - 1) {
+            crossSecond();
+            side->latencyUs = medianLatency(p, sampleFiles(root, files));
+        }
+        p.kill();
+        p.waitForFinished();
+    }
+    std::sort(setups.begin(), setups.end());
+    side->setupMs = setups[setups.size() / 2];
+    return side->latencyUs > 0;
 }
 
 } // namespace
@@ -176,30 +206,67 @@ bool runSide(const QString &mode, const QString &root, QList<double> *figures)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();
-    if (args.size() == 3)
-        return runChild(args.at(1), args.at(2));
+    if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
+        return runWatchChild(args.at(2), args.at(3).toInt());
 
-    QTemporaryDir dir;
-    if (!dir.isValid() || !makeTree(dir.path())) {
-        std::fprintf(stderr, "bench_dirwatch: cannot create the tree\n");
+    QList<int> sizes;
+    for (int i = 1; i < args.size(); ++i)
+        sizes.append(std::max(FilesPerDir, args.at(i).toInt() / FilesPerDir * FilesPerDir));
+    if (sizes.isEmpty())
+        sizes = { 1000, 10000, 100000 };
+    if (QStandardPaths::findExecutable(QStringLiteral("inotifywait")).isEmpty()) {
+        std::fprintf(stderr, "bench_dirwatch: inotifywait not found (make bench-deps)\n");
         return 1;
     }
-    const int paths = 1 + Dirs + Dirs * FilesPerDir;
-    QList<double> plain, ours;
-    if (!runSide(QStringLiteral("--plain"), dir.path(), &plain)
-            || !runSide(QStringLiteral("--vdirwatch"), dir.path(), &ours)) {
-        std::fprintf(stderr, "bench_dirwatch: a run failed (inotify limits?)\n");
-        return 1;
+    // On tmpfs when there is one, so that the file system's own cost stays small.
+    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+            ? QStringLiteral("/dev/shm")
+            : QDir::tempPath();
+
+    std::printf("bench_dirwatch: recursive watch with files, %d files per directory, in %s\n",
+            FilesPerDir, qPrintable(base));
+    std::printf("%9s %8s | %14s %14s %7s | %13s %13s %7s | %12s %12s\n", "files", "paths",
+            "set-up ms", "inotifywait", "ratio", "latency us", "inotifywait", "ratio",
+            "addDir ms", "bytes/path");
+    double previousSetup = -1;
+    QList<double> growth;
+    bool ok = true;
+    for (int files : std::as_const(sizes)) {
+        QTemporaryDir dir(base + QStringLiteral("/bench_dirwatch-XXXXXX"));
+        if (!dir.isValid() || !makeTree(dir.path(), files)) {
+            std::fprintf(stderr, "bench_dirwatch: cannot create the tree\n");
+            return 1;
+        }
+        Side ours, peer;
+        if (!runSide(true, dir.path(), files, &ours) || !runSide(false, dir.path(), files, &peer)) {
+            std::fprintf(stderr, "bench_dirwatch: a run failed at %d files\n", files);
+            ok = false;
+            continue;
+        }
+        // The paths' own strings, computed here so that the child's set-up time leaves them out.
+        qint64 strings = stringBytes(dir.path().size());
+        for (int d = 0; d < files / FilesPerDir; ++d) {
+            strings += stringBytes(dirPath(dir.path(), d).size());
+            for (int f = 0; f < FilesPerDir; ++f)
+                strings += stringBytes(filePath(dir.path(), d, f).size());
+        }
+        const int paths = ours.ready.value(3).toInt();
+        const double extra =
+                paths > 0 ? double(ours.ready.value(2).toLongLong() - strings) / paths : -1;
+        std::printf("%9d %8d | %14.1f %14.1f %7.2f | %13.1f %13.1f %7.2f | %12s %12.0f\n", files,
+                paths, ours.setupMs, peer.setupMs, ours.setupMs / peer.setupMs, ours.latencyUs,
+                peer.latencyUs, ours.latencyUs / peer.latencyUs, ours.ready.value(1).constData(),
+                extra);
+        if (previousSetup > 0)
+            growth.append(ours.setupMs / previousSetup);
+        previousSetup = ours.setupMs;
     }
-    std::printf("bench_dirwatch: %d paths (%d files in %d directories), %d writes\n", paths,
-            Dirs * FilesPerDir, Dirs, Writes);
-    std::printf("%-22s %12s %12s\n", "", "plain QFSW", "VDirWatch");
-    std::printf("%-22s %12.0f %12.0f   ratio %.2f (target <= 1.5)\n", "set-up (ms)", plain[0],
-            ours[0], ours[0] / std::max(1.0, plain[0]));
-    std::printf("%-22s %12.0f %12.0f   extra %.0f bytes/path (target < 1024)\n",
-            "resident growth (KiB)", plain[1], ours[1], (ours[1] - plain[1]) * 1024 / paths);
-    std::printf("%-22s %12.1f %12.1f   ratio %.2f (target <= 1.5)\n", "median latency (us)",
-            plain[2], ours[2], ours[2] / plain[2]);
-    return 0;
+    std::printf("targets: set-up at the largest size <= 2x inotifywait; each 10x the files <= 12x "
+                "the set-up time");
+    for (double g : std::as_const(growth))
+        std::printf(" (%.1fx)", g);
+    std::printf("; latency <= 1.5x inotifywait; <= 300 bytes per path beyond its string\n");
+    return ok ? 0 : 1;
 }

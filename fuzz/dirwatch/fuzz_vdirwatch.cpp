@@ -1,6 +1,7 @@
 // Drives one thread's watch registry through random sequences of watch operations and file
 // system changes on a small tree, so that the sanitizers see every path through the entries,
-// their waiting sub-entries and the deferred removals.
+// their waiting sub-entries, the deferred removals, the kernel watches shared by directories and
+// the trees that recursive watches follow, under each of the three methods.
 
 #include <VDirWatch>
 
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The first byte picks the method for this run's registry (read when it is created).
     if (size == 0)
         return 0;
-    qputenv("VDIRWATCH_METHOD", (data[0] & 1) ? "Stat" : "inotify");
+    static const char *const methods[] = { "inotify", "Stat", "QFSWatch" };
+    qputenv("VDIRWATCH_METHOD", methods[data[0] % 3]);
     resetTree();
     // libFuzzer's own files are relative to the directory it was started in.
     const QString started = QDir::currentPath();
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!slot)
             slot = std::make_unique<VDirWatch>();
         VDirWatch *w = slot.get();
-        switch ((op >> 1) % 16) {
+        switch ((op >> 1) % 18) {
         case 0:
             w->addFile(path);
             break;
@@ -124,6 +126,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             QDebug(&s) << *w;
             break;
         }
+        case 15: {
+            // Moves in and out of watched directories, and over watched paths.
+            const QString target = pathFor(data[i + 1] >> 3);
+            QDir().rename(path, target);
+            break;
+        }
+        case 16:
+            // A link back up the tree, which no recursion may follow.
+            QFile::link(QStringLiteral(".."), path + QStringLiteral("/up"));
+            break;
         default:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             break;

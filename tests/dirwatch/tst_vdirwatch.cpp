@@ -1,4 +1,5 @@
-// Runs twice: with the default method and with VDIRWATCH_METHOD=Stat (short poll interval).
+// Runs under each method: the default (inotify), VDIRWATCH_METHOD=Stat (short poll interval) and
+// VDIRWATCH_METHOD=QFSWatch, with the same expectations.
 
 #include "dirwatchtesthelpers.h"
 #include "vdirwatch_p.h"
@@ -33,6 +34,11 @@ private Q_SLOTS:
     void relativePaths();
     void recursive_data();
     void recursive();
+    void treeGrows_data();
+    void treeGrows();
+    void recreatedRootIsWatchedAgain();
+    void queueOverflowRescans();
+    void watchLimitFallsBackToPolling();
     void referenceCounting();
     void sharedEntryOutlivesWatch();
     void stopAndRestartDirScan();
@@ -76,7 +82,10 @@ enum Action {
     Link,
     CreateInside,
     MakeDir,
-    RemoveDir
+    RemoveDir,
+    MoveOut,
+    MoveIn,
+    WriteLinkTarget
 };
 
 void tst_VDirWatch::fileEvents_data()
@@ -111,6 +120,19 @@ void tst_VDirWatch::fileEvents_data()
                                  << QStringList { "created d" };
     QTest::newRow("dir-deleted") << "d" << true << true << int(RemoveDir)
                                  << QStringList { "deleted d" };
+    QTest::newRow("file-moved-out") << "f" << false << true << int(MoveOut)
+                                    << QStringList { "deleted f" };
+    QTest::newRow("file-moved-in") << "f" << false << false << int(MoveIn)
+                                   << QStringList { "created f" };
+    QTest::newRow("dir-moved-out") << "d" << true << true << int(MoveOut)
+                                   << QStringList { "deleted d" };
+    QTest::newRow("dir-moved-in") << "d" << true << false << int(MoveIn)
+                                  << QStringList { "created d" };
+    // A link elsewhere: its target's changes are the link's.
+    QTest::newRow("link-target-written") << "l" << false << true << int(WriteLinkTarget)
+                                         << QStringList { "dirty l" };
+    QTest::newRow("file-name-with-newline") << "new\nline" << false << true << int(Write)
+                                            << QStringList { "dirty new\nline" };
 }
 
 void tst_VDirWatch::fileEvents()
@@ -123,9 +145,17 @@ void tst_VDirWatch::fileEvents()
 
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QTemporaryDir outside; // on the same file system, for moves
+    QVERIFY2(outside.isValid(), qPrintable(outside.errorString()));
     const QString full = dir.filePath(path);
-    if (exists)
+    const QString away = outside.filePath(QStringLiteral("away"));
+    const QString target = outside.filePath(QStringLiteral("target"));
+    if (action == WriteLinkTarget)
+        QVERIFY(writeFile(target) && QFile::link(target, full));
+    else if (exists)
         QVERIFY(isDir ? QDir().mkpath(full) : writeFile(full));
+    if (action == MoveIn)
+        QVERIFY(isDir ? QDir().mkpath(away + QStringLiteral("/inside")) : writeFile(away));
 
     VDirWatch watch;
     EventLog log(&watch, dir.path());
@@ -180,6 +210,16 @@ void tst_VDirWatch::fileEvents()
     case RemoveDir:
         QVERIFY(QDir().rmdir(full));
         break;
+    case MoveOut:
+        QVERIFY(QFile::rename(full, away));
+        break;
+    case MoveIn:
+        QVERIFY(QFile::rename(away, full));
+        break;
+    case WriteLinkTarget:
+        QVERIFY(waitPastSecondOf(target));
+        QVERIFY(writeFile(target, "changed"));
+        break;
     }
     QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), expected, Timeout);
     QVERIFY(watch.contains(full));
@@ -224,13 +264,13 @@ void tst_VDirWatch::recursive_data()
     const QStringList all { "top", "sub", "sub/deep", "sub/deep/leaf" };
     QTest::newRow("directory-only") << int(VDirWatch::DirectoryOnly) << QStringList {} << all;
     QTest::newRow("files") << int(VDirWatch::IncludeFiles) << QStringList { "top" }
-                           << QStringList { "sub", "sub/deep", "sub/deep/leaf" };
+                           << QStringList { "sub", "sub/deep", "sub/deep/leaf", "sub/up" };
     QTest::newRow("subdirectories")
-            << int(VDirWatch::IncludeSubdirectories) << QStringList { "sub", "sub/deep" }
-            << QStringList { "top", "sub/deep/leaf" };
+            << int(VDirWatch::IncludeSubdirectories) << QStringList { "sub", "sub/deep", "sub/up" }
+            << QStringList { "top", "sub/deep/leaf", "sub/up/sub" };
     QTest::newRow("files-and-subdirectories")
-            << int(VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories) << all
-            << QStringList { ".hidden" };
+            << int(VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories)
+            << (all + QStringList { "sub/up" }) << QStringList { ".hidden", "sub/up/top" };
 }
 
 void tst_VDirWatch::recursive()
@@ -245,10 +285,13 @@ void tst_VDirWatch::recursive()
     QVERIFY(writeFile(dir.filePath("top")));
     QVERIFY(writeFile(dir.filePath(".hidden")));
     QVERIFY(writeFile(dir.filePath("sub/deep/leaf")));
+    // A link back up the tree: watched as a file, never followed.
+    QVERIFY(QFile::link(QStringLiteral(".."), dir.filePath("sub/up")));
 
     VDirWatch watch;
     EventLog log(&watch, dir.path());
     watch.addDir(dir.path(), VDirWatch::WatchModes(modes));
+    QCOMPARE(watch.pathCount(), watched.size() + 1);
     QVERIFY(watch.contains(dir.path()));
     for (const QString &p : watched)
         QVERIFY2(watch.contains(dir.filePath(p)), qPrintable(p));
@@ -266,6 +309,218 @@ void tst_VDirWatch::recursive()
     QVERIFY(!watch.contains(dir.path()));
     for (const QString &p : watched)
         QVERIFY2(watch.contains(dir.filePath(p)), qPrintable(p));
+}
+
+namespace {
+// The events of one kind, sorted: several directories may be reported in one batch.
+QStringList sortedEvents(const EventLog &log, const QString &kind)
+{
+    QStringList out = log.events().filter(QRegularExpression(QLatin1Char('^') + kind + ' '));
+    out.removeDuplicates();
+    out.sort();
+    return out;
+}
+
+QStringList prefixed(const QString &kind, const QStringList &names)
+{
+    QStringList out;
+    for (const QString &n : names)
+        out.append(kind + QLatin1Char(' ') + n);
+    out.sort();
+    return out;
+}
+} // namespace
+
+void tst_VDirWatch::treeGrows_data()
+{
+    QTest::addColumn<int>("modes");
+    QTest::addColumn<QStringList>("steps"); // "mkdir PATH", "file PATH", "link PATH TARGET", "movein"
+    QTest::addColumn<QStringList>("created");
+    QTest::addColumn<QString>("probe"); // a file that must be watched afterwards
+
+    const int all = int(VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    QTest::newRow("file") << all << QStringList { "file f" } << QStringList { "f" } << "f";
+    QTest::newRow("directory-with-file")
+            << all << QStringList { "mkdir new", "file new/f" } << QStringList { "new", "new/f" }
+            << "new/f";
+    QTest::newRow("nested-directories")
+            << all << QStringList { "mkdir a/b/c", "file a/b/c/f" }
+            << QStringList { "a", "a/b", "a/b/c", "a/b/c/f" } << "a/b/c/f";
+    QTest::newRow("tree-moved-in") << all << QStringList { "movein" }
+                                   << QStringList { "x", "x/y", "x/y/f" } << "x/y/f";
+    QTest::newRow("hidden-name-left-out")
+            << all << QStringList { "file .hidden", "file v" } << QStringList { "v" } << "v";
+    QTest::newRow("link-loop-not-followed")
+            << all << QStringList { "mkdir d", "link d/up .." } << QStringList { "d", "d/up" }
+            << QString();
+    QTest::newRow("subdirectories-only")
+            << int(VDirWatch::IncludeSubdirectories) << QStringList { "mkdir a/b", "file a/b/f" }
+            << QStringList { "a", "a/b" } << QString();
+}
+
+void tst_VDirWatch::treeGrows()
+{
+    QFETCH(int, modes);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, created);
+    QFETCH(QString, probe);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QTemporaryDir outside;
+    QVERIFY2(outside.isValid(), qPrintable(outside.errorString()));
+    QVERIFY(writeFile(dir.filePath("old")));
+    QVERIFY(QDir().mkpath(outside.filePath("x/y")));
+    QVERIFY(writeFile(outside.filePath("x/y/f")));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addDir(dir.path(), VDirWatch::WatchModes(modes));
+    for (const QString &step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words[0] == QLatin1String("mkdir"))
+            QVERIFY(QDir().mkpath(dir.filePath(words[1])));
+        else if (words[0] == QLatin1String("file"))
+            QVERIFY(createFile(dir.filePath(words[1])));
+        else if (words[0] == QLatin1String("link"))
+            QVERIFY(QFile::link(words[2], dir.filePath(words[1])));
+        else
+            QVERIFY(QFile::rename(outside.filePath("x"), dir.filePath("x")));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sortedEvents(log, "created"), prefixed("created", created), Timeout);
+    for (const QString &p : created)
+        QVERIFY2(watch.contains(dir.filePath(p)), qPrintable(p));
+    // Nothing was followed through the link, and nothing reported twice.
+    QCOMPARE(watch.pathCount(), created.size() + 1 + (modes & VDirWatch::IncludeFiles ? 1 : 0));
+
+    if (!probe.isEmpty()) {
+        QVERIFY(waitPastSecondOf(dir.filePath(probe)));
+        QVERIFY(writeFile(dir.filePath(probe), "changed"));
+        QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains("dirty " + probe),
+                qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+    }
+}
+
+void tst_VDirWatch::recreatedRootIsWatchedAgain()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString root = dir.filePath("w");
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/sub")));
+    QVERIFY(writeFile(root + QStringLiteral("/sub/f")));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addDir(root, VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    QVERIFY(QDir(root).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(sortedEvents(log, "deleted"),
+            prefixed("deleted", { "w", "w/sub", "w/sub/f" }), Timeout);
+
+    // The old names come back and a new one appears: all of them are watched again.
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/sub")));
+    QVERIFY(createFile(root + QStringLiteral("/sub/f")));
+    QVERIFY(createFile(root + QStringLiteral("/new")));
+    QTRY_COMPARE_WITH_TIMEOUT(sortedEvents(log, "created"),
+            prefixed("created", { "w", "w/new", "w/sub", "w/sub/f" }), Timeout);
+    for (const QString &name : { QStringLiteral("w/new"), QStringLiteral("w/sub/f") }) {
+        QVERIFY(waitPastSecondOf(dir.filePath(name)));
+        QVERIFY(writeFile(dir.filePath(name), "changed"));
+        QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains("dirty " + name),
+                qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+    }
+}
+
+void tst_VDirWatch::queueOverflowRescans()
+{
+    QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    QVERIFY(limitFile.open(QIODevice::ReadOnly));
+    const int queueLimit = limitFile.readAll().trimmed().toInt();
+    if (queueLimit <= 0 || queueLimit > 200000)
+        QSKIP("The kernel's event queue is too long to fill quickly");
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    for (const char *name : { "a", "b", "c" })
+        QVERIFY(createFile(dir.filePath(name)));
+
+    VDirWatch watch;
+    if (watch.internalMethod() != VDirWatch::INotify)
+        QSKIP("Only inotify has an event queue of its own");
+    EventLog log(&watch, dir.path());
+    watch.addDir(dir.path(), VDirWatch::IncludeFiles);
+
+    // Fill the queue without reading it (alternating names, so the kernel merges nothing); the
+    // deletion that follows is lost with the overflow and must be found by the rescan.
+    QFile a(dir.filePath("a"));
+    QFile b(dir.filePath("b"));
+    QVERIFY(a.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QVERIFY(b.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    for (int i = 0; i < queueLimit / 2 + 100; ++i) {
+        QVERIFY(a.write("x", 1) == 1);
+        QVERIFY(b.write("x", 1) == 1);
+    }
+    QVERIFY(QFile::remove(dir.filePath("c")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("queue overflowed")));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains(QLatin1String("deleted c")),
+            qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+
+    // Watching goes on.
+    log.clear();
+    QVERIFY(createFile(dir.filePath("c")));
+    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList { "created c" }, Timeout);
+}
+
+namespace {
+QStringList limitWarnings;
+QtMessageHandler previousLimitHandler = nullptr;
+
+void limitHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "vx.tessel.vdirwatch") == 0) {
+        limitWarnings.append(message);
+        return;
+    }
+    previousLimitHandler(type, context, message);
+}
+} // namespace
+
+void tst_VDirWatch::watchLimitFallsBackToPolling()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QStringList files { "s1/f", "s2/f", "s3/f", "s4/f" };
+    for (const QString &f : files) {
+        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(f)).path()));
+        QVERIFY(writeFile(dir.filePath(f)));
+    }
+
+    EnvGuard interval("VDIRWATCH_POLLINTERVAL", "50");
+    VDirWatch watch;
+    if (watch.internalMethod() != VDirWatch::INotify)
+        QSKIP("Only inotify has a limit on watches");
+    EventLog log(&watch, dir.path());
+    // Two kernel watches: the root and one subdirectory; the rest must be polled.
+    vDirWatchSetKernelWatchLimit(2);
+    limitWarnings.clear();
+    previousLimitHandler = qInstallMessageHandler(limitHandler);
+    watch.addDir(dir.path(), VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    qInstallMessageHandler(previousLimitHandler);
+
+    QCOMPARE(limitWarnings.size(), 1);
+    QVERIFY2(limitWarnings.constFirst().contains(QLatin1String("fs.inotify.max_user_watches")),
+            qPrintable(limitWarnings.constFirst()));
+    QCOMPARE(vDirWatchKernelWatchCount(), 2);
+    QVERIFY(statistics(watch).contains(QLatin1String("using Stat")));
+    QCOMPARE(watch.pathCount(), 1 + 2 * files.size());
+
+    // Every file is watched, whichever way.
+    for (const QString &f : files)
+        QVERIFY(waitPastSecondOf(dir.filePath(f)));
+    for (const QString &f : files)
+        QVERIFY(writeFile(dir.filePath(f), "changed"));
+    QTRY_VERIFY2_WITH_TIMEOUT(sortedEvents(log, "dirty").filter(QLatin1String("/f"))
+                    == prefixed("dirty", files),
+            qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
 }
 
 void tst_VDirWatch::referenceCounting()

@@ -53,12 +53,14 @@ void tst_VDirWatchMethod::internalMethod_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<VDirWatch::Method>("expected");
 
-    QTest::newRow("unset") << QByteArray() << VDirWatch::QFSWatch;
+    // Only the exact names of the other two methods select them.
+    QTest::newRow("unset") << QByteArray() << VDirWatch::INotify;
     QTest::newRow("Stat") << QByteArray("Stat") << VDirWatch::Stat;
-    QTest::newRow("stat-lower-case") << QByteArray("stat") << VDirWatch::QFSWatch;
+    QTest::newRow("stat-lower-case") << QByteArray("stat") << VDirWatch::INotify;
     QTest::newRow("QFSWatch") << QByteArray("QFSWatch") << VDirWatch::QFSWatch;
-    QTest::newRow("inotify") << QByteArray("inotify") << VDirWatch::QFSWatch;
-    QTest::newRow("empty") << QByteArray("") << VDirWatch::QFSWatch;
+    QTest::newRow("qfswatch-lower-case") << QByteArray("qfswatch") << VDirWatch::INotify;
+    QTest::newRow("inotify") << QByteArray("inotify") << VDirWatch::INotify;
+    QTest::newRow("empty") << QByteArray("") << VDirWatch::INotify;
 }
 
 void tst_VDirWatchMethod::internalMethod()
@@ -82,7 +84,9 @@ void tst_VDirWatchMethod::methodChoice_data()
     QTest::addColumn<int>("expectedInterval"); // -1: not polled
 
     const QByteArray unset;
-    QTest::newRow("default-local") << unset << unset << unset << unset << false << "QFSWatch" << -1;
+    QTest::newRow("default-local") << unset << unset << unset << unset << false << "INotify" << -1;
+    QTest::newRow("qfswatch-local")
+            << QByteArray("QFSWatch") << unset << unset << unset << false << "QFSWatch" << -1;
     QTest::newRow("default-nfs") << unset << unset << unset << unset << true << "Stat" << 5000;
     QTest::newRow("nfs-method-qfswatch")
             << unset << QByteArray("QFSWatch") << unset << unset << true << "QFSWatch" << -1;

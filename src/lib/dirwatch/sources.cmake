@@ -1,5 +1,6 @@
 tessel_library_sources(
-    SOURCES vdirwatch.cpp vdirwatch_qfswatch.cpp vnetworkmounts.cpp vfilesystemtype.cpp
+    SOURCES vdirwatch.cpp vdirwatch_qfswatch.cpp vdirwatch_inotify.cpp
+            vnetworkmounts.cpp vfilesystemtype.cpp
             vdirwatch_p.h
     HEADERS vdirwatch.h vnetworkmounts.h vfilesystemtype.h
     FORWARDERS VDirWatch=vdirwatch.h VNetworkMounts=vnetworkmounts.h

@@ -8,12 +8,16 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfilesystemwatcher.h>
+#include <QtCore/qsocketnotifier.h>
 #include <QtCore/qthreadstorage.h>
 
 #include <algorithm>
 #include <atomic>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,11 +58,17 @@ int intervalFromEnvironment(const char *name, int defaultValue)
     return value > 0 ? value : defaultValue;
 }
 
-VDirWatch::Method methodFromEnvironment(const char *name, const char *defaultValue)
+// Local paths: "Stat" and "QFSWatch" pick those methods, anything else inotify. NFS paths keep
+// their own rule: "Stat" (the default) or Qt's watcher.
+VDirWatch::Method methodFromEnvironment(const char *name, const char *defaultValue, bool nfs)
 {
     const QByteArray value =
             qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray(defaultValue);
-    return value == "Stat" ? VDirWatch::Stat : VDirWatch::QFSWatch;
+    if (value == "Stat")
+        return VDirWatch::Stat;
+    if (nfs || value == "QFSWatch")
+        return VDirWatch::QFSWatch;
+    return VDirWatch::INotify;
 }
 
 const char *methodName(int method)
@@ -100,6 +110,66 @@ QString withoutTrailingSlash(const QString &path)
 bool statPath(const QString &path, struct stat *buf)
 {
     return ::stat(QFile::encodeName(path).constData(), buf) == 0;
+}
+
+qint64 mtimeNs(const struct stat &buf)
+{
+    return qint64(buf.st_mtim.tv_sec) * 1000000000 + buf.st_mtim.tv_nsec;
+}
+
+struct Child
+{
+    QString name;
+    bool isDir; // a directory, not a link to one
+    bool link;
+    struct stat st; // of what the name leads to
+};
+
+// The children a listing with these modes watches: no hidden names; with IncludeFiles files and
+// links to files, with IncludeSubdirectories directories and links to directories (a link is
+// watched as a file, so a link never leads the recursion into a loop). Sockets, devices and
+// dangling links are left out.
+QList<Child> listChildren(const QString &path, VDirWatch::WatchModes modes)
+{
+    QList<Child> children;
+    DIR *dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return children;
+    const bool files = modes & VDirWatch::IncludeFiles;
+    const bool dirs = modes & VDirWatch::IncludeSubdirectories;
+    while (const dirent *d = ::readdir(dir)) {
+        if (d->d_name[0] == '.')
+            continue;
+        unsigned char type = d->d_type;
+        bool link = type == DT_LNK;
+        if ((type == DT_DIR && !dirs) || (type == DT_REG && !files))
+            continue;
+        struct stat buf;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(::dirfd(dir), d->d_name, &buf, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            link = S_ISLNK(buf.st_mode);
+        }
+        // Relative to the open directory: no walk along the whole path for each child.
+        if (::fstatat(::dirfd(dir), d->d_name, &buf, 0) != 0)
+            continue;
+        type = S_ISDIR(buf.st_mode) ? DT_DIR : S_ISREG(buf.st_mode) ? DT_REG : DT_UNKNOWN;
+        if ((type == DT_DIR && dirs) || (type == DT_REG && files))
+            children.append(
+                    Child { QFile::decodeName(d->d_name), type == DT_DIR && !link, link, buf });
+    }
+    ::closedir(dir);
+    return children;
+}
+
+// A child's path in the form of its directory's, so children of a relative root stay relative.
+QString childPath(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty())
+        return name;
+    if (dir == QLatin1String("/"))
+        return QLatin1Char('/') + name;
+    return dir + QLatin1Char('/') + name;
 }
 
 } // namespace
@@ -146,11 +216,18 @@ VDirWatchPrivate::VDirWatchPrivate()
 
     m_pollInterval = intervalFromEnvironment("VDIRWATCH_POLLINTERVAL", 500);
     m_nfsPollInterval = intervalFromEnvironment("VDIRWATCH_NFSPOLLINTERVAL", 5000);
-    m_preferredMethod = methodFromEnvironment("VDIRWATCH_METHOD", "inotify");
-    m_nfsPreferredMethod = methodFromEnvironment("VDIRWATCH_NFSMETHOD", "Stat");
+    m_preferredMethod = methodFromEnvironment("VDIRWATCH_METHOD", "inotify", false);
+    m_nfsPreferredMethod = methodFromEnvironment("VDIRWATCH_NFSMETHOD", "Stat", true);
+    // Without inotify (a kernel built without it, or no descriptor left) Qt's watcher stands in.
+    if (m_preferredMethod == VDirWatch::INotify && !openINotify())
+        m_preferredMethod = VDirWatch::QFSWatch;
 
-    qCDebug(lcTesselDirWatch) << "Available methods: "
-                              << QList<QByteArray> { "Stat", "QFileSystemWatcher" }
+    QList<QByteArray> available;
+    if (m_inotifyFd >= 0)
+        available.append("INotify");
+    available << "Stat"
+              << "QFileSystemWatcher";
+    qCDebug(lcTesselDirWatch) << "Available methods: " << available
                               << "preferred=" << methodName(m_preferredMethod);
 }
 
@@ -166,6 +243,9 @@ VDirWatchPrivate::~VDirWatchPrivate()
     for (VDirWatch *w : std::as_const(m_watches))
         w->d = nullptr;
     delete fsWatcher;
+    delete m_inotifyNotifier;
+    if (m_inotifyFd >= 0)
+        ::close(m_inotifyFd); // drops every kernel watch at once
 }
 
 void VDirWatchPrivate::detach(VDirWatch *watch)
@@ -186,7 +266,7 @@ VDirWatchPrivate::Entry *VDirWatchPrivate::entry(const QString &path)
 }
 
 void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entry *subEntry,
-        bool isDir, VDirWatch::WatchModes watchModes)
+        bool isDir, VDirWatch::WatchModes watchModes, const struct stat *known)
 {
     if (givenPath.startsWith(QLatin1String(":/"))) {
         qCWarning(lcTesselDirWatch) << "Cannot watch QRC-like path" << givenPath;
@@ -196,13 +276,16 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
         return;
     const QString path = withoutTrailingSlash(givenPath);
 
-    auto addClient = [this, watch](Entry &e) {
+    // Returns whether the watch became a new client.
+    auto addClient = [this, watch](Entry &e, VDirWatch::WatchModes modes) {
         if (!watch)
-            return;
-        if (Client *c = e.client(watch))
+            return false;
+        if (Client *c = e.client(watch)) {
             ++c->count;
-        else
-            e.m_clients.append(Client { watch, 1, m_stopped });
+            return false;
+        }
+        e.m_clients.append(Client { watch, 1, m_stopped, quint8(modes.toInt()) });
+        return true;
     };
 
     const auto it = m_entries.find(path);
@@ -214,7 +297,12 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
                 qCDebug(lcTesselDirWatch)
                         << "Added already watched Entry" << path << "(for" << subEntry->path << ")";
         } else {
-            addClient(e);
+            // Only a tree that grew is listed here: otherwise the first modes stay.
+            const bool following = m_following && m_following == watch && e.m_isDir;
+            if (addClient(e, following ? watchModes : VDirWatch::WatchModes()) && m_following == watch)
+                m_followedPaths.append(path);
+            if (following && watchModes != VDirWatch::DirectoryOnly && e.m_status == Normal)
+                addChildren(watch, &e, watchModes);
             if (verbose())
                 qCDebug(lcTesselDirWatch)
                         << "Added already watched Entry" << path << "(now" << e.clientCount()
@@ -225,7 +313,7 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
     }
 
     struct stat buf;
-    const bool exists = statPath(path, &buf);
+    const bool exists = known ? (buf = *known, true) : statPath(path, &buf);
     Entry &e = m_entries[path]; // std::map: the address stays put while the entry lives
     e.path = path;
     if (!exists) {
@@ -254,11 +342,12 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
         e.m_nlink = buf.st_nlink;
         e.m_status = Normal;
         e.m_ino = buf.st_ino;
+        e.m_mtimeNs = mtimeNs(buf);
     }
     if (subEntry)
         e.m_subEntries.append(subEntry);
-    else
-        addClient(e);
+    else if (addClient(e, e.m_isDir ? watchModes : VDirWatch::WatchModes()) && m_following == watch)
+        m_followedPaths.append(path);
     e.m_method = NoMethod;
     e.m_msecToScan = 0;
     if (verbose()) {
@@ -273,24 +362,92 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
         return;
 
     // Paths for QFileSystemWatcher are collected over the whole recursion and added at once.
+    // The directory is watched before it is listed, so that no child created meanwhile is lost.
     ++m_addDepth;
-    if (exists && e.m_isDir && watchModes != VDirWatch::DirectoryOnly) {
-        QDir::Filters filters = QDir::NoDotAndDotDot;
-        if (watchModes & VDirWatch::IncludeFiles)
-            filters |= QDir::Files;
-        if (watchModes & VDirWatch::IncludeSubdirectories)
-            filters |= QDir::Dirs;
-        const QFileInfoList children = QDir(path).entryInfoList(filters, QDir::NoSort);
-        for (const QFileInfo &child : children) {
-            const bool childIsDir = child.isDir() && !child.isSymLink();
-            addEntry(watch, child.absoluteFilePath(), nullptr, childIsDir,
-                    childIsDir ? watchModes : VDirWatch::WatchModes());
+    addWatch(&e);
+    if (exists && e.m_isDir && watchModes != VDirWatch::DirectoryOnly)
+        addChildren(watch, &e, watchModes);
+    if (--m_addDepth == 0) {
+        m_typeCacheDir.clear();
+        if (!m_pendingWatches.isEmpty()) {
+            const QStringList paths = std::exchange(m_pendingWatches, QStringList());
+            fswAddPaths(paths);
         }
     }
-    addWatch(&e);
-    if (--m_addDepth == 0 && !m_pendingWatches.isEmpty()) {
-        const QStringList paths = std::exchange(m_pendingWatches, QStringList());
-        fswAddPaths(paths);
+}
+
+void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes)
+{
+    e->m_listedNs = e->m_mtimeNs;
+    const QString dir = e->path; // e's address is stable, but keep the listing independent of it
+    const QList<Child> children = listChildren(dir, watchModes);
+    for (const Child &child : children) {
+        const QString path = childPath(dir, child.name);
+        if (m_following == watch) {
+            // Growing a tree adds what this watch lacks; it does not count existing paths again.
+            Entry *c = entry(path);
+            if (c && c->client(watch))
+                continue;
+        }
+        m_addingNonLink = !child.link; // spares the inotify set-up an lstat() per file
+        addEntry(watch, path, nullptr, child.isDir,
+                child.isDir ? watchModes : VDirWatch::WatchModes(), &child.st);
+    }
+    m_addingNonLink = false;
+}
+
+void VDirWatchPrivate::followIfGrown(Entry *e)
+{
+    if (!e->m_isDir || e->m_status != Normal || e->m_mtimeNs == e->m_listedNs)
+        return;
+    QList<QPair<VDirWatch *, VDirWatch::WatchModes>> followers;
+    for (const Client &c : std::as_const(e->m_clients)) {
+        if (c.watch && !c.stopped && c.modes() != VDirWatch::DirectoryOnly)
+            followers.append({ c.watch, c.modes() });
+    }
+    if (followers.isEmpty())
+        return;
+    const QString path = e->path;
+    for (const auto &f : std::as_const(followers)) {
+        if (Entry *current = entry(path))
+            followTree(current, f.first, f.second);
+    }
+}
+
+void VDirWatchPrivate::followTree(Entry *e, VDirWatch *watch, VDirWatch::WatchModes modes)
+{
+    if (m_following) { // already growing a tree: the outer call reports
+        addChildren(watch, e, modes);
+        return;
+    }
+    m_following = watch;
+    ++m_addDepth;
+    addChildren(watch, e, modes);
+    if (--m_addDepth == 0) {
+        m_typeCacheDir.clear();
+        if (!m_pendingWatches.isEmpty()) {
+            const QStringList paths = std::exchange(m_pendingWatches, QStringList());
+            fswAddPaths(paths);
+        }
+    }
+    m_following = nullptr;
+    QStringList added = std::exchange(m_followedPaths, QStringList());
+    std::sort(added.begin(), added.end());
+    for (const QString &path : std::as_const(added)) {
+        Entry *c = entry(path);
+        const Client *client = c ? c->client(watch) : nullptr;
+        if (client && !client->stopped && c->m_status == Normal)
+            postEvent(watch, Created, path);
+    }
+    // A directory that gained children while it was being listed, before its watch was in place
+    // (Qt's watcher gets its paths only now), is listed again.
+    for (const QString &path : std::as_const(added)) {
+        Entry *c = entry(path);
+        struct stat buf;
+        if (c && c->m_isDir && c->m_status == Normal && statPath(path, &buf)) {
+            c->m_mtimeNs = mtimeNs(buf);
+            followIfGrown(c);
+        }
     }
 }
 
@@ -322,11 +479,13 @@ void VDirWatchPrivate::removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry)
         return;
     }
 
-    if (e->m_status == Normal)
+    if (e->m_status == Normal || e->m_wd >= 0 || e->m_linkWd >= 0 || e->m_fswParentCounted)
         removeWatch(e);
     // A waiting entry sits in its parent under the same rule by which it was registered there;
-    // a QFSWatch entry is taken out even when it looks Normal, so no dangling pointer is left.
-    if (e->m_status == NonExistent || e->m_method == QFSWatchMethod)
+    // a QFSWatch or INotify entry is taken out even when it looks Normal, so no dangling pointer
+    // is left.
+    if (e->m_status == NonExistent || e->m_method == QFSWatchMethod
+            || e->m_method == INotifyMethod)
         removeEntry(nullptr, e->parentDirectory(), e);
     setStatEntry(e, false);
     if (verbose()) {
@@ -386,6 +545,7 @@ int VDirWatchPrivate::scanEntry(Entry *e)
         e->m_ctime = -1;
         return Deleted;
     }
+    e->m_mtimeNs = mtimeNs(buf);
 
     if (e->m_status == NonExistent) {
         e->m_status = Normal;
@@ -420,6 +580,9 @@ int VDirWatchPrivate::scanEntry(Entry *e)
     e->m_nlink = buf.st_nlink;
     if (buf.st_ino == e->m_ino)
         return Changed;
+    // The path names another directory now: its old kernel watch no longer stands for it.
+    if (e->m_isDir && e->m_wd >= 0)
+        forgetForm(e);
     removeWatch(e);
     addWatch(e);
     e->m_ino = buf.st_ino;
@@ -436,17 +599,39 @@ void VDirWatchPrivate::emitEvent(Entry *e, int event)
     for (const Client &c : std::as_const(e->m_clients)) {
         if (!c.watch || c.count == 0 || c.stopped)
             continue;
-        // Queued: slots run after the scan has returned and may change the registry freely.
-        VDirWatch *w = c.watch;
-        if (event & Deleted)
-            QMetaObject::invokeMethod(
-                    w, [w, path] { w->setDeleted(path); }, Qt::QueuedConnection);
-        if (event & Created)
-            QMetaObject::invokeMethod(
-                    w, [w, path] { w->setCreated(path); }, Qt::QueuedConnection);
-        if (event & Changed)
-            QMetaObject::invokeMethod(
-                    w, [w, path] { w->setDirty(path); }, Qt::QueuedConnection);
+        postEvent(c.watch, event, path);
+    }
+}
+
+void VDirWatchPrivate::postEvent(VDirWatch *w, int event, const QString &path)
+{
+    // Delivered after the scan has returned, so that slots may change the registry freely.
+    if (m_deferred) {
+        m_deferred->append(DeferredEvent { QPointer<VDirWatch>(w), event, path });
+        return;
+    }
+    if (event & Deleted)
+        QMetaObject::invokeMethod(
+                w, [w, path] { w->setDeleted(path); }, Qt::QueuedConnection);
+    if (event & Created)
+        QMetaObject::invokeMethod(
+                w, [w, path] { w->setCreated(path); }, Qt::QueuedConnection);
+    if (event & Changed)
+        QMetaObject::invokeMethod(
+                w, [w, path] { w->setDirty(path); }, Qt::QueuedConnection);
+}
+
+void VDirWatchPrivate::deliver(const QList<DeferredEvent> &events)
+{
+    // Runs when the registry is done with its work: a slot may add or remove paths, destroy
+    // watches or even the registry (with the thread's last watch); only the list is used here.
+    for (const DeferredEvent &d : events) {
+        if (d.watch && (d.event & Deleted))
+            d.watch->setDeleted(d.path);
+        if (d.watch && (d.event & Created))
+            d.watch->setCreated(d.path);
+        if (d.watch && (d.event & Changed))
+            d.watch->setDirty(d.path);
     }
 }
 
@@ -499,6 +684,8 @@ bool VDirWatchPrivate::restartEntryScan(VDirWatch *watch, Entry *e, bool notify)
                 if (verbose())
                     qCDebug(lcTesselDirWatch) << "Setting status to NonExistent for" << e->path;
                 // Without this a path deleted while stopped would wait nowhere.
+                if (e->m_method == INotifyMethod)
+                    removeWatch(e);
                 waitInParent(e);
             } else {
                 e->m_status = Normal;
@@ -509,7 +696,8 @@ bool VDirWatchPrivate::restartEntryScan(VDirWatch *watch, Entry *e, bool notify)
                     qCDebug(lcTesselDirWatch) << "Setting status to Normal for" << e->path;
                 removeEntry(nullptr, e->parentDirectory(), e);
                 // A path that appeared while stopped must be watched itself from now on.
-                if (before == NonExistent && e->m_method == QFSWatchMethod)
+                if (before == NonExistent
+                        && (e->m_method == QFSWatchMethod || e->m_method == INotifyMethod))
                     addWatch(e);
             }
         }
@@ -570,15 +758,26 @@ void VDirWatchPrivate::slotRescan()
         Entry *e = &item.second;
         if (!e->isValid())
             continue;
+        // Kernel events report inotify entries; a pass only looks for those that wait.
+        const bool inotify = e->m_method == INotifyMethod;
+        if (inotify && e->m_status == Normal && e->m_wd >= 0)
+            continue;
         const int result = scanEntry(e);
         if (verbose())
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
+        if (inotify) {
+            if (result != NoChange)
+                emitEvent(e, result);
+            settleINotify(e, result);
+            continue;
+        }
         if (result == Created && e->m_method == QFSWatchMethod)
             addWatch(e);
         else if (result == Deleted)
             waitInParent(e);
         if (result != NoChange)
             emitEvent(e, result);
+        followIfGrown(e);
     }
     if (wasActive)
         timer.start(m_globalFreq);
@@ -642,6 +841,21 @@ int vDirWatchTimerInterval()
 {
     VDirWatchPrivate *d = currentRegistry();
     return d && d->timer.isActive() ? d->timer.interval() : -1;
+}
+
+void vDirWatchSetKernelWatchLimit(int limit)
+{
+    VDirWatchPrivate *d = currentRegistry();
+    if (!d)
+        return;
+    d->m_kernelWatchLimit = limit;
+    d->m_watchLimitReported = false;
+}
+
+int vDirWatchKernelWatchCount()
+{
+    VDirWatchPrivate *d = currentRegistry();
+    return d ? int(d->m_kernelWatches.size()) : 0;
 }
 
 // ---- VDirWatch
@@ -768,7 +982,19 @@ bool VDirWatch::isStopped() const
 
 VDirWatch::Method VDirWatch::internalMethod() const
 {
-    return d && d->m_preferredMethod == Stat ? Stat : QFSWatch;
+    return d ? d->m_preferredMethod : QFSWatch;
+}
+
+int VDirWatch::pathCount() const
+{
+    if (!d)
+        return 0;
+    int n = 0;
+    for (auto &item : d->m_entries) {
+        if (item.second.client(this))
+            ++n;
+    }
+    return n;
 }
 
 void VDirWatch::setCreated(const QString &path)

@@ -15,12 +15,20 @@ class VDirWatchPrivate;
  * Watches files and directories and reports, through signals, when a watched path is created,
  * changed or deleted.
  *
- * All watches of one thread share that thread's registry: one entry per path, one poll timer and
- * one QFileSystemWatcher. The registry dies with its thread or with the thread's last watch.
- * Paths are found changed either through QFileSystemWatcher (the default) or by polling with
- * stat(); the environment variables VDIRWATCH_METHOD ("Stat" selects polling),
- * VDIRWATCH_NFSMETHOD (default "Stat"), VDIRWATCH_POLLINTERVAL (default 500 ms) and
- * VDIRWATCH_NFSPOLLINTERVAL (default 5000 ms) are read when a thread's registry is created.
+ * All watches of one thread share that thread's registry: one entry per path, one poll timer, one
+ * inotify descriptor and one QFileSystemWatcher. The registry dies with its thread or with the
+ * thread's last watch. Paths are found changed through inotify (the default: one kernel watch
+ * per directory, a file's changes come through its directory), through QFileSystemWatcher or
+ * by polling with stat(); the environment variables VDIRWATCH_METHOD ("Stat" selects polling,
+ * "QFSWatch" Qt's watcher), VDIRWATCH_NFSMETHOD (default "Stat"; anything else selects Qt's
+ * watcher), VDIRWATCH_POLLINTERVAL (default 500 ms) and VDIRWATCH_NFSPOLLINTERVAL (default
+ * 5000 ms) are read when a thread's registry is created. When the kernel's limit on inotify
+ * watches (fs.inotify.max_user_watches) is reached, one warning says so and the remaining paths
+ * are polled.
+ *
+ * With IncludeSubdirectories and IncludeFiles a watch follows the tree: what is created below a
+ * watched directory later is watched too and reported as created, and children's paths are
+ * their directory's path joined with their names (a relative root gives relative children).
  *
  * Time stamps are compared in whole seconds: a second change within the second of the change
  * last seen is reported only when the inode or the link count changes too.
@@ -38,14 +46,15 @@ public:
     enum WatchMode {
         DirectoryOnly = 0, ///< the directory alone
         IncludeFiles = 1, ///< also the files in it
-        IncludeSubdirectories = 2 ///< also its subdirectories, to any depth, with the same modes
+        IncludeSubdirectories = 2 ///< also its subdirectories, to any depth, with the same modes;
+                                  ///< directories created later are followed in the same way
     };
     Q_DECLARE_FLAGS(WatchModes, WatchMode)
     Q_FLAG(WatchModes)
 
-    /** How changes are found. INotify is never selected. */
+    /** How changes are found. */
     enum Method {
-        INotify = 0, ///< not used
+        INotify = 0, ///< the kernel's inotify, one watch per directory
         Stat = 1, ///< periodic stat() polling
         QFSWatch = 2, ///< QFileSystemWatcher
     };
@@ -92,8 +101,15 @@ public:
     /** Whether stopScan() was called on any watch of this thread and not undone by startScan(). */
     bool isStopped() const;
 
-    /** Stat when polling is preferred for local paths, otherwise QFSWatch. */
+    /**
+     * The method that watches local paths in this thread: INotify unless VDIRWATCH_METHOD
+     * selects "Stat" or "QFSWatch" or the kernel offers no inotify. Paths on NFS follow
+     * VDIRWATCH_NFSMETHOD instead, and paths beyond the kernel's limit on inotify watches are
+     * polled.
+     */
     Method internalMethod() const;
+    /** How many paths this watch has added, those added for a directory's contents included. */
+    int pathCount() const;
 
     /** A process-wide watch, created on first use; null once it was destroyed at exit. */
     static VDirWatch *self();

@@ -6,25 +6,31 @@
 #include "vdirwatch.h"
 #include "vtesselglobal_p.h"
 
+#include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
+#include <QtCore/qpointer.h>
 #include <QtCore/qset.h>
 #include <QtCore/qstringlist.h>
 #include <QtCore/qtimer.h>
+#include <QtCore/qvarlengtharray.h>
 
 #include <map>
 
-class QFileSystemWatcher;
+struct stat;
 
-// One thread's registry: every entry, client, the poll timer and the QFileSystemWatcher.
-// Touched only from its own thread.
+class QFileSystemWatcher;
+class QSocketNotifier;
+
+// One thread's registry: every entry, client, the poll timer, the inotify descriptor and the
+// QFileSystemWatcher. Touched only from its own thread.
 class VDirWatchPrivate : public QObject
 {
     Q_OBJECT
 
 public:
-    enum EntryStatus { Normal = 0, NonExistent };
+    enum EntryStatus : quint8 { Normal = 0, NonExistent };
     // The method of an entry; NoMethod until addWatch() has run.
-    enum EntryMethod {
+    enum EntryMethod : qint8 {
         NoMethod = -1,
         INotifyMethod = VDirWatch::INotify,
         StatMethod = VDirWatch::Stat,
@@ -38,20 +44,36 @@ public:
         VDirWatch *watch;
         int count;
         bool stopped;
+        // What this watch follows below a directory: new children are added as they appear.
+        quint8 modeBits = 0;
+
+        VDirWatch::WatchModes modes() const { return VDirWatch::WatchModes(int(modeBits)); }
     };
 
+    // Laid out for size: a watched tree holds one per path.
     struct Entry
     {
         QString path;
-        bool m_isDir = false;
-        EntryStatus m_status = Normal;
         qint64 m_ctime = -1;
         quint64 m_ino = 0;
+        // Modification time in nanoseconds at the last look and at the last listing of a
+        // followed directory: whole seconds would miss a child created in the same second.
+        qint64 m_mtimeNs = 0;
+        qint64 m_listedNs = 0;
         quint32 m_nlink = 0;
-        EntryMethod m_method = NoMethod;
         int m_freq = 0;
         int m_msecToScan = 0;
-        QList<Client> m_clients;
+        // The inotify watch this entry is registered on (its own for a directory, its
+        // directory's for a file); -1 without one.
+        int m_wd = -1;
+        // For a file entry that is a symbolic link: the watch of its target's directory.
+        int m_linkWd = -1;
+        EntryStatus m_status = Normal;
+        EntryMethod m_method = NoMethod;
+        bool m_isDir = false;
+        bool m_fswParentCounted = false; // counted in m_fswParents
+        // Nearly always one client: kept inline, without an allocation of its own.
+        QVarLengthArray<Client, 1> m_clients;
         // Entries of missing paths that wait for this directory to change; may repeat.
         QList<Entry *> m_subEntries;
 
@@ -61,17 +83,38 @@ public:
         int clientCount() const;
     };
 
+    // One kernel watch on a directory, shared by the entries registered on it.
+    struct KernelWatch
+    {
+        int users = 0;
+        // The path forms under which entries reached it; a child is the form joined with the
+        // name the kernel reports.
+        QStringList forms;
+    };
+
+    // An event found by a kernel batch, delivered once the batch is done.
+    struct DeferredEvent
+    {
+        QPointer<VDirWatch> watch;
+        int event;
+        QString path;
+    };
+
     VDirWatchPrivate();
     ~VDirWatchPrivate() override;
 
     Entry *entry(const QString &path);
+    // @p known: the path's stat() result when the caller has it already (from a listing).
     void addEntry(VDirWatch *watch, const QString &path, Entry *subEntry, bool isDir,
-            VDirWatch::WatchModes watchModes = VDirWatch::DirectoryOnly);
+            VDirWatch::WatchModes watchModes = VDirWatch::DirectoryOnly,
+            const struct stat *known = nullptr);
     void removeEntry(VDirWatch *watch, const QString &path, Entry *subEntry);
     void removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry);
     void removeEntries(VDirWatch *watch);
     int scanEntry(Entry *e);
     void emitEvent(Entry *e, int event);
+    void postEvent(VDirWatch *w, int event, const QString &path);
+    static void deliver(const QList<DeferredEvent> &events);
     bool stopEntryScan(VDirWatch *watch, Entry *e);
     bool restartEntryScan(VDirWatch *watch, Entry *e, bool notify);
     void setupStat(Entry *e);
@@ -79,6 +122,7 @@ public:
     void addWatch(Entry *e);
     void removeWatch(Entry *e);
     void setupQFSWatch(Entry *e);
+    void setupINotify(Entry *e);
     void statistics(QDebug &debug);
     void detach(VDirWatch *watch);
 
@@ -92,6 +136,15 @@ public:
     VDirWatch::Method m_preferredMethod = VDirWatch::QFSWatch;
     VDirWatch::Method m_nfsPreferredMethod = VDirWatch::Stat;
     QFileSystemWatcher *fsWatcher = nullptr;
+    int m_inotifyFd = -1;
+    QSocketNotifier *m_inotifyNotifier = nullptr;
+    QHash<int, KernelWatch> m_kernelWatches;
+    QHash<QString, int> m_wdByForm;
+    // Symbolic links watched as files: target path -> link entry paths, and link -> target.
+    QMultiHash<QString, QString> m_linksByTarget;
+    QHash<QString, QString> m_linkTargets;
+    int m_kernelWatchLimit = -1; // lowered by tests; -1: only the kernel's limit applies
+    bool m_watchLimitReported = false;
     bool m_stopped = false;
     bool m_delayRemove = false;
     QSet<Entry *> m_pendingRemovals;
@@ -100,18 +153,49 @@ public:
     int m_addDepth = 0;
     QStringList m_pendingWatches;
     bool m_refusalReported = false;
+    // Parents of QFSWatch directories, also given to fsWatcher: how many directories each has.
+    QHash<QString, int> m_fswParents;
+    // The file system of the directory added last, which its files share (no mount point can be
+    // a file); valid while one addition runs.
+    QString m_typeCacheDir;
+    // The path being added is known from its listing not to be a symbolic link.
+    bool m_addingNonLink = false;
+    bool m_typeCacheNfs = false;
     // Files fsWatcher held after our last call into it; fewer means it dropped one since.
     qsizetype m_fswFileCount = 0;
+    // While set, every client that addEntry() creates for this watch is noted in
+    // m_followedPaths, to be reported as created: the tree grew under a followed directory.
+    VDirWatch *m_following = nullptr;
+    // While set, events are collected here instead of being posted (see inotifyEventReceived).
+    QList<DeferredEvent> *m_deferred = nullptr;
+    QStringList m_followedPaths;
 
 public Q_SLOTS:
     void slotRescan();
-    void inotifyEventReceived() { }
+    void inotifyEventReceived();
     void slotRemoveDelayed();
     void fswEventReceived(const QString &path);
 
+public:
+    void followIfGrown(Entry *e);
+    bool isOnNfs(const Entry *e);
+
 private:
+    void addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes);
+    void followTree(Entry *e, VDirWatch *watch, VDirWatch::WatchModes modes);
+    bool openINotify();
+    int kernelWatch(const QString &form);
+    void releaseKernelWatch(Entry *e);
+    void watchLinkTarget(Entry *e);
+    void forgetForm(Entry *e);
+    QList<Entry *> kernelWatchUsers(int wd);
+    void dropKernelWatch(int wd, bool remove);
+    void settleINotify(Entry *e, int result);
+    void touchOtherLinks(const QStringList &forms, const QString &name, QSet<Entry *> *touched);
+    void collectINotify(int wd, quint32 mask, const QString &name, QSet<Entry *> *touched);
     void fswAddPaths(const QStringList &paths);
     void syncFswFileCount();
+    void dropFswPath(const QString &path);
     void waitInParent(Entry *e);
     void rescanSubEntries(Entry *e);
     void setStatEntry(Entry *e, bool stat);
@@ -124,5 +208,10 @@ bool vDirWatchVerbose();
 // and the interval of the thread's poll timer (-1 while it does not run).
 TESSEL_AUTOTEST_EXPORT int vDirWatchEntryInterval(const QString &path);
 TESSEL_AUTOTEST_EXPORT int vDirWatchTimerInterval();
+// Hook for tests (after the thread's first watch exists): lets the calling thread's registry hold at most @p limit inotify watches, as
+// if the kernel's limit were reached there (-1 restores the kernel's own limit).
+TESSEL_AUTOTEST_EXPORT void vDirWatchSetKernelWatchLimit(int limit);
+// The number of inotify watches the calling thread's registry holds.
+TESSEL_AUTOTEST_EXPORT int vDirWatchKernelWatchCount();
 
 #endif

@@ -10,15 +10,34 @@
 void VDirWatchPrivate::addWatch(Entry *e)
 {
     VDirWatch::Method method = m_preferredMethod;
-    if (m_preferredMethod != m_nfsPreferredMethod
-            && VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs)
+    if (m_preferredMethod != m_nfsPreferredMethod && isOnNfs(e))
         method = m_nfsPreferredMethod;
     if (method == VDirWatch::Stat) {
         setupStat(e);
+    } else if (method == VDirWatch::INotify && m_inotifyFd >= 0) {
+        setStatEntry(e, false);
+        setupINotify(e);
     } else {
         setStatEntry(e, false);
         setupQFSWatch(e);
     }
+}
+
+bool VDirWatchPrivate::isOnNfs(const Entry *e)
+{
+    if (m_addDepth == 0) // a single path: no listing to share the answer with
+        return VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs;
+    if (!e->m_isDir && e->m_status == Normal) {
+        const qsizetype slash = e->path.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0 && QStringView(e->path).left(slash) == m_typeCacheDir)
+            return m_typeCacheNfs;
+    }
+    const bool nfs = VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs;
+    if (e->m_isDir && e->m_status == Normal) {
+        m_typeCacheDir = e->path;
+        m_typeCacheNfs = nfs;
+    }
+    return nfs;
 }
 
 void VDirWatchPrivate::setupQFSWatch(Entry *e)
@@ -29,10 +48,16 @@ void VDirWatchPrivate::setupQFSWatch(Entry *e)
         addEntry(nullptr, e->parentDirectory(), e, true);
         return;
     }
+    QStringList paths { e->path };
+    // Qt's watcher says nothing when a watched directory is moved away; its parent's change
+    // does tell.
+    if (e->m_isDir && !std::exchange(e->m_fswParentCounted, true)
+            && m_fswParents[e->parentDirectory()]++ == 0)
+        paths.append(e->parentDirectory());
     if (m_addDepth > 0)
-        m_pendingWatches.append(e->path);
+        m_pendingWatches.append(paths);
     else
-        fswAddPaths(QStringList { e->path });
+        fswAddPaths(paths);
 }
 
 void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
@@ -75,12 +100,29 @@ void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
 
 void VDirWatchPrivate::removeWatch(Entry *e)
 {
+    releaseKernelWatch(e);
     if (e->m_method != QFSWatchMethod || !fsWatcher)
         return;
-    if (m_addDepth > 0)
-        m_pendingWatches.removeAll(e->path);
-    fsWatcher->removePath(e->path);
+    if (std::exchange(e->m_fswParentCounted, false)) {
+        const QString parent = e->parentDirectory();
+        const auto it = m_fswParents.find(parent);
+        if (it != m_fswParents.end() && --it.value() == 0) {
+            m_fswParents.erase(it);
+            const Entry *p = entry(parent);
+            if (!p || p->m_method != QFSWatchMethod || p->m_status != Normal)
+                dropFswPath(parent);
+        }
+    }
+    if (!m_fswParents.contains(e->path))
+        dropFswPath(e->path);
     syncFswFileCount();
+}
+
+void VDirWatchPrivate::dropFswPath(const QString &path)
+{
+    if (m_addDepth > 0)
+        m_pendingWatches.removeAll(path);
+    fsWatcher->removePath(path);
 }
 
 void VDirWatchPrivate::syncFswFileCount()
@@ -90,7 +132,8 @@ void VDirWatchPrivate::syncFswFileCount()
 
 void VDirWatchPrivate::waitInParent(Entry *e)
 {
-    if (e->m_method != QFSWatchMethod || e->m_status != NonExistent)
+    if ((e->m_method != QFSWatchMethod && e->m_method != INotifyMethod)
+            || e->m_status != NonExistent)
         return;
     // The same parent rule as for removing a waiting entry; once is enough.
     const QString parent = e->parentDirectory();
@@ -114,6 +157,20 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
 {
     if (vDirWatchVerbose())
         qCDebug(lcTesselDirWatch) << path;
+    if (m_fswParents.contains(path)) {
+        // A watched directory in it may have been moved away: look at each.
+        const QString prefix = path == QLatin1String("/") ? path : path + QLatin1Char('/');
+        QStringList children;
+        for (auto c = m_entries.lower_bound(prefix);
+                c != m_entries.end() && c->first.startsWith(prefix); ++c) {
+            const Entry &child = c->second;
+            if (child.m_isDir && child.m_status == Normal && child.m_method == QFSWatchMethod
+                    && child.parentDirectory() == path)
+                children.append(child.path);
+        }
+        for (const QString &child : std::as_const(children))
+            fswEventReceived(child);
+    }
     const auto it = m_entries.find(path);
     if (it == m_entries.end())
         return;
@@ -131,6 +188,7 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
 
     if (result == Created) {
         addWatch(e);
+        followIfGrown(e);
         // Parents created in one go (mkdir -p) send no further event for the deeper levels.
         if (e->m_isDir)
             rescanSubEntries(e);
@@ -143,6 +201,7 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
     // Also when the deletion went unreported (while stopped): the entry must wait somewhere.
     waitInParent(e);
     if (e->m_isDir) {
+        followIfGrown(e);
         rescanSubEntries(e);
     } else if (dropped && e->m_status == Normal && e->m_method == QFSWatchMethod
             && !fsWatcher->files().contains(path)) {

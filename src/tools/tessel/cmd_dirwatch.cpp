@@ -39,6 +39,19 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return done();
 }
 
+const char *methodDescription(VDirWatch::Method method)
+{
+    switch (method) {
+    case VDirWatch::INotify:
+        return "inotify";
+    case VDirWatch::Stat:
+        return "stat() polling";
+    case VDirWatch::QFSWatch:
+        break;
+    }
+    return "QFileSystemWatcher";
+}
+
 void connectEvents(VDirWatch *watch, const std::function<void(const char *, const QString &)> &f)
 {
     QObject::connect(watch, &VDirWatch::created, watch, [f](const QString &p) { f("created", p); });
@@ -109,8 +122,8 @@ int runWatch(const QStringList &args)
     const QCommandLineOption files(
             QStringLiteral("files"), QStringLiteral("Also watch the files in watched directories"));
     const QCommandLineOption method(QStringLiteral("method"),
-            QStringLiteral("Find changes by polling or with Qt's watcher"),
-            QStringLiteral("stat|qfswatch"));
+            QStringLiteral("Find changes through inotify, by polling or with Qt's watcher"),
+            QStringLiteral("inotify|stat|qfswatch"));
     const QCommandLineOption count(
             QStringLiteral("count"), QStringLiteral("Stop after N events"), QStringLiteral("N"));
     parser.addOptions({ recursive, files, method, count });
@@ -129,7 +142,9 @@ int runWatch(const QStringList &args)
     if (parser.isSet(method)) {
         const QString m = parser.value(method);
         QByteArray value;
-        if (m == QLatin1String("stat"))
+        if (m == QLatin1String("inotify"))
+            value = "inotify";
+        else if (m == QLatin1String("stat"))
             value = "Stat";
         else if (m == QLatin1String("qfswatch"))
             value = "QFSWatch";
@@ -158,7 +173,7 @@ int runWatch(const QStringList &args)
     connectEvents(&watch, [&](const char *what, const QString &path) {
         if (limit && seen >= limit)
             return;
-        out() << what << ' ' << path << Qt::endl;
+        out() << what << ' ' << plainText(path) << Qt::endl;
         if (limit && ++seen == limit)
             QCoreApplication::quit();
     });
@@ -169,6 +184,10 @@ int runWatch(const QStringList &args)
         else
             watch.addFile(path);
     }
+    // Scripts wait for this line before they change anything.
+    const int watched = watch.pathCount();
+    err() << "tessel: watching " << watched << (watched == 1 ? " path" : " paths") << " with "
+          << methodDescription(watch.internalMethod()) << Qt::endl;
     return QCoreApplication::exec() == 0 ? ExitOk : ExitFailure;
 }
 
@@ -230,8 +249,7 @@ bool tourDirWatch(QTextStream &out)
         out << "  event: " << what << ' ' << path << Qt::endl;
     });
     watch.addFile(file);
-    out << "Watching " << file << " with "
-        << (watch.internalMethod() == VDirWatch::Stat ? "stat() polling" : "QFileSystemWatcher")
+    out << "Watching " << file << " with " << methodDescription(watch.internalMethod())
         << Qt::endl;
 
     // Changes are compared in whole seconds: let the second of the file's creation pass.

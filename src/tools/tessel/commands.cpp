@@ -14,7 +14,7 @@ static const Command commands[] = {
       "Format a byte size, value, duration (ms) or relative date", runFormat },
     { "plugins", "DIRECTORY|/ABSOLUTE/DIR [--id ID] [--json] [--cache]",
       "List the plugins of a directory, or show one", runPlugins },
-    { "watch", "PATH... [--recursive] [--files] [--method stat|qfswatch] [--count N]",
+    { "watch", "PATH... [--recursive] [--files] [--method inotify|stat|qfswatch] [--count N]",
       "Print one line per change of the paths until interrupted", runWatch },
     { "fstype", "PATH [--json]",
       "Print the file-system type, its kernel name and whether it counts as a network mount",
