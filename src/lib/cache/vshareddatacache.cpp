@@ -97,27 +97,19 @@ __attribute__((target("avx2"))) static void copyVectors(
 static const bool haveVectorCopy = __builtin_cpu_supports("avx2");
 #endif
 
-// Values between an item and a caller's buffer. Small ones are the C library's best case.
+// Values between an item and a caller's buffer. Below 1 KiB the C library is at its best; from
+// 16 KiB its string move is again at least as fast as the loop, whatever the skew, and into
+// pages that are not in this core's caches twice as fast: it writes whole lines without first
+// reading them.
 static inline void copyBytes(char *destination, const char *source, size_t length)
 {
 #ifdef TESSEL_CACHE_VECTOR_COPY
-    if (length >= 1024 && haveVectorCopy) {
+    if (length >= 1024 && length < 16384 && haveVectorCopy) {
         copyVectors(destination, source, length);
         return;
     }
 #endif
     memcpy(destination, source, length);
-}
-
-// Values into an item. Large ones go to the C library: its string move writes whole lines
-// without reading them first, twice as fast into pages that are not in this core's caches, as
-// an item's pages rarely are; for those the skew does not matter.
-static inline void storeBytes(char *destination, const char *source, size_t length)
-{
-    if (length >= 16384)
-        memcpy(destination, source, length);
-    else
-        copyBytes(destination, source, length);
 }
 
 CacheKey::CacheKey(const QString &key) : text(key)
@@ -867,7 +859,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     memcpy(page, key.data(), size_t(key.size()) + 1);
     if (Q_UNLIKELY(vsdcInsertHook))
         vsdcInsertHook();
-    storeBytes(page + key.size() + 1, data.constData(), size_t(data.size()));
+    copyBytes(page + key.size() + 1, data.constData(), size_t(data.size()));
     return true;
 }
 
