@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Set-up and everyday commands. `make demo` and `make check` install what is missing first.
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
@@ -6,35 +7,57 @@ FUZZ_SECONDS ?= 30
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 WERROR     ?= ON
 
-# Debian packages the build, the tests, the demo and the tools need.
+# Debian packages, by what needs them. Each target installs only its own list (and those it builds on).
+# Building the library, the QML plug-in and the tool, and running the tour (`make demo`).
 PACKAGES := cmake g++ make pkg-config \
 	qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools \
-	qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qttest qml6-module-qtquick \
-	qml6-module-qtquick-window qml6-module-qtqml qml6-module-qtqml-models \
-	qml6-module-qtqml-workerscript qml-qt6 \
-	doxygen clang libfuzzer-14-dev libclang-rt-14-dev \
-	lsof procps bash dash busybox zsh
+	qt6-declarative-dev qt6-declarative-dev-tools \
+	lsof procps bash
+# Only what the tests add: the QML modules the QML tests import, the shells the shell tests compare.
+TEST_PACKAGES := qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml \
+	qml6-module-qtqml-models qml6-module-qtqml-workerscript \
+	dash busybox zsh
+# The libFuzzer targets.
+FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
+# The API reference: Doxygen, Qt's tag files (links to Qt's classes), Qt's help generator (tessel.qch).
+DOCS_PACKAGES := doxygen qtbase5-doc-dev qt6-documentation-tools
 # Only what the benchmarks compare against.
 BENCH_PACKAGES := hyperfine python3 fzf liblmdb-dev memcached libmemcached-dev inotify-tools
+# Debian packages from `make package` (dpkg-shlibdeps fills in their dependencies).
+PACKAGE_PACKAGES := dpkg-dev file
 
-.PHONY: all deps bench-deps configure build check demo check-sanitize fuzz docs bench format clean
-
-all: build
-
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
+# install-missing LIST: installs the packages of LIST that are not installed yet.
+define install-missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "Installing:" $$missing; \
 		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
 		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+endef
+
+.PHONY: all deps test-deps fuzz-deps docs-deps bench-deps package-deps configure build check demo \
+	check-sanitize fuzz docs bench package format clean print-%
+
+all: build
+
+deps:
+	$(call install-missing,$(PACKAGES))
+
+test-deps: deps
+	$(call install-missing,$(TEST_PACKAGES))
+
+fuzz-deps: deps
+	$(call install-missing,$(FUZZ_PACKAGES))
+
+docs-deps: deps
+	$(call install-missing,$(DOCS_PACKAGES))
 
 bench-deps: deps
-	@missing=$$(for p in $(BENCH_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
-		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
-	fi
+	$(call install-missing,$(BENCH_PACKAGES))
+
+package-deps: deps
+	$(call install-missing,$(PACKAGE_PACKAGES))
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTESSEL_WERROR=$(WERROR)
@@ -44,33 +67,45 @@ configure: $(BUILD)/CMakeCache.txt
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-check: build
+check: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
 	XDG_DATA_DIRS=$(CURDIR)/$(BUILD)/share:/usr/local/share:/usr/share $(BUILD)/bin/tessel tour
 
-check-sanitize: deps
+check-sanitize: test-deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON -DTESSEL_BUILD_BENCHMARKS=OFF
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-fuzz: deps
+fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTESSEL_FUZZ=ON \
 		-DBUILD_TESTING=OFF -DTESSEL_BUILD_BENCHMARKS=OFF -DTESSEL_BUILD_QML=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all build-fuzz
 
-docs: deps configure
-	cmake --build $(BUILD) --target docs
-	@if [ -s $(BUILD)/doxygen-warnings.log ]; then cat $(BUILD)/doxygen-warnings.log; fi
+docs: docs-deps configure
+	cmake -S . -B $(BUILD) >/dev/null # finds Doxygen in a build directory configured before it was installed
+	@cmake --build $(BUILD) --target docs || { cat $(BUILD)/doxygen-warnings.log; echo "make docs: Doxygen warnings (above) fail the reference"; exit 1; }
 	@echo "Reference: $(BUILD)/docs/html/index.html"
 
 bench: bench-deps build
 	cmake --build $(BUILD) --target bench
 
+# Debian packages for /usr, from a build of their own (build-package/).
+package: package-deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+		-DBUILD_TESTING=OFF -DTESSEL_BUILD_BENCHMARKS=OFF -DTESSEL_WERROR=$(WERROR)
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+	@ls build-package/*.deb
+
+# `make print-PACKAGES` and the like: a package list, for scripts.
+print-%:
+	@echo $($*)
+
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-package

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Makes the README read in the reference as it does on a forge:
 # code spans holding "\|" (a "|" in a table cell) become HTML code, which keeps the escape;
 s/`([^`]*\\\|[^`]*)`/<code>\1<\/code>/g

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Shared data cache throughput beside LMDB, memcached and the machine's own limit (a memcpy under
 // one process-shared mutex), for 1, 2, 4, 8 and 16 processes, then the targets checked against
 // the same run. Comparisons that are not installed are skipped. BENCH_SECONDS sets the time per

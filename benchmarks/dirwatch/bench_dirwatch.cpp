@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A recursive VDirWatch (files included) against `inotifywait -r` on trees of 1,000, 10,000 and
 // 100,000 files on tmpfs: set-up time, the latency from a write to the event, and the heap that
 // VDirWatch needs per watched path beyond the paths' own strings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Costs of the file utilities where they scale: long runs of taken names, backup series, many
 // stale files, long URL lists.
 #include <VAutoSaveFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // formatByteSize against QLocale::formattedDataSize on the same sizes: nanoseconds per call and
 // the ratio, for an explicit dialect and for the configured one (read from "vornglobals").
 

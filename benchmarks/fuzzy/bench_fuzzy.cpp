@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whole-process wall time and peak memory of `tessel fuzzy` and, when it is installed,
 // `fzf --filter`, over the same million paths and patterns.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """How often the top candidate of `tessel fuzzy` is the file a person meant, side by side with
 `fzf --filter` (its default scheme and its path scheme).
 

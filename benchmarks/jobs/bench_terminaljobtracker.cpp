@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What following a job costs it: nanoseconds per progress update with no tracker, with a
 // terminal tracker in plain style and in terminal style (both writing to /dev/null), for 1 to 16
 // jobs followed at once and 10,000 to 1,000,000 updates. Updates between two draws must stay

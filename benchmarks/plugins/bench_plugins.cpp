@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Listing a directory of 200 plugin libraries: every listing reads each library's metadata,
 // while a listing with CacheMetaData after the first only checks each file's modification time.
 #include <VPluginMetaData>

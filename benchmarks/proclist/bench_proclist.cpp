@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // VProcessList::processInfoList() against `ps -e -o pid,user,comm,args`, with a few hundred
 // extra processes running. Both sides are timed in one run, alternating, and compared by median.
 // Usage: bench_proclist [EXTRA_PROCESSES [ROUNDS]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // splitArgs over generated command lines with quotes and escapes, against Python's shlex.split on
 // the same lines when python3 is installed.
 

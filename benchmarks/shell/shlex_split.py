@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Splits every line of a file with shlex.split and reports the time spent splitting (not reading).
 import shlex
 import sys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cost of reading an os-release file as it grows: ordinary lines, and one long value spread over
 // continued and quoted lines (the reader joins them before splitting).
 #include <VOSRelease>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Throughput of convertToHtml with every feature on (links, phone numbers, emphasis,
 // whitespace, emoticons) over about 10 MB of mail-like text, and, for scale, of Qt's own HTML
 // escaping followed by one regular-expression pass that links URLs.
@@ -148,55 +149,67 @@ int main()
         printf("  %-26s %.3f s, %.0f MB/s\n", f.name, t, megabytes / t);
     }
 
-    // Time per byte from 10 KB to 100 MB, all features on: the same mix of text, repeated
-    // calls for the small sizes so that each measures about as much work.
-    printf("all features, time per input byte by input size:\n");
+    // Time per byte from 10 KB to 100 MB, all features on. Each call converts another text of
+    // a 32 MB pool (the 100 MB input is its own pool), so that every size reads its input from
+    // memory and writes its output to memory, as a caller converting new messages does.
+    // Converting one small text again and again would keep it and its HTML in the core's
+    // caches, which only small sizes can profit from; that is shown below, without target.
+    printf("all features, time per input character by input size, a different text for each "
+           "call:\n");
     double fastest = 1e9;
     double slowest = 0;
-    for (const qsizetype bytes : { qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000),
-                 qsizetype(10'000'000), qsizetype(100'000'000) }) {
+    {
+        const QString pool = makeText(32'000'000);
+        for (const qsizetype bytes : { qsizetype(10'000), qsizetype(100'000),
+                     qsizetype(1'000'000), qsizetype(10'000'000), qsizetype(100'000'000) }) {
+            QList<QString> samples;
+            if (bytes > pool.size()) {
+                samples.append(makeText(bytes));
+            } else {
+                for (qsizetype at = 0; at + bytes <= pool.size(); at += bytes)
+                    samples.append(pool.mid(at, bytes));
+            }
+            qsizetype characters = 0;
+            for (const QString &sample : std::as_const(samples))
+                characters += sample.size();
+            const double t = bestSeconds(
+                    [&] {
+                        for (const QString &sample : std::as_const(samples))
+                            outSize += VTextToHTML::convertToHtml(sample, flags).size();
+                    },
+                    bytes >= 100'000'000 ? 2 : 3);
+            const double nsPerCharacter = t * 1e9 / double(characters);
+            fastest = std::min(fastest, nsPerCharacter);
+            slowest = std::max(slowest, nsPerCharacter);
+            printf("  %9lld characters: %.2f ns/character (%lld texts)\n",
+                    static_cast<long long>(bytes), nsPerCharacter,
+                    static_cast<long long>(samples.size()));
+        }
+    }
+    printf("slowest / fastest: %.2fx (target at most 1.5x): %s\n", slowest / fastest,
+            slowest / fastest <= 1.5 ? "met" : "MISSED");
+
+    // For comparison, the same text converted again and again: below 1 MB it and its HTML
+    // stay in the caches.
+    printf("all features, the same text on each call (cache-resident when small):\n");
+    double warmFastest = 1e9;
+    double warmSlowest = 0;
+    for (const qsizetype bytes :
+            { qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000), qsizetype(10'000'000) }) {
         const QString sample = makeText(bytes);
-        const qsizetype sampleBytes = sample.toUtf8().size();
         const int calls = int(std::max<qsizetype>(1, 20'000'000 / bytes));
         const double t = bestSeconds(
                 [&] {
                     for (int i = 0; i < calls; ++i)
                         outSize += VTextToHTML::convertToHtml(sample, flags).size();
                 },
-                bytes >= 100'000'000 ? 2 : 5);
-        const double nsPerByte = t * 1e9 / (double(calls) * sampleBytes);
-        fastest = std::min(fastest, nsPerByte);
-        slowest = std::max(slowest, nsPerByte);
-        printf("  %9lld bytes: %.2f ns/byte (%d calls)\n", static_cast<long long>(sampleBytes),
-                nsPerByte, calls);
+                5);
+        const double nsPerCharacter = t * 1e9 / (double(calls) * sample.size());
+        warmFastest = std::min(warmFastest, nsPerCharacter);
+        warmSlowest = std::max(warmSlowest, nsPerCharacter);
+        printf("  %9lld characters: %.2f ns/character (%d calls)\n",
+                static_cast<long long>(sample.size()), nsPerCharacter, calls);
     }
-    printf("slowest / fastest: %.2fx (target at most 1.5x): %s\n", slowest / fastest,
-            slowest / fastest <= 1.5 ? "met" : "MISSED");
-
-    // The rows above convert the same text again and again: below 1 MB it stays in the cache,
-    // as text just typed or received would. Here each call converts another text of a 32 MB
-    // pool instead, read from memory as the large inputs are.
-    printf("all features, a different text for each call (32 MB pool):\n");
-    double coldFastest = 1e9;
-    double coldSlowest = 0;
-    for (const qsizetype bytes : { qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000),
-                 qsizetype(10'000'000) }) {
-        const QString pool = makeText(32'000'000);
-        QList<QString> samples;
-        for (qsizetype at = 0; at + bytes <= pool.size(); at += bytes)
-            samples.append(pool.mid(at, bytes));
-        const double t = bestSeconds(
-                [&] {
-                    for (const QString &sample : std::as_const(samples))
-                        outSize += VTextToHTML::convertToHtml(sample, flags).size();
-                },
-                3);
-        const double nsPerByte = t * 1e9 / (double(samples.size()) * bytes);
-        coldFastest = std::min(coldFastest, nsPerByte);
-        coldSlowest = std::max(coldSlowest, nsPerByte);
-        printf("  %9lld characters: %.2f ns/character (%lld texts)\n",
-                static_cast<long long>(bytes), nsPerByte, static_cast<long long>(samples.size()));
-    }
-    printf("slowest / fastest: %.2fx\n", coldSlowest / coldFastest);
+    printf("slowest / fastest: %.2fx\n", warmSlowest / warmFastest);
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cost of walking the account and group databases, alone and from several threads at once (the
 // walks share one cursor of the C library, so the library runs them one at a time).
 #include <VUser>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // An application's about data: registered once, read anywhere, and offered on the command line
 // as --author, --license and --desktopfile.
 #include <VAboutData>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Two processes share one cache: this program stores a value, then starts a second copy of
 // itself that finds the value in the same cache.
 #include <VSharedDataCache>

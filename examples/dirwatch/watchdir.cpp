@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Watches a directory and the files in it, then changes it and prints what the watch reports.
 #include <VDirWatch>
 

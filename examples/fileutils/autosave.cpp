@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Guards unsaved work with an auto-save file, keeps numbered backups of a document, and
 // suggests a free name for a copy.
 #include <VAutoSaveFile>

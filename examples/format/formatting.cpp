@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Byte sizes, values with units, durations and relative dates in the user's locale.
 #include <VFormat>
 

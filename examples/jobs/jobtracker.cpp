@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A job that counts to ten on a timer, followed by a tracker that prints its progress.
 #include <VJob>
 #include <VJobTrackerInterface>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A plugin compiled into the program: its factory is registered as a static plugin, found by
 // discovery like a plugin library would be, and asked for an object of an interface.
 #include <VPluginFactory>

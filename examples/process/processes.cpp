@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs a shell command and a program with arguments, and receives a Unix signal as a Qt signal.
 #include <VProcess>
 #include <VSignalHandler>

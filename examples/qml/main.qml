@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Shows what the vorn.tessel module offers: the current user, formatted values and about-data.
 // Run from the project's root after a build:  qml -I build/qml examples/qml/main.qml
 import QtQuick

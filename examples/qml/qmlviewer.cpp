@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loads a QML file that imports vorn.tessel, the way an application would, and quits once its
 // components are created (pass --stay to keep the window open).
 #include <QtCore/qtimer.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Shell words: splitting a command line, quoting values, and expanding macros into a command
 // so that a value can never change what the command does.
 #include <VMacroExpander>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The operating system's release data and the memory figures of the machine.
 #include <VFormat>
 #include <VMemoryInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Plain text to HTML with links and emoticons, and fuzzy filtering of a list.
 #include <VFuzzyMatcher>
 #include <VTextToHTML>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The account running the program, its groups, and a lookup by name.
 #include <VUser>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Drives one thread's watch registry through random sequences of watch operations and file
 // system changes on a small tree, so that the sanitizers see every path through the entries,
 // their waiting sub-entries, the deferred removals, the kernel watches shared by directories and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Name suggestions for arbitrary names: every step must give a new name.
 #include <VFileUtils>
 

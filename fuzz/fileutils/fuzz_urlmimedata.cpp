@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reads hostile MIME data: the input is split at "\xfe\xfe" into the primary URL list,
 // "text/uri-list" and the metadata; the first byte picks the decode option and which parts exist.
 #include <VUrlMimeData>

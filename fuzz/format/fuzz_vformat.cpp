@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Feeds arbitrary numbers, enumeration values and configuration text to VFormat.
 // The first byte picks the operation; the rest is its input.
 

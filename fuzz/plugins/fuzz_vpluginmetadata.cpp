@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Plugin metadata from arbitrary JSON text: every accessor must cope with any shape.
 #include <VAboutLicense>
 #include <VPluginMetaData>

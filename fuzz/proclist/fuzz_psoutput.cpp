@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Feeds arbitrary bytes to the parser of the "ps" fallback's output.
 #include "vprocesslist_p.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // expandMacrosShellQuote on arbitrary commands and values: never a crash or a hang. The input is
 // the command, a NUL byte, then the value of the macros %f and %{word}.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // splitArgs on arbitrary text: never a crash or a hang, and whatever it splits, joinArgs of the
 // words splits back to the same words.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fuzzy matching, general and for paths, over (pattern, candidate) pairs of arbitrary UTF-16, candidates up to a few
 // thousand code units: no out-of-bounds access, and ranges that are in bounds, ascending,
 // disjoint and, for a full match, cover exactly the pattern's characters.

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Converts arbitrary text with arbitrary flags and limits, and checks that the HTML is safe:
 // only the tags the conversion makes, href as the only attribute, escaped values, known
 // schemes, balanced elements, and no markup or bare entity from the input.
 
 #include <VTextToHTML>
+
+#include "vtexttohtml_p.h"
 
 #include <QtCore/qlist.h>
 #include <QtCore/qstring.h>
@@ -146,6 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected.replace(QChar(0), QChar(QChar::ReplacementCharacter));
         if (html != expected)
             fail("plain conversion differs from escaping", html);
+    }
+    // Emoticons are replaced behind the scan, skipping what it marked; the result must be what
+    // one pass over the finished HTML gives. A URL with '">' turns the whole result into the
+    // escaped input, which has no emoticons replaced.
+    if (flags & VTextToHTML::ReplaceEmoticons) {
+        const QString once = VTextToHTMLPrivate::replaceEmoticons(VTextToHTML::convertToHtml(
+                text, flags & ~VTextToHTML::ReplaceEmoticons, maxUrlLen, maxAddressLen));
+        if (html != once && !text.contains(QLatin1String("\">")))
+            fail("emoticons differ from one pass over the HTML", html);
     }
     return 0;
 }

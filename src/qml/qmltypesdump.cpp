@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writes the type description of the "vorn.tessel" module (vtesselplugin.qmltypes) from the
 // meta-objects of the types that the plug-in registers, so the description never drifts from them.
 

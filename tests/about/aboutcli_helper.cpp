@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs VAboutData's command-line handling: aboutcli_helper MODE [OPTIONS...]. Exits 3 when
 // processCommandLine() returned, after printing the desktop file name.
 #include <VAboutData>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # tessel cache: remove, and clear reporting a cache it could not clear.
 set -u
 tessel=$1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Worker processes for the shared data cache tests.
 //   vsdc_worker mix NAME ITERATIONS SEED   finds and stores derived values, reports what it saw
 //   vsdc_worker rewrite NAME MILLIS SEED   stores new versions of keys k0..k63 for MILLIS

@@ -1,11 +1,16 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Built against an installed prefix: proves the headers, forwarders and package work alone.
-#include <VJob>
-#include <VTessel>
+// The module-qualified include form, as <QtCore/QObject>; flat.cpp uses the flat one.
+#include <Tessel/VJob>
+#include <Tessel/VTessel>
+#include <Tessel/vtessel.h>
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qtimer.h>
 
 #include <cstdio>
+
+QString flatVersion();
 
 class CountJob : public VJob
 {
@@ -23,7 +28,8 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (VTessel::versionString() != QLatin1String("6.4.0") || VTessel::version() != 0x060400) {
+    if (VTessel::versionString() != QLatin1String("6.4.0") || VTessel::version() != 0x060400
+        || flatVersion() != VTessel::versionString()) {
         std::fprintf(stderr, "unexpected version %s\n", qPrintable(VTessel::versionString()));
         return 1;
     }

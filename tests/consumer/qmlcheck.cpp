@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loads "vorn.tessel" from the installed prefix's QML directory and formats a value through it.
 #include <QtCore/qcoreapplication.h>
 #include <QtQml/qqmlcomponent.h>

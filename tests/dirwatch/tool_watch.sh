@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # `tessel watch` on a tree that grows: one set-up line on stderr, then every new path reported in
 # the form of the root given (relative here), under each method.
 set -u

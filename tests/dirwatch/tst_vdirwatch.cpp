@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs under each method: the default (inotify), VDIRWATCH_METHOD=Stat (short poll interval) and
 // VDIRWATCH_METHOD=QFSWatch, with the same expectations.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // How the environment and the network-mount settings choose methods and poll intervals.
 
 #include "dirwatchtesthelpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Holds an auto-save file for the test: opens it, writes, prints its path, then waits for a line
 // on stdin (or EOF) and ends normally, or is killed.
 #include <VAutoSaveFile>

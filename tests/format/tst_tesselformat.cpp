@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `tessel format`: what it prints and how it exits.
 
 #include <QtCore/qdatetime.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef TESTJOB_H
 #define TESTJOB_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tool's plugin and about-data commands, run as a user runs them.
 #include <QtCore/qprocess.h>
 #include <QtTest/qtest.h>

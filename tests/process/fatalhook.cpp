@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Helper of tst_vmacroexpander: an expander that overrides neither hook.
 #include <VMacroExpander>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Hostile values substituted into commands of every quoting context, run through each shell
 // installed: a value either arrives byte-exact or the expansion is refused, and none runs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A process whose /proc files the kernel gives to root: it cannot dump core. Run as root it
 // first becomes "nobody", the way a daemon drops privileges. Prints "ready" and waits for EOF.
 #include <sys/prctl.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The system subcommands of the tool: output shapes and exit statuses (0 ok, 1 failure, 2 usage).
 set -u
 tessel=$1

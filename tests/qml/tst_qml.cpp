@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs the QML test files in data/ with the module's build-tree import path and an application
 // that has registered its about-data.
 #include <VAboutData>

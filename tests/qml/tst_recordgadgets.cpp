@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The value records are gadgets: their properties are read through the meta-object, as QML and
 // property readers do, and none of them can be written.
 #include <VMemoryInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The text subcommands of the tessel tool, run as a user would.
 
 #include <QtCore/qprocess.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The tool's contract: exit 0 on success, 1 on failure, 2 on bad usage with a one-line error.
 set -u
 tessel=$1

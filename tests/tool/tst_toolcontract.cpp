@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tool's contract with scripts and terminals, command by command: exit statuses, one-line
 // usage errors, write errors, JSON shapes and escaped plain output.
 #include <QtCore/qdir.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
     SOURCES vaboutperson.cpp vaboutlicense.cpp vaboutcomponent.cpp vaboutdata.cpp
             vaboutdata_p.h

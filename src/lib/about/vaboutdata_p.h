@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VABOUTDATA_P_H
 #define VABOUTDATA_P_H
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
     SOURCES vshareddatacache.cpp vsdcsegment.cpp vsdclock.cpp
             vshareddatacache_p.h vsdclock_p.h

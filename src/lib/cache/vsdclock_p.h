@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VSDCLOCK_P_H
 #define VSDCLOCK_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The segment: sizing rules, key hash, mapping, set-up handshake and table geometry.
 
 #include "vshareddatacache_p.h"

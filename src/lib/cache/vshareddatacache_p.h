@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VSHAREDDATACACHE_P_H
 #define VSHAREDDATACACHE_P_H
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
     SOURCES vdirwatch.cpp vdirwatch_qfswatch.cpp vdirwatch_inotify.cpp
             vnetworkmounts.cpp vfilesystemtype.cpp

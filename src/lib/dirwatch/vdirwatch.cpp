@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vdirwatch.h"
 #include "vdirwatch_p.h"
 #include "vfilesystemtype.h"

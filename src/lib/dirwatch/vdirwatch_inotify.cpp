@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The inotify back-end of the registry: one descriptor per registry, kernel watches on
 // directories only. A file's events arrive through its directory's watch, so a file costs no
 // kernel watch; a directory's watch is shared by all entries whose path forms lead to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Method choice and the QFileSystemWatcher back-end of the registry.
 
 #include "vdirwatch_p.h"

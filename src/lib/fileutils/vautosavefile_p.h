@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VAUTOSAVEFILE_P_H
 #define VAUTOSAVEFILE_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VFORMAT_P_H
 #define VFORMAT_P_H
 

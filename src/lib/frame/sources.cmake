@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
     SOURCES vtessel.cpp vruntimeplatform.cpp vtessellogging.cpp vtranslations.cpp
             vtesselglobal_p.h vtranslations_p.h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vtesselglobal_p.h"
 
 Q_LOGGING_CATEGORY(lcTessel, "vx.tessel", QtInfoMsg)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VTRANSLATIONS_P_H
 #define VTRANSLATIONS_P_H
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
     SOURCES vjob.cpp vjobtrackerinterface.cpp vjobuidelegate.cpp vcompositejob.cpp
             vterminaljobtracker.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VCOMPOSITEJOB_P_H
 #define VCOMPOSITEJOB_P_H
 

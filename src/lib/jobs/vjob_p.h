@@ -1,16 +1,18 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VJOB_P_H
 #define VJOB_P_H
 
 //  W A R N I N G: not API. Internal to the library and its tests; may change at any time.
 
 #include "vjob.h"
+#include "vtesselglobal_p.h"
 
 #include <QtCore/qeventloop.h>
 #include <QtCore/qtimer.h>
 
 #include <array>
 
-class TESSEL_EXPORT VJobPrivate // exported for tests and UBSan's type checks
+class TESSEL_AUTOTEST_EXPORT VJobPrivate
 {
 public:
     VJobPrivate() = default;

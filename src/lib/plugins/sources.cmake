@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
     SOURCES vjsonutils.cpp vpluginmetadata.cpp vplugindiscovery.cpp vpluginfactory.cpp
             vpluginmetadata_p.h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Discovery: the static plugin registry, the metadata cache and the library-path layout.
 
 #include "vpluginmetadata.h"

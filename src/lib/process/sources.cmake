@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
     SOURCES vshell.cpp vmacroexpander.cpp vmacroexpander_p.h vprocess.cpp vsandbox.cpp
             vsandbox_p.h vlibexec.cpp

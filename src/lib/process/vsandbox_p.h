@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VSANDBOX_P_H
 #define VSANDBOX_P_H
 

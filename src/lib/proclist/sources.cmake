@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
     SOURCES vprocesslist.cpp vprocesslist_linux.cpp vprocesslist_p.h vlistopenfilesjob.cpp
             vsignalhandler.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The /proc reader. Plain system calls rather than QFile/QDir: a listing reads two files and
 // stats a directory per process, and the overhead of the Qt classes would dominate the cost.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VPROCESSLIST_P_H
 #define VPROCESSLIST_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VMEMORYINFO_P_H
 #define VMEMORYINFO_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VOSRELEASE_P_H
 #define VOSRELEASE_P_H
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
     SOURCES vstringhandler.cpp vtexttohtml.cpp vemoticons.cpp vfuzzymatcher.cpp vrandom.cpp
             vtexttohtml_p.h

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vtexttohtml_p.h"
 
+#include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
 
 #include <algorithm>
@@ -246,6 +248,9 @@ enum EmoticonCharClass : quint8 {
 struct EmoticonTable
 {
     std::array<QList<Emoticon>, 128> byFirst;
+    // The same lists split by the second code unit, so that a try compares only keys that
+    // can match: the first character ":" alone has dozens.
+    QHash<quint32, QList<Emoticon>> byFirstTwo;
     std::array<quint8, 128> classes {};
     // The second code units of the keys, by first code unit: a bit set of ASCII.
     std::array<std::array<quint64, 2>, 128> seconds {};
@@ -288,17 +293,24 @@ struct EmoticonTable
             std::stable_sort(list.begin(), list.end(), [](const Emoticon &a, const Emoticon &b) {
                 return a.key.size() > b.key.size();
             });
+            for (const Emoticon &e : list)
+                byFirstTwo[pair(e.key[0].unicode(), e.key[1].unicode())].append(e);
         }
     }
+
+    static quint32 pair(char16_t first, char16_t second) { return quint32(first) << 16 | second; }
 
     const Emoticon *longestAt(QStringView text) const
     {
         const char16_t first = text.front().unicode();
-        if (first >= 128 || byFirst[first].isEmpty())
+        if (first >= 128 || byFirst[first].isEmpty() || text.size() < 2)
             return nullptr;
-        for (const Emoticon &e : byFirst[first]) {
+        const auto keys = byFirstTwo.constFind(pair(first, text[1].unicode()));
+        if (keys == byFirstTwo.cend())
+            return nullptr;
+        for (const Emoticon &e : *keys) {
             if (e.key.size() <= text.size()
-                    && std::equal(e.key.begin() + 1, e.key.end(), text.begin() + 1))
+                    && std::equal(e.key.begin() + 2, e.key.end(), text.begin() + 2))
                 return &e;
         }
         return nullptr;
@@ -328,6 +340,10 @@ constexpr qsizetype keyLookahead = 32;
 void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool atEnd)
 {
     const EmoticonTable &table = emoticonTable();
+    if (nextMark > 1024) {
+        marks.erase(marks.begin(), marks.begin() + std::ptrdiff_t(nextMark));
+        nextMark = 0;
+    }
     // Every emoji is at most as long as its key, so the replacement is done in place: what is
     // written never reaches what is still to be read. Short of the end, a position is looked at
     // only with a whole key's worth of text after it, and a search that finds nothing before n
@@ -335,6 +351,36 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
     const QStringView view(data, n);
     const qsizetype stopAt = atEnd ? n : n - keyLookahead;
     while (pos < stopAt) {
+        if (!inTag && !inLink && nextMark < marks.size()) {
+            while (nextMark < marks.size() && marks[nextMark].to <= pos)
+                ++nextMark;
+            if (nextMark < marks.size()) {
+                const Mark &m = marks[nextMark];
+                if (m.kind == Tag) {
+                    // What reading the tags and the link text would leave.
+                    if (m.from == pos && m.to <= stopAt) {
+                        previous = u'>';
+                        pos = m.to;
+                        ++nextMark;
+                        continue;
+                    }
+                } else if (m.kind == Entity) {
+                    // Where no key can start, an entity only records its "&".
+                    if (m.from == pos && m.to <= stopAt && !isSpaceChar(previous)
+                            && previous != u'>') {
+                        ampersand = true;
+                        previous = u';';
+                        pos = m.to;
+                        ++nextMark;
+                        continue;
+                    }
+                } else if (m.from < pos) {
+                    pos = std::min(m.to, stopAt);
+                    previous = view[pos - 1];
+                    continue;
+                }
+            }
+        }
         const QChar c = view[pos];
         if (inTag) {
             // Tags and link texts are skipped whole: the conversion escapes every ">" and "<"
@@ -375,6 +421,11 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
             // Plain text: only "<", "&" and a key's first character right after whitespace or
             // ">" need a closer look. Everything else just moves previous along.
             bool afterStart = isSpaceChar(previous) || previous == u'>';
+            // Up to the inside of the next quiet run, which the top of the loop skips.
+            qsizetype limit = stopAt;
+            if (nextMark < marks.size() && marks[nextMark].kind == Quiet
+                    && marks[nextMark].from < limit)
+                limit = marks[nextMark].from + 1;
             qsizetype next = pos;
             for (;;) {
                 const char16_t u = view[next].unicode();
@@ -385,18 +436,18 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
                                 && table.mayStartKey(u, view[next + 1].unicode())))
                     break;
                 afterStart = cl & StartAfter;
-                if (++next >= stopAt)
+                if (++next >= limit)
                     break;
-                if (const qsizetype run = noStopRun(view.utf16(), next, stopAt)) {
+                if (const qsizetype run = noStopRun(view.utf16(), next, limit)) {
                     next += run;
-                    if (next >= stopAt)
+                    if (next >= limit)
                         break;
                     const char16_t b = view[next - 1].unicode();
                     const quint8 bl = b < 128 ? table.classes[b] : (QChar::isSpace(b) ? StartAfter : 0);
                     afterStart = bl & StartAfter;
                 } else if (!afterStart) {
-                    next += quietRun(view.utf16() + next, view.utf16() + stopAt);
-                    if (next >= stopAt)
+                    next += quietRun(view.utf16() + next, view.utf16() + limit);
+                    if (next >= limit)
                         break;
                 }
             }
@@ -454,6 +505,32 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
         previous = c;
         ++pos;
     }
+}
+
+void VTextToHTMLPrivate::EmoticonPass::truncateMarks(qsizetype n)
+{
+    while (marks.size() > nextMark && marks.back().to > n) {
+        Mark &m = marks.back();
+        if (m.kind != Quiet || n - m.from <= 1) {
+            marks.pop_back();
+        } else {
+            m.to = n;
+            break;
+        }
+    }
+}
+
+bool VTextToHTMLPrivate::EmoticonPass::isKeyFirst(char16_t first)
+{
+    return first < 128 && (emoticonTable().classes[first] & KeyFirst);
+}
+
+bool VTextToHTMLPrivate::EmoticonPass::mayStartKey(char16_t first, char16_t second)
+{
+    const EmoticonTable &table = emoticonTable();
+    if (first >= 128 || !(table.classes[first] & KeyFirst))
+        return false;
+    return table.mayStartKey(first, u'&') || table.mayStartKey(first, second);
 }
 
 qsizetype VTextToHTMLPrivate::EmoticonPass::finish(QChar *data, qsizetype n)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vtexttohtml.h"
 #include "vtexttohtml_p.h"
 
@@ -195,7 +196,7 @@ inline bool mayStartUrl(char16_t u)
     }
 }
 
-enum CharClass : quint8 {
+enum CharClass : quint16 {
     Stop = 0x01,
     UrlStart = 0x02,
     PhoneStart = 0x04,
@@ -204,6 +205,7 @@ enum CharClass : quint8 {
     PhonePrev = 0x20, // a phone number can start after it
     Space = 0x40, // emphasis can start after it
     VisibleSpace = 0x80, // a space that may have to become "&nbsp;"
+    KeyStart = 0x100, // an emoticon key may start with it after whitespace
 };
 
 // The context bits of a character, as the character before a possible start.
@@ -271,6 +273,9 @@ struct Scanner
     };
     MarkupCache markupCache[4];
     qsizetype newlineAfter = -1; // the first line feed at or after the last markup try
+    // Runs right behind the scan; told what it need not read.
+    VTextToHTMLPrivate::EmoticonPass emoticonPass;
+    bool emoticons = false;
 
     Scanner(const QString &t, VTextToHTML::Options f, int urlLen, int addressLen)
         : text(t),
@@ -327,6 +332,59 @@ struct Scanner
     bool tryPhoneNumber();
     bool tryMarkup();
     void writeLink(QLatin1String scheme, QStringView target, QStringView text);
+    // The stretch of output copied plain from the input that the emoticon pass may skip:
+    // [quietFrom, quietTo), copied from the input up to quietInput, is yet to be marked.
+    qsizetype quietFrom = -1;
+    qsizetype quietTo = -1;
+    qsizetype quietInput = -1;
+    void closeQuiet()
+    {
+        if (quietFrom >= 0) {
+            emoticonPass.markQuiet(quietFrom, quietTo);
+            quietFrom = -1;
+        }
+    }
+    // Input [from, from + n) is about to be copied as it is; inside it no key can start.
+    void notePlain(qsizetype from, qsizetype n)
+    {
+        const qsizetype out = result.size() + (plainStart >= 0 ? from - plainStart : 0);
+        if (quietFrom >= 0 && out == quietTo && from == quietInput) {
+            // Right after more plain text: the first character joins unless a key may start
+            // with it after the one before.
+            const char16_t u = at(from).unicode();
+            const bool mayStart = at(from - 1).isSpace()
+                    && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
+                            u, from + 1 < length ? at(from + 1).unicode() : u'\0');
+            if (!mayStart) {
+                quietTo += n;
+                quietInput += n;
+                return;
+            }
+        }
+        closeQuiet();
+        quietFrom = out;
+        quietTo = out + n;
+        quietInput = from + n;
+    }
+    // Writes an entity or a tag, marked for the emoticon pass.
+    void writeEntity(QStringView entity)
+    {
+        const qsizetype from = result.size();
+        result += entity;
+        if (emoticons) {
+            closeQuiet();
+            emoticonPass.markEntity(from, result.size());
+        }
+    }
+    void writeTag(QLatin1String tag)
+    {
+        const qsizetype from = result.size();
+        result += tag;
+        if (emoticons) {
+            closeQuiet();
+            emoticonPass.markTag(from, result.size());
+        }
+    }
     void endItem(qsizetype consumedFrom)
     {
         column += pos - consumedFrom;
@@ -368,6 +426,7 @@ static void appendEscaped(HtmlBuffer &out, QStringView in)
 
 void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView linkText)
 {
+    const qsizetype linkStart = result.size();
     result += u"<a href=\"";
     result += scheme;
     const qsizetype targetStart = result.size();
@@ -379,6 +438,10 @@ void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView li
     else
         appendEscaped(result, linkText);
     result += u"</a>";
+    if (emoticons) {
+        closeQuiet();
+        emoticonPass.markTag(linkStart, result.size());
+    }
 }
 
 qsizetype Scanner::urlPrefixAt(qsizetype p) const
@@ -707,7 +770,11 @@ bool Scanner::tryAddress()
             }
         }
     }
+    if (emoticons)
+        closeQuiet();
     result.truncate(cut);
+    if (emoticons)
+        emoticonPass.truncateMarks(cut);
 
     const QStringView address = QStringView(text).sliced(start, end - start);
     writeLink(QLatin1String("mailto:"), address, address);
@@ -767,6 +834,7 @@ bool Scanner::tryPhoneNumber()
     }
 
     flush();
+    const qsizetype linkStart = result.size();
     // The target keeps only digits and "+", none of which needs escaping.
     result += u"<a href=\"tel:";
     for (const QChar d : number) {
@@ -776,6 +844,10 @@ bool Scanner::tryPhoneNumber()
     result += u"\">";
     appendEscaped(result, number);
     result += u"</a>";
+    if (emoticons) {
+        closeQuiet();
+        emoticonPass.markTag(linkStart, result.size());
+    }
     const qsizetype from = pos;
     pos = after;
     endItem(from);
@@ -854,16 +926,18 @@ bool Scanner::tryMarkup()
         return false;
 
     static const QLatin1String tags[4][2] = {
-        { QLatin1String("<b>*"), QLatin1String("*</b>") },
-        { QLatin1String("<s>-"), QLatin1String("-</s>") },
-        { QLatin1String("<i>/"), QLatin1String("/</i>") },
-        { QLatin1String("<u>_"), QLatin1String("_</u>") },
+        { QLatin1String("<b>"), QLatin1String("</b>") },
+        { QLatin1String("<s>"), QLatin1String("</s>") },
+        { QLatin1String("<i>"), QLatin1String("</i>") },
+        { QLatin1String("<u>"), QLatin1String("</u>") },
     };
     flush();
     const QStringView enclosed = QStringView(text).sliced(pos + 1, end - pos - 2);
-    result += tags[which][0];
+    writeTag(tags[which][0]);
+    result += marker;
     appendEscaped(result, enclosed);
-    result += tags[which][1];
+    result += marker;
+    writeTag(tags[which][1]);
     const qsizetype from = pos;
     pos = end;
     endItem(from);
@@ -940,9 +1014,10 @@ QString VTextToHTML::convertToHtml(
 
     // What each ASCII character can do: Stop characters always need the scanner; the others
     // only in the context given by the class of the character before them.
-    quint8 table[128];
+    const bool emoticons = flags & ReplaceEmoticons;
+    quint16 table[128];
     for (int c = 0; c < 128; ++c) {
-        quint8 cl = charClass(QChar(c));
+        quint16 cl = charClass(QChar(c));
         if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c == u'\n' || c == u'@' || c == 0
                 || (preserveWhitespace && c == u'\t'))
             cl |= Stop;
@@ -954,20 +1029,24 @@ QString VTextToHTML::convertToHtml(
             cl |= PhoneStart;
         if (markup && (c == u'*' || c == u'-' || c == u'/' || c == u'_'))
             cl |= Marker;
+        if (emoticons && VTextToHTMLPrivate::EmoticonPass::isKeyFirst(char16_t(c)))
+            cl |= KeyStart;
         table[c] = cl;
     }
 
-    // Emoticons are replaced right behind the scan, while the HTML is still in the cache. The
-    // scan may still take back the local part of an address (at most 5 output characters for
-    // each of maxAddressLen input characters), so the pass stays that far behind.
-    const bool emoticons = flags & ReplaceEmoticons;
-    VTextToHTMLPrivate::EmoticonPass emoticonPass;
+    // Emoticons are replaced right behind the scan, which marks for the pass the tags, links,
+    // entities and plain text it need not read. The scan may still take back the local part of
+    // an address (at most 5 output characters for each of maxAddressLen input characters), so
+    // the pass stays that far behind.
+    s.emoticons = emoticons;
+    VTextToHTMLPrivate::EmoticonPass &emoticonPass = s.emoticonPass;
     constexpr qsizetype emoticonStep = 16384;
     const qsizetype emoticonLag = 5 * qsizetype(std::max(maxAddressLen, 0)) + 64;
     qsizetype nextEmoticonStep = emoticonLag + emoticonStep;
 
     while (s.pos < length) {
         if (emoticons && s.result.size() >= nextEmoticonStep) {
+            s.closeQuiet();
             emoticonPass.advance(s.result.data(), s.result.size() - emoticonLag, false);
             nextEmoticonStep = s.result.size() + emoticonStep;
         }
@@ -978,17 +1057,18 @@ QString VTextToHTML::convertToHtml(
         // only sees the characters that need a closer look.
         {
             qsizetype i = s.pos;
-            quint8 previous = PhonePrev | Space; // at the start of the text
+            quint16 previous = PhonePrev | Space; // at the start of the text
             if (i > 0) {
                 const QChar before = plainText.at(i - 1);
                 previous = before.unicode() < 128 ? table[before.unicode()] : charClass(before);
             }
             const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
-            constexpr quint8 contextual = Stop | UrlStart | PhoneStart | Marker | VisibleSpace;
+            constexpr quint16 contextual =
+                    Stop | UrlStart | PhoneStart | Marker | VisibleSpace | KeyStart;
             while (i < length) {
                 const char16_t c = data[i];
                 if (c < 128) {
-                    const quint8 cl = table[c];
+                    const quint16 cl = table[c];
                     if (Q_UNLIKELY(cl & contextual)) {
                         if (cl & Stop)
                             break;
@@ -1003,6 +1083,11 @@ QString VTextToHTML::convertToHtml(
                         if ((cl & PhoneStart) && (previous & PhonePrev))
                             break;
                         if ((cl & Marker) && (previous & Space))
+                            break;
+                        // Ends the run that the emoticon pass may skip; the scan goes on.
+                        if ((cl & KeyStart) && (previous & Space) && i > s.pos
+                                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
+                                        c, i + 1 < length ? data[i + 1] : u'\0'))
                             break;
                     }
                     previous = cl;
@@ -1023,6 +1108,8 @@ QString VTextToHTML::convertToHtml(
                 ++i;
             }
             if (i > s.pos) {
+                if (emoticons)
+                    s.notePlain(s.pos, i - s.pos);
                 s.keepPlain();
                 s.atStartOfLine = false;
                 s.column += i - s.pos;
@@ -1035,7 +1122,7 @@ QString VTextToHTML::convertToHtml(
             if (s.pos + 1 < length && plainText.at(s.pos + 1) == u' ') {
                 s.flush();
                 while (s.pos < length && plainText.at(s.pos) == u' ') {
-                    s.result += nbsp;
+                    s.writeEntity(nbsp);
                     ++s.pos;
                     ++s.column;
                 }
@@ -1044,8 +1131,10 @@ QString VTextToHTML::convertToHtml(
                         s.atStartOfLine || s.pos + 1 == length || plainText.at(s.pos + 1) == u'\n';
                 if (visible) {
                     s.flush();
-                    s.result += nbsp;
+                    s.writeEntity(nbsp);
                 } else {
+                    if (emoticons)
+                        s.notePlain(s.pos, 1);
                     s.keepPlain();
                 }
                 ++s.pos;
@@ -1057,7 +1146,7 @@ QString VTextToHTML::convertToHtml(
         if (preserveWhitespace && u == u'\t') {
             s.flush();
             do {
-                s.result += nbsp;
+                s.writeEntity(nbsp);
                 ++s.column;
             } while (s.column % 8 != 0);
             ++s.pos;
@@ -1068,26 +1157,27 @@ QString VTextToHTML::convertToHtml(
         switch (u) {
         case u'\n':
             s.flush();
-            s.result += QStringView(u"<br />\n");
+            s.writeTag(QLatin1String("<br />"));
+            s.result += u'\n';
             s.atStartOfLine = true;
             s.column = 0;
             ++s.pos;
             continue;
         case u'"':
             s.flush();
-            s.result += QStringView(u"&quot;");
+            s.writeEntity(u"&quot;");
             break;
         case u'&':
             s.flush();
-            s.result += QStringView(u"&amp;");
+            s.writeEntity(u"&amp;");
             break;
         case u'<':
             s.flush();
-            s.result += QStringView(u"&lt;");
+            s.writeEntity(u"&lt;");
             break;
         case u'>':
             s.flush();
-            s.result += QStringView(u"&gt;");
+            s.writeEntity(u"&gt;");
             break;
         case u'\0':
             // Never raw into HTML, where parsers treat it each their own way.
@@ -1111,6 +1201,8 @@ QString VTextToHTML::convertToHtml(
             }
             if (markup && s.tryMarkup())
                 continue;
+            if (emoticons)
+                s.notePlain(s.pos, 1);
             s.keepPlain();
             s.atStartOfLine = false;
             break;
@@ -1121,6 +1213,7 @@ QString VTextToHTML::convertToHtml(
     s.flush();
 
     if (emoticons) {
+        s.closeQuiet();
         const qsizetype n = s.result.size();
         emoticonPass.advance(s.result.data(), n, true);
         s.result.truncate(emoticonPass.finish(s.result.data(), n));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Not API: internals of VTextToHTML, may change without notice.
 #ifndef VTEXTTOHTML_P_H
 #define VTEXTTOHTML_P_H
@@ -6,10 +7,13 @@
 
 #include <QtCore/qstring.h>
 
+#include <vector>
+
 namespace VTextToHTMLPrivate {
 // Replaces the emoticons outside tags and links of HTML in place, as the HTML is written: each
 // advance() takes the text up to a point after which nothing will change any more, so the
-// replacement runs right behind the writer, over text that is still in the cache.
+// replacement runs right behind the writer. The writer marks what the pass need not read:
+// links it wrote whole, and runs of plain text in which no key can start.
 class TESSEL_AUTOTEST_EXPORT EmoticonPass
 {
 public:
@@ -20,7 +24,40 @@ public:
     bool replacedAny() const { return copied != 0; }
     qsizetype position() const { return pos; }
 
+    // data[from, to) is a whole tag, or a whole link from "<a" to "</a>". Marks come in
+    // increasing order.
+    void markTag(qsizetype from, qsizetype to) { mark(from, to, Tag); }
+    // data[from, to) is one entity, "&" to ";".
+    void markEntity(qsizetype from, qsizetype to) { mark(from, to, Entity); }
+    // At no position inside (from, to) is there a "<", a "&" or a key start, given the
+    // character before it; data[from] itself may be anything.
+    void markQuiet(qsizetype from, qsizetype to)
+    {
+        if (to - from > 1)
+            mark(from, to, Quiet);
+    }
+    // The writer took back everything from @p n on.
+    void truncateMarks(qsizetype n);
+    // Whether some key starts with @p first.
+    static bool isKeyFirst(char16_t first);
+    // Whether a key may start with @p first followed by @p second, or by any entity.
+    static bool mayStartKey(char16_t first, char16_t second);
+
 private:
+    enum MarkKind : quint8 { Tag, Entity, Quiet };
+    struct Mark
+    {
+        qsizetype from;
+        qsizetype to;
+        MarkKind kind;
+    };
+    void mark(qsizetype from, qsizetype to, MarkKind kind)
+    {
+        Q_ASSERT(from < to && (marks.empty() || marks.back().to <= from));
+        marks.push_back({ from, to, kind });
+    }
+    std::vector<Mark> marks;
+    size_t nextMark = 0;
     qsizetype written = 0; // end of the output, at or before copied
     qsizetype pos = 0;
     qsizetype copied = 0; // end of the last replacement

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VUSER_P_H
 #define VUSER_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel cache, and the tour's shared cache section.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel watch and tessel fstype, and the tour's file-watching section.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel backup, suggest-name and stale, and the tour's file-utilities section.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel format: byte sizes, values, durations and relative dates; the tour's formatting section.
 
 #include "commands.h"

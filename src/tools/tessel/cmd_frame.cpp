@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel platform, and the tour's version and platform sections.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel job: a demonstration job that reports progress and delivers its result.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel plugins, and the tour's plugin and about-data sections.
 
 #include "commands.h"

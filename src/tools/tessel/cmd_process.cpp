@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel split, quote, expand, run, user, group, sandbox, libexec, and their tour sections.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel ps, lsof, os-release, meminfo and signals, and the tour's system sections.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel fuzzy, html, random, squeeze and text, and the tour's text sections.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessel: try the library from the command line.
 
 #include "commands.h"
@@ -63,6 +64,7 @@ static int run(int argc, char **argv)
             QStringLiteral("Try the Tessel library from the command line."),
             VAboutLicense::LGPL_V2_1, QStringLiteral("(c) 2026 The Tessel developers"), QString(),
             QStringLiteral("https://tessel.vorn.dev/"));
+    about.setLicense(VAboutLicense::LGPL_V2_1, VAboutLicense::OrLaterVersions); // as LICENSE says
     about.addAuthor(QStringLiteral("The Tessel developers"), QStringLiteral("Development"),
             QStringLiteral("tessel-bugs@vorn.dev"));
     VAboutData::setApplicationData(about);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef TESSEL_TOOL_OUTPUT_H
 #define TESSEL_TOOL_OUTPUT_H
 

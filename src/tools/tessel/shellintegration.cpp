@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bash completion script and the man page, both generated from the command table and from
 // each command's own --help, so that neither can drift from what the parsers accept.
 
