@@ -30,15 +30,6 @@ template <typename T> static inline void storeShared(T &word, T value)
     __atomic_store_n(&word, value, __ATOMIC_RELAXED);
 }
 
-static inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 // Pages an item of @p bytes takes; 64-bit so that a damaged size cannot wrap.
 static inline quint64 pagesFor(const CacheGeometry &g, quint64 bytes)
 {
