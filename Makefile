@@ -86,8 +86,7 @@ fuzz: fuzz-deps
 
 docs: docs-deps configure
 	cmake -S . -B $(BUILD) >/dev/null # finds Doxygen in a build directory configured before it was installed
-	cmake --build $(BUILD) --target docs
-	@if [ -s $(BUILD)/doxygen-warnings.log ]; then cat $(BUILD)/doxygen-warnings.log; fi
+	@cmake --build $(BUILD) --target docs || { cat $(BUILD)/doxygen-warnings.log; echo "make docs: Doxygen warnings (above) fail the reference"; exit 1; }
 	@echo "Reference: $(BUILD)/docs/html/index.html"
 
 bench: bench-deps build

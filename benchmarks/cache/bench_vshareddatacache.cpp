@@ -65,6 +65,10 @@ public:
     virtual bool open(int valueSize) = 0; // in every process that uses it
     virtual void close() { }
     virtual void reset() { } // empty, before each measurement
+    // A new store before each group of rows (one value size and set): what earlier rows left
+    // behind, such as a database's free list after millions of evicting stores, would otherwise
+    // weigh on one backend and not on another.
+    virtual void renew(int /*valueSize*/) { }
     virtual bool put(size_t key, const QByteArray &value) = 0;
     virtual bool get(size_t key, QByteArray *out) = 0;
 };
@@ -82,6 +86,7 @@ public:
     }
     void close() override { cache.reset(); }
     void reset() override { cache->clear(); }
+    void renew(int valueSize) override { VSharedDataCache::deleteCache(cacheName(valueSize)); }
     bool put(size_t key, const QByteArray &value) override
     {
         return cache->insert(keys[key], value);
@@ -148,8 +153,15 @@ private:
 class LmdbBackend : public Backend
 {
 public:
-    explicit LmdbBackend(const QString &dir) : dir(dir) { }
+    explicit LmdbBackend(const QString &base) : base(base) { }
     const char *name() const override { return "LMDB"; }
+    void renew(int) override
+    {
+        if (!dir.isEmpty())
+            QDir(dir).removeRecursively();
+        dir = base + QStringLiteral("/env-%1").arg(++generation);
+        QDir().mkpath(dir);
+    }
     bool open(int) override
     {
         if (mdb_env_create(&env) != 0)
@@ -214,7 +226,9 @@ public:
     }
 
 private:
+    QString base;
     QString dir;
+    int generation = 0;
     MDB_env *env = nullptr;
     MDB_txn *reader = nullptr;
     MDB_dbi dbi = 0;
@@ -387,13 +401,13 @@ static double measure(Backend &b, Op op, int processes, int valueSize, const QBy
 // glibc's large-copy path slows down badly when destination and source differ in alignment by 1
 // to 31 bytes modulo 64. A find copies a value stored right after its key (here 8 bytes into a
 // page) into a QByteArray (16 bytes into an allocation): exactly such a pair. Pieces of 2 KiB
-// keep glibc on its vector loop, which does not care.
+// keep glibc on its vector loop, which does not care; the cache uses a vector loop of its own.
 static void copyTrap()
 {
-    // As in the cache: through a pointer, or the compiler merges the pieces into one copy.
+    // Through a pointer, or the compiler merges the pieces into one copy.
     static void *(*const volatile libcCopy)(void *, const void *, size_t) = memcpy;
     std::printf("Copy of one value, GB/s: aligned memcpy | value after an 8-byte key into a "
-                "QByteArray: memcpy, in 2 KiB pieces (as the cache copies)\n");
+                "QByteArray: memcpy, in 2 KiB pieces\n");
     void *srcBase = nullptr, *dstBase = nullptr;
     if (posix_memalign(&srcBase, 4096, 1 << 20) != 0
             || posix_memalign(&dstBase, 4096, 1 << 20) != 0)
@@ -523,8 +537,10 @@ int main(int argc, char **argv)
                 keys.push_back(QStringLiteral("key-%1").arg(i));
                 keys8.push_back(keys.back().toUtf8());
             }
-            for (auto &b : backends)
+            for (auto &b : backends) {
+                b->renew(valueSize);
                 b->open(valueSize);
+            }
             for (Op op : { FindHit, FindMiss, Insert, Mix }) {
                 if (evicting && (op == FindHit || op == FindMiss))
                     continue;

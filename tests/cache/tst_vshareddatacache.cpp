@@ -105,6 +105,8 @@ private Q_SLOTS:
     void preparedKey();
     void segmentFormat();
     void storeAndFind();
+    void everyByteKept_data();
+    void everyByteKept();
     void tooLarge_data();
     void tooLarge();
     void sameHashBothKept();
@@ -340,6 +342,40 @@ void tst_VSharedDataCache::storeAndFind()
     QCOMPARE(other.timestamp(), 1234u);
     QVERIFY(other.find(key, &value));
     QCOMPARE(value, two);
+}
+
+void tst_VSharedDataCache::everyByteKept_data()
+{
+    // Lengths around the switch to the vector copy and its 128- and 32-byte steps; keys of
+    // several lengths put the value at every skew against the caller's buffer.
+    QTest::addColumn<int>("keyLength");
+    QTest::addColumn<int>("valueLength");
+    for (int keyLength : { 1, 7, 30, 31, 32, 33 }) {
+        for (int valueLength : { 1023, 1024, 1025, 1055, 1056, 1057, 1151, 1183, 4096, 4097, 65543 })
+            QTest::addRow("key %d, value %d", keyLength, valueLength) << keyLength << valueLength;
+    }
+}
+
+void tst_VSharedDataCache::everyByteKept()
+{
+    QFETCH(int, keyLength);
+    QFETCH(int, valueLength);
+    VSharedDataCache cache(newName("bytes"), 1u << 20, 4096);
+    const QString key(keyLength, QLatin1Char('k'));
+    QByteArray value(valueLength, Qt::Uninitialized);
+    for (int i = 0; i < valueLength; ++i)
+        value[i] = char(i * 131 + i / 251 + valueLength);
+    QVERIFY(cache.insert(key, value));
+    QByteArray fresh;
+    QVERIFY(cache.find(key, &fresh));
+    QCOMPARE(fresh, value);
+    // A buffer of the right size is written over in place: every byte must be replaced.
+    QByteArray reused(valueLength, '\xEE');
+    QVERIFY(cache.find(key, &reused));
+    QCOMPARE(reused, value);
+    QByteArray shorter(valueLength - 1, '\xEE');
+    QVERIFY(cache.find(key, &shorter));
+    QCOMPARE(shorter, value);
 }
 
 void tst_VSharedDataCache::tooLarge_data()

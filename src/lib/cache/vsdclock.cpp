@@ -160,15 +160,6 @@ void pthreadLock::release()
     pthread_mutex_unlock(mutex);
 }
 
-static inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 bool pthreadTimedLock::acquire()
 {
     // The cache holds its lock for a fraction of a microsecond, far less than going to sleep

@@ -12,6 +12,16 @@
 #include <pthread.h>
 #include <semaphore.h>
 
+// A pause between spins on a word another process is about to change.
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // Raised wherever the cache finds its segment damaged or unusable; every public operation
 // catches it. Constructing it logs the reason once, where it was detected.
 class TESSEL_AUTOTEST_EXPORT VSDCCorrupted

@@ -14,6 +14,10 @@
 #include <vector>
 #include <sys/stat.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 void (*vsdcInsertHook)() = nullptr;
 
 // Shared words that lock-free readers look at while a writer may change them.
@@ -24,15 +28,6 @@ template <typename T> static inline T loadShared(const T &word)
 template <typename T> static inline void storeShared(T &word, T value)
 {
     __atomic_store_n(&word, value, __ATOMIC_RELAXED);
-}
-
-static inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
 }
 
 // Pages an item of @p bytes takes; 64-bit so that a damaged size cannot wrap.
@@ -55,22 +50,57 @@ static bool itemExtentOk(const CacheGeometry &g, quint32 slot, qint32 start, qui
             && (last + 1 == g.pages || loadShared(g.pageTable[last + 1]) != qint32(slot));
 }
 
-// glibc's copy path for large blocks runs an order of magnitude slower when source and
-// destination disagree in alignment by a few bytes modulo 64, and a value stored right after
-// its key is exactly that. Pieces below that path's threshold keep the fast vector loop.
-static void copyBytes(char *destination, const char *source, size_t length)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSEL_CACHE_VECTOR_COPY
+// Unaligned loads, stores aligned to the destination: the speed no longer depends on how far
+// apart source and destination are modulo 64. A value stored right after its key is skewed
+// against the caller's buffer by a few bytes, and for such pairs the C library's string-move
+// path for blocks of a few KiB and more runs at half speed or less on some processors.
+// Requires length >= 64 and buffers that do not overlap.
+__attribute__((target("avx2"))) static void copyVectors(
+        char *destination, const char *source, size_t length)
 {
-    constexpr size_t Piece = 2048;
-    const size_t skew = (quintptr(destination) - quintptr(source)) & 63;
-    if (length <= Piece || skew == 0 || skew >= 32) {
-        memcpy(destination, source, length);
+    using Vector = __m256i;
+    const Vector head = _mm256_loadu_si256(reinterpret_cast<const Vector *>(source));
+    const Vector tail = _mm256_loadu_si256(reinterpret_cast<const Vector *>(source + length - 32));
+    char *const end = destination + length;
+    _mm256_storeu_si256(reinterpret_cast<Vector *>(destination), head);
+    const size_t advance = 32 - (quintptr(destination) & 31);
+    destination += advance;
+    source += advance;
+    length -= advance;
+    for (; length >= 128; length -= 128, destination += 128, source += 128) {
+        const Vector a = _mm256_loadu_si256(reinterpret_cast<const Vector *>(source));
+        const Vector b = _mm256_loadu_si256(reinterpret_cast<const Vector *>(source + 32));
+        const Vector c = _mm256_loadu_si256(reinterpret_cast<const Vector *>(source + 64));
+        const Vector d = _mm256_loadu_si256(reinterpret_cast<const Vector *>(source + 96));
+        _mm256_store_si256(reinterpret_cast<Vector *>(destination), a);
+        _mm256_store_si256(reinterpret_cast<Vector *>(destination + 32), b);
+        _mm256_store_si256(reinterpret_cast<Vector *>(destination + 64), c);
+        _mm256_store_si256(reinterpret_cast<Vector *>(destination + 96), d);
+    }
+    for (; length > 32; length -= 32, destination += 32, source += 32) {
+        _mm256_store_si256(reinterpret_cast<Vector *>(destination),
+                _mm256_loadu_si256(reinterpret_cast<const Vector *>(source)));
+    }
+    // The last 0 to 32 bytes, overlapping what the loop stored.
+    _mm256_storeu_si256(reinterpret_cast<Vector *>(end - 32), tail);
+}
+static const bool haveVectorCopy = __builtin_cpu_supports("avx2");
+#endif
+
+// Values between an item and a caller's buffer. Below 1 KiB the C library is at its best; from
+// 16 KiB its string move is again at least as fast as the loop, whatever the skew, and into
+// pages that are not in this core's caches twice as fast: it writes whole lines without first
+// reading them.
+static inline void copyBytes(char *destination, const char *source, size_t length)
+{
+#ifdef TESSEL_CACHE_VECTOR_COPY
+    if (length >= 1024 && length < 16384 && haveVectorCopy) {
+        copyVectors(destination, source, length);
         return;
     }
-    // Called through a pointer: the compiler would otherwise inline the fixed-size pieces as
-    // string moves, which suffer the same way.
-    static void *(*const volatile libcCopy)(void *, const void *, size_t) = memcpy;
-    for (; length > Piece; length -= Piece, destination += Piece, source += Piece)
-        libcCopy(destination, source, Piece);
+#endif
     memcpy(destination, source, length);
 }
 
@@ -372,7 +402,14 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, cha
     bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
     const quint32 tag = tagOf(key.hash);
     const quint32 keyBytes = key.size() + 1;
-    for (int i = 0; i < (bucketIds[0] == bucketIds[1] ? 1 : 2); ++i) {
+    const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
+    // As in optimisticFind(): both buckets at once, then slot and item at once.
+    for (int i = 0; i < bucketsToRead; ++i) {
+        const char *line = reinterpret_cast<const char *>(&g.buckets[bucketIds[i]]);
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 64);
+    }
+    for (int i = 0; i < bucketsToRead; ++i) {
         const CacheBucket &bucket = g.buckets[bucketIds[i]];
         // Only lock holders make a version odd; one left odd was left by a writer that died.
         if (bucket.version.loadRelaxed() & 1)
@@ -382,6 +419,9 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, cha
                 continue;
             const quint32 s = bucketIds[i] * SlotsPerBucket + t;
             const CacheIndexSlot &slot = g.index[s];
+            const qint32 start = bucket.starts[t];
+            if (start >= 0 && quint32(start) < g.pages)
+                __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
             if (slot.hits == 0 || tagOf(slot.keyHash) != tag || bucket.starts[t] != slot.startPage
                     || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
                 throw VSDCCorrupted("Cache slot does not match its item");
