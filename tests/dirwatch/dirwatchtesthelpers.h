@@ -119,6 +119,47 @@ inline bool waitPastSecondOf(const QString &path)
     return QTest::qWaitFor([until] { return QDateTime::currentMSecsSinceEpoch() >= until; }, 3000);
 }
 
+// Waits until the watch has looked again after everything seen so far, so that a spurious late
+// event cannot hide behind a check that happened to run first: a new file, created now in
+// `scratch`, is reported by a later kernel batch or poll pass than every earlier change. Returns
+// the events before the sentinel's, with repeats in a row collapsed (see EventLog::collapsed()).
+inline bool settled(VDirWatch *watch, const EventLog &log, const QString &scratch,
+        QStringList *before, int timeout)
+{
+    const QString sentinel = QDir(scratch).filePath(QStringLiteral("sentinel"));
+    QFile::remove(sentinel);
+    watch->addFile(sentinel);
+    if (!createFile(sentinel))
+        return false;
+    const auto isSentinel = [](const QString &e) {
+        return e.startsWith(QLatin1String("created "))
+                && (e.endsWith(QLatin1String("/sentinel")) || e == QLatin1String("created sentinel"));
+    };
+    qsizetype at = -1;
+    const bool seen = QTest::qWaitFor(
+            [&] {
+                const QStringList events = log.events();
+                for (qsizetype i = 0; i < events.size(); ++i) {
+                    if (isSentinel(events.at(i))) {
+                        at = i;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeout);
+    watch->removeFile(sentinel);
+    if (!seen)
+        return false;
+    before->clear();
+    const QStringList events = log.events().mid(0, at);
+    for (const QString &e : events) {
+        if (before->isEmpty() || before->constLast() != e)
+            before->append(e);
+    }
+    return true;
+}
+
 // The statistics of the calling thread's registry as text.
 inline QString statistics(const VDirWatch &watch)
 {

@@ -22,7 +22,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
-static constexpr int Timeout = 10000; // generous: the machine may be loaded
+static constexpr int Timeout = 30000; // generous: the machine may be loaded, under sanitizers too
 
 class tst_VDirWatch : public QObject
 {
@@ -223,6 +223,10 @@ void tst_VDirWatch::fileEvents()
         break;
     }
     QTRY_COMPARE_WITH_TIMEOUT(log.collapsed(), expected, Timeout);
+    // Nothing more follows once the change is settled.
+    QStringList settledEvents;
+    QVERIFY(settled(&watch, log, outside.path(), &settledEvents, Timeout));
+    QVERIFY2(settledEvents == expected, qPrintable(settledEvents.join(QStringLiteral(", "))));
     QVERIFY(watch.contains(full));
 
     // Whatever happened, the path is still watched: the next change is reported too.
@@ -254,6 +258,10 @@ void tst_VDirWatch::relativePaths()
     QVERIFY(createFile(QStringLiteral("later")));
     QTRY_VERIFY2_WITH_TIMEOUT(log.events() == QStringList { "created later" },
                               qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+    QStringList settledEvents;
+    QVERIFY(settled(&watch, log, dir.path(), &settledEvents, Timeout));
+    QVERIFY2(settledEvents == QStringList { "created later" },
+            qPrintable(settledEvents.join(QStringLiteral(", "))));
 }
 
 void tst_VDirWatch::recursive_data()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vuserproxy.h"
 
+#include <VDirWatch>
 #include <VUser>
 
 #include <QtCore/qfile.h>
@@ -26,6 +27,20 @@ bool touchLater(const QString &path, int seconds)
         return false;
     struct utimbuf times = { st.st_atime + seconds, st.st_mtime + seconds };
     return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+constexpr int Timeout = 30000; // generous: the machine may be loaded, under sanitizers too
+
+// Waits until the thread's watches have looked again after every change made so far: they share
+// one registry, so once a new file in `dir` is reported, any late event for an earlier change has
+// been delivered too.
+bool settled(const QString &dir)
+{
+    const QString sentinel = dir + QStringLiteral("/sentinel");
+    QFile::remove(sentinel);
+    VDirWatch watch;
+    watch.addFile(sentinel);
+    QSignalSpy created(&watch, &VDirWatch::created);
+    return writeFile(sentinel, "x") && created.wait(Timeout);
 }
 } // namespace
 
@@ -92,13 +107,15 @@ void tst_VUserProxy::faceIconUpdate()
     connect(&proxy, &VUserProxy::faceIconUrlChanged, this,
             [&] { seen << proxy.faceIconUrl(); });
     QVERIFY(writeFile(icon, "png"));
-    // Creating it later triggers the update too: the path stays watched.
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 10000);
+    // Creating it later triggers the update too: the path stays watched. One change, one update.
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 2, Timeout);
+    QVERIFY(settled(m_dir.path()));
     QCOMPARE(seen, (QList<QUrl>{ QUrl(), QUrl::fromLocalFile(icon) }));
 
     seen.clear();
     QVERIFY(touchLater(icon, 5));
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 2, Timeout);
+    QVERIFY(settled(m_dir.path()));
     QCOMPARE(seen, (QList<QUrl>{ QUrl(), QUrl::fromLocalFile(icon) }));
 }
 
@@ -109,7 +126,10 @@ void tst_VUserProxy::passwdChangeReloadsNames()
     QSignalSpy icons(&proxy, &VUserProxy::faceIconUrlChanged);
     QVERIFY(writeFile(VUserProxyPaths::instance().passwd, "stand-in, changed\n"));
     QVERIFY(touchLater(VUserProxyPaths::instance().passwd, 5));
-    QTRY_COMPARE_WITH_TIMEOUT(names.count(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(names.count() >= 1, Timeout);
+    QVERIFY(settled(m_dir.path()));
+    // The write and the moved time stamps may fall into two looks, each a reload of its own.
+    QVERIFY2(names.count() <= 2, qPrintable(QString::number(names.count())));
     QCOMPARE(icons.count(), 0);
     QCOMPARE(proxy.loginName(), VUser(VUser::UseEffectiveUid).loginName());
 }

@@ -552,6 +552,7 @@ int VDirWatchPrivate::scanEntry(Entry *e)
         e->m_status = Normal;
         e->m_ctime = std::max<qint64>(buf.st_ctime, buf.st_mtime);
         e->m_ino = buf.st_ino;
+        e->m_nlink = buf.st_nlink; // else the next look takes the new link count for a change
         if (verbose())
             qCDebug(lcTesselDirWatch)
                     << "Setting status to Normal for just created" << e << e->path;
