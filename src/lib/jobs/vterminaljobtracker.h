@@ -10,7 +10,7 @@
 class VTerminalJobTrackerPrivate;
 
 /**
- * @class VTerminalJobTracker
+ * @class VTerminalJobTracker vterminaljobtracker.h <VTerminalJobTracker>
  * Shows the progress of jobs to the user of a terminal program. On a terminal it keeps one line
  * up to date: the job's title, the percentage, the processed and total amounts in the job's
  * units, the speed and the time left. When the output is not a terminal (a log, a pipe) it
