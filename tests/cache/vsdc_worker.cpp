@@ -27,6 +27,32 @@ static void stopHoldingTheLock()
         pause();
 }
 
+// What a worker saw: stores that succeeded or failed, values found, and found values that
+// were not the ones derived from their key.
+struct Tally
+{
+    int corrupt = 0, found = 0, inserted = 0, failed = 0;
+
+    void store(VSharedDataCache &cache, const QString &key, quint32 version)
+    {
+        ++(cache.insert(key, valueFor(key, version)) ? inserted : failed);
+    }
+    void check(const VSharedDataCache &cache, const QString &key)
+    {
+        QByteArray value;
+        if (cache.find(key, &value)) {
+            ++found;
+            if (!isValueOf(key, value))
+                ++corrupt;
+        }
+    }
+    int report() const
+    {
+        std::printf("corrupt=%d found=%d inserted=%d failed=%d\n", corrupt, found, inserted, failed);
+        return 0;
+    }
+};
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -41,24 +67,15 @@ int main(int argc, char **argv)
         VSharedDataCache cache(name, 256 * 1024, 1024);
         QRandomGenerator random(args.at(4).toUInt());
         const int iterations = args.at(3).toInt();
-        int corrupt = 0, found = 0, inserted = 0, failed = 0;
-        QByteArray value;
+        Tally tally;
         for (int i = 0; i < iterations; ++i) {
             const QString key = QStringLiteral("k%1").arg(random.bounded(64));
-            if (random.bounded(10) < 3) {
-                if (cache.insert(key, valueFor(key, random.generate())))
-                    ++inserted;
-                else
-                    ++failed;
-            } else if (cache.find(key, &value)) {
-                ++found;
-                if (!isValueOf(key, value))
-                    ++corrupt;
-            }
+            if (random.bounded(10) < 3)
+                tally.store(cache, key, random.generate());
+            else
+                tally.check(cache, key);
         }
-        std::printf(
-                "corrupt=%d found=%d inserted=%d failed=%d\n", corrupt, found, inserted, failed);
-        return 0;
+        return tally.report();
     }
     if ((mode == QLatin1String("rewrite") || mode == QLatin1String("read")) && args.size() == 5) {
         VSharedDataCache cache(name, 256 * 1024, 1024);
@@ -67,27 +84,18 @@ int main(int argc, char **argv)
         timer.start();
         const qint64 millis = args.at(3).toLongLong();
         const bool writer = mode == QLatin1String("rewrite");
-        int corrupt = 0, found = 0, inserted = 0, failed = 0;
-        QByteArray value;
+        Tally tally;
         quint32 version = random.generate();
         while (timer.elapsed() < millis) {
             for (int i = 0; i < 64; ++i) {
                 const QString key = QStringLiteral("k%1").arg(random.bounded(64));
-                if (writer) {
-                    if (cache.insert(key, valueFor(key, ++version)))
-                        ++inserted;
-                    else
-                        ++failed;
-                } else if (cache.find(key, &value)) {
-                    ++found;
-                    if (!isValueOf(key, value))
-                        ++corrupt;
-                }
+                if (writer)
+                    tally.store(cache, key, ++version);
+                else
+                    tally.check(cache, key);
             }
         }
-        std::printf(
-                "corrupt=%d found=%d inserted=%d failed=%d\n", corrupt, found, inserted, failed);
-        return 0;
+        return tally.report();
     }
     if (mode == QLatin1String("hold")) {
         VSharedDataCache cache(name, 256 * 1024, 1024);
