@@ -978,8 +978,8 @@ void tst_VSharedDataCache::localCopies_data()
     QTest::addColumn<qsizetype>("limit"); // -1: the default
     QTest::addColumn<bool>("kept");
     QTest::newRow("64 KiB") << 65536 << qsizetype(-1) << true;
-    QTest::newRow("16 KiB") << 16384 << qsizetype(-1) << true;
-    QTest::newRow("just below 16 KiB") << 16383 << qsizetype(-1) << false;
+    QTest::newRow("4 KiB") << 4096 << qsizetype(-1) << true;
+    QTest::newRow("just below 4 KiB") << 4095 << qsizetype(-1) << false;
     QTest::newRow("limit 0") << 65536 << qsizetype(0) << false;
     QTest::newRow("limit below the size") << 65536 << qsizetype(65535) << false;
 }
@@ -1001,12 +1001,14 @@ void tst_VSharedDataCache::localCopies()
         reader.setLocalCacheLimit(limit);
     QCOMPARE(reader.localCacheLimit(), limit >= 0 ? limit : qsizetype(4 << 20));
     QByteArray first, second, third;
-    QVERIFY(reader.find(key, &first)); // an object's first lookup takes the lock
-    QVERIFY(reader.find(key, &second)); // later ones do not
+    // An object's first lookup takes the lock, later ones do not; a value is kept when it is
+    // found a second time.
+    QVERIFY(reader.find(key, &first));
+    QVERIFY(reader.find(key, &second));
     QVERIFY(reader.find(key, &third));
-    QCOMPARE(second, QByteArray(size, 'a'));
-    QCOMPARE(second.constData() == first.constData(), kept);
-    QCOMPARE(third.constData() == first.constData(), kept);
+    QCOMPARE(third, QByteArray(size, 'a'));
+    QVERIFY(second.constData() != first.constData());
+    QCOMPARE(third.constData() == second.constData(), kept);
     second[0] = 'x'; // the caller's own from here on
     QVERIFY(reader.find(key, &third));
     QCOMPARE(third, QByteArray(size, 'a'));
@@ -1132,7 +1134,7 @@ void tst_VSharedDataCache::simultaneousAttach()
 
 // Readers without the lock against writers that rewrite the same keys all the time: each value
 // is derived from its key and version, so a torn value or another key's shows.
-// Large values also go through the copies that readers keep and hand out again.
+// Values of 4 KiB and more also go through the copies that readers keep and hand out again.
 void tst_VSharedDataCache::readersRaceRewriter_data()
 {
     QTest::addColumn<int>("shortest");

@@ -293,7 +293,7 @@ void SharedCacheCore::noteUse(CacheIndexSlot &slot, quint32 hitsSeen)
 
 // A buffer of the right size that is the caller's alone is reused; otherwise one is allocated
 // uninitialised, as resizing a shared one would first copy its old bytes.
-void SharedCacheCore::copyValue(QByteArray *result, const char *value, quint32 length)
+inline void SharedCacheCore::copyValue(QByteArray *result, const char *value, quint32 length)
 {
     if (length == 0)
         result->resize(0);
@@ -315,6 +315,15 @@ const RetainedValue *SharedCacheCore::retainedCopy(
 void SharedCacheCore::retain(quint64 serial, const CacheKey &key, const QByteArray &value) const
 {
     retained.insert(serial, new RetainedValue { key.utf8().toByteArray(), value }, value.size());
+}
+
+bool SharedCacheCore::seenBefore(quint64 serial) const
+{
+    quint64 &seen = seenSerials[serial % std::size(seenSerials)];
+    if (seen == serial)
+        return true;
+    seen = serial;
+    return false;
 }
 
 void SharedCacheCore::forget(const char *item) const
@@ -421,7 +430,7 @@ int SharedCacheCore::optimisticFind(
                 *wroteResult = true;
                 if (!unchanged(foundIn, foundIn + 1))
                     continue;
-                if (retainable)
+                if (retainable && seenBefore(serial))
                     retain(serial, key, *result);
             }
         } else if (!unchanged(foundIn, foundIn + 1)) {
@@ -917,7 +926,7 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
             *result = kept->value;
         } else {
             copyValue(result, page + itemHeadBytes(key), length);
-            if (retainable)
+            if (retainable && seenBefore(serial))
                 retain(serial, key, *result);
         }
     }

@@ -254,13 +254,14 @@ inline quint32 itemHeadBytes(const CacheKey &key)
 }
 
 // A copy of a value that find() made, kept so that finding it again while its item is unchanged
-// costs no copy. Only values this large are kept: below, a copy costs about what a lookup does.
+// costs no copy. Only values of a memory page and more are kept: handing out a kept 4 KiB value
+// takes half the time of copying it, and below 1 KiB a copy costs about what a lookup does.
 struct RetainedValue
 {
     QByteArray key; // UTF-8
     QByteArray value;
 };
-static constexpr quint32 RetainFrom = 16384;
+static constexpr quint32 RetainFrom = 4096;
 static constexpr qsizetype DefaultRetainLimit = 4 << 20;
 
 // Marks buckets (or, for work on many, the whole table) as being changed, so that lock-free
@@ -354,6 +355,9 @@ public:
     // Copies of values that this object found, by the serial of the item they were copied from.
     const RetainedValue *retainedCopy(quint64 serial, const CacheKey &key, quint32 length) const;
     void retain(quint64 serial, const CacheKey &key, const QByteArray &value) const;
+    // Whether a value of this serial was copied before: only values found twice are kept, so
+    // that lookups without repeats keep reusing the caller's buffer and pay nothing for keeping.
+    bool seenBefore(quint64 serial) const;
     // Drops the copy of @p item's value, which this object is about to replace or remove.
     void forget(const char *item) const;
 
@@ -365,6 +369,8 @@ public:
     bool tablesChecked = false;
     // Cost is the value's size in bytes; the least recently found go first.
     mutable QCache<quint64, RetainedValue> retained { DefaultRetainLimit };
+    // Serials of the values copied last; consecutive stores have consecutive serials.
+    mutable quint64 seenSerials[1024] = {};
 
 private:
     [[noreturn]] static void rangeError();
