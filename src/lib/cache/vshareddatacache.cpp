@@ -818,6 +818,20 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
 
     char *oldItem = nullptr;
     const int old = lookupSlot(g, key, &oldItem);
+    if (old >= 0 && pagesFor(g, g.index[old].itemBytes) == needed) {
+        // The same number of pages again: the item keeps its slot and pages, and only the
+        // slot's fields and the item's bytes change.
+        forget(oldItem);
+        marks.slot(quint32(old));
+        CacheIndexSlot &slot = g.index[old];
+        const qint64 now = time(nullptr);
+        slot.itemBytes = itemBytes;
+        slot.insertedAt = now;
+        slot.lastAccessAt = now;
+        storeShared(slot.hits, 1u);
+        writeItem(oldItem, itemBytes, key, data);
+        return true;
+    }
     // A replacement that fits where the old value was goes there: no search for free pages.
     quint32 first = g.pages;
     if (old >= 0) {
@@ -899,13 +913,19 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     char *page = pageAddress(g, first);
     if (!page)
         throw VSDCCorrupted();
+    writeItem(page, itemBytes, key, data);
+    return true;
+}
+
+void SharedCacheCore::writeItem(
+        char *page, quint32 itemBytes, const CacheKey &key, const QByteArray &data)
+{
     checkRange(page, itemBytes);
     storeShared(*reinterpret_cast<quint64 *>(page), header->nextSerial++);
     memcpy(page + ItemSerialBytes, key.data(), size_t(key.size()) + 1);
     if (Q_UNLIKELY(vsdcInsertHook))
         vsdcInsertHook();
     copyBytes(page + itemHeadBytes(key), data.constData(), size_t(data.size()));
-    return true;
 }
 
 bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)

@@ -343,6 +343,8 @@ public:
     quint32 evictPages(const CacheGeometry &g, quint32 wanted, CacheWriteMarks &marks);
     void compactPages(const CacheGeometry &g, CacheWriteMarks &marks);
     bool insert(const CacheKey &key, const QByteArray &data);
+    // Serial, key and value into the item at @p page, whose slot is already set.
+    void writeItem(char *page, quint32 itemBytes, const CacheKey &key, const QByteArray &data);
     bool find(const CacheKey &key, QByteArray *result);
     bool remove(const CacheKey &key);
     // Without the lock: 1 found, 0 absent, -1 could not tell (a writer was busy). Sets
