@@ -73,32 +73,44 @@ public:
     virtual bool get(size_t key, QByteArray *out) = 0;
 };
 
+// Default settings; with keepCopies false, every find copies out of the shared file (no local
+// copies of values found again), which shows what the shared path alone costs.
 class CacheBackend : public Backend
 {
 public:
-    const char *name() const override { return "cache"; }
+    explicit CacheBackend(bool keepCopies = true) : keepCopies(keepCopies) { }
+    const char *name() const override { return keepCopies ? "cache" : "cache limit 0"; }
     bool open(int valueSize) override
     {
         // One cache per value size: an existing cache keeps the page size it was made with.
         cache = std::make_unique<VSharedDataCache>(
-                cacheName(valueSize), CacheBytes, unsigned(valueSize));
+                cacheName(valueSize, keepCopies), CacheBytes, unsigned(valueSize));
+        if (!keepCopies)
+            cache->setLocalCacheLimit(0);
         return cache->totalSize() > 0;
     }
     void close() override { cache.reset(); }
     void reset() override { cache->clear(); }
-    void renew(int valueSize) override { VSharedDataCache::deleteCache(cacheName(valueSize)); }
+    void renew(int valueSize) override
+    {
+        VSharedDataCache::deleteCache(cacheName(valueSize, keepCopies));
+    }
     bool put(size_t key, const QByteArray &value) override
     {
         return cache->insert(keys[key], value);
     }
     bool get(size_t key, QByteArray *out) override { return cache->find(keys[key], out); }
-    static QString cacheName(int valueSize)
+    static QString cacheName(int valueSize, bool keepCopies)
     {
-        return QStringLiteral("bench-vsdc-%1-%2").arg(suffix).arg(valueSize);
+        return QStringLiteral("bench-vsdc-%1-%2%3")
+                .arg(suffix)
+                .arg(valueSize)
+                .arg(QLatin1String(keepCopies ? "" : "-limit0"));
     }
     static QString suffix;
 
 private:
+    bool keepCopies;
     std::unique_ptr<VSharedDataCache> cache;
 };
 QString CacheBackend::suffix;
@@ -458,6 +470,7 @@ int main(int argc, char **argv)
     QTemporaryDir lmdbDir;
     std::vector<std::unique_ptr<Backend>> backends;
     backends.push_back(std::make_unique<CacheBackend>());
+    backends.push_back(std::make_unique<CacheBackend>(false));
 #ifdef TESSEL_BENCH_LMDB
     backends.push_back(std::make_unique<LmdbBackend>(lmdbDir.path()));
 #else
@@ -625,8 +638,10 @@ int main(int argc, char **argv)
     }
     std::printf("%d target(s) missed\n", missed);
 
-    for (int valueSize : { 100, 4096, 65536 })
-        VSharedDataCache::deleteCache(CacheBackend::cacheName(valueSize));
+    for (int valueSize : { 100, 4096, 65536 }) {
+        for (bool keep : { true, false })
+            VSharedDataCache::deleteCache(CacheBackend::cacheName(valueSize, keep));
+    }
     if (memcachedPid > 0) {
         kill(memcachedPid, SIGTERM);
         waitpid(memcachedPid, nullptr, 0);

@@ -66,12 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         VSharedDataCache cache(name, 0, 512);
         QByteArray value;
-        for (const char *key : { "k0", "k1", "k2", "k3" })
-            cache.find(QLatin1String(key), &value);
+        // Twice: a value found again may be handed out from this object's copy.
+        for (int round = 0; round < 2; ++round) {
+            for (const char *key : { "k0", "k1", "k2", "k3" })
+                cache.find(QLatin1String(key), &value);
+        }
         cache.contains(QStringLiteral("absent"));
         cache.insert(QStringLiteral("small"), QByteArray(100, 's'));
         cache.insert(QStringLiteral("large"), QByteArray(3000, 'l'));
         cache.find(QStringLiteral("small"), &value);
+        cache.insert(QStringLiteral("kept"), QByteArray(5000, 'k'));
+        for (int i = 0; i < 3; ++i)
+            cache.find(QStringLiteral("kept"), &value);
         cache.remove(QStringLiteral("k1"));
         cache.contains(QStringLiteral("k1"));
         cache.totalSize();

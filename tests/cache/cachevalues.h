@@ -17,15 +17,16 @@ inline quint32 keyDigest(const QString &key)
     return h;
 }
 
-inline qsizetype valueLength(const QString &key)
+// From @p shortest to 6,000 bytes longer.
+inline qsizetype valueLength(const QString &key, qsizetype shortest = 16)
 {
-    return 16 + keyDigest(key) % 6000;
+    return shortest + keyDigest(key) % 6000;
 }
 
-inline QByteArray valueFor(const QString &key, quint32 version)
+inline QByteArray valueFor(const QString &key, quint32 version, qsizetype shortest = 16)
 {
     const quint32 digest = keyDigest(key);
-    QByteArray value(valueLength(key), Qt::Uninitialized);
+    QByteArray value(valueLength(key, shortest), Qt::Uninitialized);
     memcpy(value.data(), &version, 4);
     memcpy(value.data() + 4, &digest, 4);
     for (qsizetype i = 8; i < value.size(); ++i)
@@ -33,13 +34,13 @@ inline QByteArray valueFor(const QString &key, quint32 version)
     return value;
 }
 
-inline bool isValueOf(const QString &key, const QByteArray &value)
+inline bool isValueOf(const QString &key, const QByteArray &value, qsizetype shortest = 16)
 {
-    if (value.size() != valueLength(key))
+    if (value.size() != valueLength(key, shortest))
         return false;
     quint32 version;
     memcpy(&version, value.constData(), 4);
-    return value == valueFor(key, version);
+    return value == valueFor(key, version, shortest);
 }
 
 #endif

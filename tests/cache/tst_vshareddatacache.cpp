@@ -129,10 +129,13 @@ private Q_SLOTS:
     void capacity_data();
     void capacity();
     void remove();
+    void localCopies_data();
+    void localCopies();
 
     void concurrentProcesses();
     void killedLockHolder();
     void simultaneousAttach();
+    void readersRaceRewriter_data();
     void readersRaceRewriter();
 
 private:
@@ -277,8 +280,8 @@ void tst_VSharedDataCache::segmentFormat()
     SegmentFile file(name);
     QCOMPARE(file.bytes.size(), 143360);
     QCOMPARE(file.at<qint32>(0), 2);
-    QCOMPARE(file.at<quint8>(4), quint8(13));
-    QCOMPARE(file.at<qint32>(72), 13 << 8 | 1); // a process-shared mutex on this system
+    QCOMPARE(file.at<quint8>(4), quint8(14));
+    QCOMPARE(file.at<qint32>(72), 14 << 8 | 1); // a process-shared mutex on this system
     QCOMPARE(file.at<quint32>(76), 131072u);
     QCOMPARE(file.at<qint32>(84), 0);
     QCOMPARE(file.at<qint32>(88), 512);
@@ -299,7 +302,7 @@ void tst_VSharedDataCache::segmentFormat()
     const qint64 s = file.slotOffset(slot);
     QCOMPARE(s, 256 + 18 * 128 + 32 * qint64(slot));
     QCOMPARE(file.at<quint32>(s), hash);
-    QCOMPARE(file.at<quint32>(s + 4), 7u);
+    QCOMPARE(file.at<quint32>(s + 4), 15u);
     QCOMPARE(file.at<quint32>(s + 8), 1u);
     QCOMPARE(file.at<qint32>(s + 12), 0);
     QVERIFY(file.at<qint64>(s + 16) >= before && file.at<qint64>(s + 16) <= after);
@@ -309,7 +312,9 @@ void tst_VSharedDataCache::segmentFormat()
     QCOMPARE(file.pageOwner(0), qint32(slot));
     QCOMPARE(file.pageOwner(1), -1);
     QCOMPARE(file.pageOffset(0), 12288);
-    QCOMPARE(file.bytes.mid(12288, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 7));
+    // The item: its serial, the one before the header's next, then key, NUL and value.
+    QCOMPARE(file.at<quint64>(12288), file.at<quint64>(144) - 1);
+    QCOMPARE(file.bytes.mid(12288 + 8, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 15));
 }
 
 void tst_VSharedDataCache::storeAndFind()
@@ -455,7 +460,7 @@ void tst_VSharedDataCache::evictionOrder()
     cache.setEvictionPolicy(VSharedDataCache::EvictionPolicy(policy));
     // Thirty pages each, and a fill of its own, so that an item moved to the wrong place shows.
     const auto thirtyPages = [](const QString &key) {
-        return QByteArray(30 * 512 - key.size() - 1, char(key.back().unicode()));
+        return QByteArray(30 * 512 - 8 - key.size() - 1, char(key.back().unicode()));
     };
     for (int i = 0; i < 8; ++i)
         QVERIFY(cache.insert(
@@ -614,7 +619,7 @@ void tst_VSharedDataCache::compactionKeepsItems()
     VSharedDataCache cache(name, 0, 512);
     QMap<QString, QByteArray> items;
     for (int i = 0; i < 10; ++i)
-        items[QStringLiteral("k%1").arg(i)] = QByteArray(3 * 512 - 10, char('a' + i));
+        items[QStringLiteral("k%1").arg(i)] = QByteArray(3 * 512 - 16, char('a' + i));
     for (auto it = items.cbegin(); it != items.cend(); ++it)
         QVERIFY(cache.insert(it.key(), it.value()));
     // Shorter replacements leave holes behind each of them.
@@ -641,7 +646,7 @@ void tst_VSharedDataCache::compactionKeepsItems()
         const qint32 start = after.at<qint32>(after.slotOffset(slot) + 12);
         QCOMPARE(after.pageOwner(quint32(start)), slot);
         QVERIFY(start == 0 || after.pageOwner(quint32(start - 1)) != slot);
-        QCOMPARE(after.bytes.mid(after.pageOffset(quint32(start)), it.key().size() + 1),
+        QCOMPARE(after.bytes.mid(after.pageOffset(quint32(start)) + 8, it.key().size() + 1),
                 it.key().toUtf8() + '\0');
         QByteArray value;
         QVERIFY(cache.find(it.key(), &value));
@@ -967,6 +972,80 @@ static QHash<QString, int> workerReport(QProcess *p)
     return report;
 }
 
+void tst_VSharedDataCache::localCopies_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<qsizetype>("limit"); // -1: the default
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("64 KiB") << 65536 << qsizetype(-1) << true;
+    QTest::newRow("4 KiB") << 4096 << qsizetype(-1) << true;
+    QTest::newRow("just below 4 KiB") << 4095 << qsizetype(-1) << false;
+    QTest::newRow("limit 0") << 65536 << qsizetype(0) << false;
+    QTest::newRow("limit below the size") << 65536 << qsizetype(65535) << false;
+}
+
+// A kept copy is handed out only while its item is the one it was copied from.
+void tst_VSharedDataCache::localCopies()
+{
+    QFETCH(int, size);
+    QFETCH(qsizetype, limit);
+    QFETCH(bool, kept);
+    const QString name = newName("local");
+    const QString key = QStringLiteral("big"), other = QStringLiteral("gib");
+    VSharedDataCache writer(name, 1 << 20, 4096);
+    QVERIFY(writer.insert(key, QByteArray(size, 'a')));
+    QVERIFY(writer.insert(other, QByteArray(size, 'o')));
+
+    VSharedDataCache reader(name, 0, 0);
+    if (limit >= 0)
+        reader.setLocalCacheLimit(limit);
+    QCOMPARE(reader.localCacheLimit(), limit >= 0 ? limit : qsizetype(4 << 20));
+    QByteArray first, second, third;
+    // An object's first lookup takes the lock, later ones do not; a value is kept when it is
+    // found a second time.
+    QVERIFY(reader.find(key, &first));
+    QVERIFY(reader.find(key, &second));
+    QVERIFY(reader.find(key, &third));
+    QCOMPARE(third, QByteArray(size, 'a'));
+    QVERIFY(second.constData() != first.constData());
+    QCOMPARE(third.constData() == second.constData(), kept);
+    second[0] = 'x'; // the caller's own from here on
+    QVERIFY(reader.find(key, &third));
+    QCOMPARE(third, QByteArray(size, 'a'));
+
+    // Replaced with a value of the same size by another process (another object alike), then
+    // by this object, then removed.
+    QVERIFY(writer.insert(key, QByteArray(size, 'b')));
+    QVERIFY(reader.find(key, &third));
+    QCOMPARE(third, QByteArray(size, 'b'));
+    QVERIFY(reader.insert(key, QByteArray(size, 'c')));
+    QVERIFY(reader.find(key, &third));
+    QCOMPARE(third, QByteArray(size, 'c'));
+    QVERIFY(reader.find(key, &third));
+    QCOMPARE(third, QByteArray(size, 'c'));
+    QVERIFY(writer.remove(key));
+    QVERIFY(!reader.find(key, &third));
+    QCOMPARE(first, QByteArray(size, 'a'));
+
+    // Damage that gives another key's item the serial of a kept copy hands out that item's own
+    // value, never the copy.
+    QVERIFY(writer.insert(key, QByteArray(size, 'd')));
+    QVERIFY(reader.find(key, &third));
+    QVERIFY(reader.find(key, &third));
+    SegmentFile file(name);
+    const auto itemOf = [&](const QString &k) {
+        return file.pageOffset(file.at<quint32>(file.slotOffset(quint32(file.slotOf(k))) + 12));
+    };
+    file.patch<quint64>(itemOf(other), file.at<quint64>(itemOf(key)));
+    QVERIFY(reader.find(other, &third));
+    QCOMPARE(third, QByteArray(size, 'o'));
+
+    // Clearing drops what this object kept; values handed out stay valid.
+    QVERIFY(reader.clear());
+    QVERIFY(!reader.find(key, &third));
+    QCOMPARE(third, QByteArray(size, 'o'));
+}
+
 void tst_VSharedDataCache::concurrentProcesses()
 {
     const QString name = newName("concurrent");
@@ -1055,21 +1134,33 @@ void tst_VSharedDataCache::simultaneousAttach()
 
 // Readers without the lock against writers that rewrite the same keys all the time: each value
 // is derived from its key and version, so a torn value or another key's shows.
+// Values of 4 KiB and more also go through the copies that readers keep and hand out again.
+void tst_VSharedDataCache::readersRaceRewriter_data()
+{
+    QTest::addColumn<int>("shortest");
+    QTest::addColumn<unsigned>("cacheSize");
+    QTest::newRow("16 B to 6 KiB") << 16 << 256u * 1024;
+    QTest::newRow("16 KiB to 22 KiB") << 16384 << 2048u * 1024;
+}
+
 void tst_VSharedDataCache::readersRaceRewriter()
 {
+    QFETCH(int, shortest);
+    QFETCH(unsigned, cacheSize);
     const QString name = newName("race");
     {
-        VSharedDataCache cache(name, 256 * 1024, 1024);
+        VSharedDataCache cache(name, cacheSize, 1024);
         for (int i = 0; i < 64; ++i) {
             const QString key = QStringLiteral("k%1").arg(i);
-            QVERIFY(cache.insert(key, valueFor(key, 0)));
+            QVERIFY(cache.insert(key, valueFor(key, 0, shortest)));
         }
     }
     std::vector<std::unique_ptr<QProcess>> workers;
     const QString millis = QStringLiteral("2500");
     for (int i = 0; i < 8; ++i)
         startWorker(workers, worker(),
-                { QLatin1String(i < 2 ? "rewrite" : "read"), name, millis, QString::number(i + 1) });
+                { QLatin1String(i < 2 ? "rewrite" : "read"), name, millis, QString::number(i + 1),
+                        QString::number(shortest) });
     int found = 0;
     for (auto &p : workers) {
         QVERIFY(p->waitForFinished(60000));

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Worker processes for the shared data cache tests.
 //   vsdc_worker mix NAME ITERATIONS SEED   finds and stores derived values, reports what it saw
-//   vsdc_worker rewrite NAME MILLIS SEED   stores new versions of keys k0..k63 for MILLIS
-//   vsdc_worker read NAME MILLIS SEED      finds keys k0..k63 for MILLIS, checks every value
+//   vsdc_worker rewrite NAME MILLIS SEED [SHORTEST]
+//                                          stores new versions of keys k0..k63 for MILLIS
+//   vsdc_worker read NAME MILLIS SEED [SHORTEST]
+//                                          finds keys k0..k63 for MILLIS, checks every value;
+//                                          values are SHORTEST (16) to 6,000 bytes longer
 //   vsdc_worker hold NAME                  stops for good half way through a store, lock held
 //   vsdc_worker attach NAME                waits for a line on stdin, then attaches and stores
 
@@ -32,17 +35,18 @@ static void stopHoldingTheLock()
 struct Tally
 {
     int corrupt = 0, found = 0, inserted = 0, failed = 0;
+    qsizetype shortest = 16;
 
     void store(VSharedDataCache &cache, const QString &key, quint32 version)
     {
-        ++(cache.insert(key, valueFor(key, version)) ? inserted : failed);
+        ++(cache.insert(key, valueFor(key, version, shortest)) ? inserted : failed);
     }
     void check(const VSharedDataCache &cache, const QString &key)
     {
         QByteArray value;
         if (cache.find(key, &value)) {
             ++found;
-            if (!isValueOf(key, value))
+            if (!isValueOf(key, value, shortest))
                 ++corrupt;
         }
     }
@@ -77,7 +81,8 @@ int main(int argc, char **argv)
         }
         return tally.report();
     }
-    if ((mode == QLatin1String("rewrite") || mode == QLatin1String("read")) && args.size() == 5) {
+    if ((mode == QLatin1String("rewrite") || mode == QLatin1String("read"))
+            && (args.size() == 5 || args.size() == 6)) {
         VSharedDataCache cache(name, 256 * 1024, 1024);
         QRandomGenerator random(args.at(4).toUInt());
         QElapsedTimer timer;
@@ -85,6 +90,8 @@ int main(int argc, char **argv)
         const qint64 millis = args.at(3).toLongLong();
         const bool writer = mode == QLatin1String("rewrite");
         Tally tally;
+        if (args.size() == 6)
+            tally.shortest = args.at(5).toLongLong();
         quint32 version = random.generate();
         while (timer.elapsed() < millis) {
             for (int i = 0; i < 64; ++i) {

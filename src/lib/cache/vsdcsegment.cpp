@@ -7,6 +7,7 @@
 #include <QtCore/qendian.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
+#include <QtCore/qrandom.h>
 #include <QtCore/qstandardpaths.h>
 
 #include <algorithm>
@@ -194,6 +195,7 @@ static bool initialiseSegment(char *segment, quint32 mapSize, quint32 cacheSize,
     memcpy(header->bootId, currentBootId().constData(), sizeof header->bootId);
     header->lockOwner.storeRelaxed(0);
     header->sequence.storeRelaxed(0);
+    header->nextSerial = QRandomGenerator::system()->generate64();
     try {
         resetSegmentTables(segmentGeometry(segment, mapSize, quint32(header->pageBytes.loadRelaxed()),
                                    header->cacheBytes),
@@ -389,6 +391,7 @@ void SharedCacheCore::attachSegment()
     mapping.reset();
     header = nullptr;
     tablesChecked = false;
+    retained.clear(); // serials belong to the segment they came from
 
     const quint32 pageSize = pageSizeForItem(itemSizeHint);
     const quint32 cacheSize = std::max({ requestedCacheSize, 256 * pageSize, MinimumCacheBytes });

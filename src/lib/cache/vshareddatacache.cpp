@@ -291,6 +291,47 @@ void SharedCacheCore::noteUse(CacheIndexSlot &slot, quint32 hitsSeen)
         storeShared(slot.lastAccessAt, now);
 }
 
+// A buffer of the right size that is the caller's alone is reused; otherwise one is allocated
+// uninitialised, as resizing a shared one would first copy its old bytes.
+inline void SharedCacheCore::copyValue(QByteArray *result, const char *value, quint32 length)
+{
+    if (length == 0)
+        result->resize(0);
+    else if (result->size() != qsizetype(length) || !result->isDetached())
+        *result = QByteArray(qsizetype(length), Qt::Uninitialized);
+    copyBytes(result->data(), value, length);
+}
+
+// The key is compared as well: a serial that damage made equal to another item's never hands
+// out a value stored under another key.
+const RetainedValue *SharedCacheCore::retainedCopy(
+        quint64 serial, const CacheKey &key, quint32 length) const
+{
+    const RetainedValue *kept = retained.object(serial);
+    return kept && kept->value.size() == qsizetype(length) && kept->key == key.utf8() ? kept
+                                                                                       : nullptr;
+}
+
+void SharedCacheCore::retain(quint64 serial, const CacheKey &key, const QByteArray &value) const
+{
+    retained.insert(serial, new RetainedValue { key.utf8().toByteArray(), value }, value.size());
+}
+
+bool SharedCacheCore::seenBefore(quint64 serial) const
+{
+    quint64 &seen = seenSerials[serial % std::size(seenSerials)];
+    if (seen == serial)
+        return true;
+    seen = serial;
+    return false;
+}
+
+void SharedCacheCore::forget(const char *item) const
+{
+    if (!retained.isEmpty())
+        retained.remove(*reinterpret_cast<const quint64 *>(item));
+}
+
 int SharedCacheCore::optimisticFind(
         const CacheKey &key, QByteArray *result, bool countUse, bool *wroteResult) const
 {
@@ -306,7 +347,7 @@ int SharedCacheCore::optimisticFind(
     bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
     const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
     const quint32 tag = tagOf(key.hash);
-    const quint32 keyBytes = key.size() + 1;
+    const quint32 head = itemHeadBytes(key);
     // Both buckets at once: a key is in either, and a miss reads both; fetched one after the
     // other, the second would cost a whole memory round trip more.
     for (int i = 0; i < bucketsToRead; ++i) {
@@ -349,9 +390,9 @@ int SharedCacheCore::optimisticFind(
                     suspicious = true;
                     continue;
                 }
-                if (bytes < keyBytes
-                        || memcmp(g.pageArea + (quint64(start) << g.pageShift), key.data(),
-                                   keyBytes)
+                if (bytes < head
+                        || memcmp(g.pageArea + (quint64(start) << g.pageShift) + ItemSerialBytes,
+                                   key.data(), key.size() + 1)
                                 != 0)
                     continue;
                 found = s;
@@ -376,17 +417,25 @@ int SharedCacheCore::optimisticFind(
             return suspicious ? -1 : 0;
         }
         if (result) {
-            const quint32 length = bytes - keyBytes;
-            if (length == 0)
-                result->resize(0);
-            else if (result->size() != qsizetype(length) || !result->isDetached())
-                *result = QByteArray(qsizetype(length), Qt::Uninitialized);
-            copyBytes(result->data(), g.pageArea + (quint64(start) << g.pageShift) + keyBytes,
-                    length);
-            *wroteResult = true;
-        }
-        if (!unchanged(foundIn, foundIn + 1))
+            const char *item = g.pageArea + (quint64(start) << g.pageShift);
+            const quint32 length = bytes - head;
+            const bool retainable = length >= RetainFrom && retained.maxCost() >= length;
+            const quint64 serial = retainable ? loadShared(*reinterpret_cast<const quint64 *>(item)) : 0;
+            if (const RetainedValue *kept = retainable ? retainedCopy(serial, key, length) : nullptr) {
+                if (!unchanged(foundIn, foundIn + 1))
+                    continue;
+                *result = kept->value;
+            } else {
+                copyValue(result, item + head, length);
+                *wroteResult = true;
+                if (!unchanged(foundIn, foundIn + 1))
+                    continue;
+                if (retainable && seenBefore(serial))
+                    retain(serial, key, *result);
+            }
+        } else if (!unchanged(foundIn, foundIn + 1)) {
             continue;
+        }
         if (countUse) {
             CacheIndexSlot &slot = g.index[found];
             noteUse(slot, loadShared(slot.hits));
@@ -401,7 +450,7 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, cha
     quint32 bucketIds[2];
     bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
     const quint32 tag = tagOf(key.hash);
-    const quint32 keyBytes = key.size() + 1;
+    const quint32 head = itemHeadBytes(key);
     const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
     // As in optimisticFind(): both buckets at once, then slot and item at once.
     for (int i = 0; i < bucketsToRead; ++i) {
@@ -426,7 +475,8 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, cha
                     || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
                 throw VSDCCorrupted("Cache slot does not match its item");
             char *page = pageAddress(g, slot.startPage);
-            if (slot.itemBytes < keyBytes || memcmp(page, key.data(), keyBytes) != 0)
+            if (slot.itemBytes < head
+                    || memcmp(page + ItemSerialBytes, key.data(), key.size() + 1) != 0)
                 continue;
             if (item)
                 *item = page;
@@ -756,7 +806,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
 {
     const CacheGeometry g = geometry();
     // Refused before anything changes, so a too-large value leaves an older one in place.
-    const quint64 wide = quint64(key.size()) + 1 + quint64(data.size());
+    const quint64 wide = quint64(itemHeadBytes(key)) + quint64(data.size());
     if (wide >= quint64(g.pages) * g.pageSize) {
         qCWarning(lcTessel) << key.text << "is too large to be cached.";
         return false;
@@ -766,10 +816,26 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     const quint32 hash = key.hash;
     CacheWriteMarks marks(header, g);
 
-    const int old = lookupSlot(g, key);
+    char *oldItem = nullptr;
+    const int old = lookupSlot(g, key, &oldItem);
+    if (old >= 0 && pagesFor(g, g.index[old].itemBytes) == needed) {
+        // The same number of pages again: the item keeps its slot and pages, and only the
+        // slot's fields and the item's bytes change.
+        forget(oldItem);
+        marks.slot(quint32(old));
+        CacheIndexSlot &slot = g.index[old];
+        const qint64 now = time(nullptr);
+        slot.itemBytes = itemBytes;
+        slot.insertedAt = now;
+        slot.lastAccessAt = now;
+        storeShared(slot.hits, 1u);
+        writeItem(oldItem, itemBytes, key, data);
+        return true;
+    }
     // A replacement that fits where the old value was goes there: no search for free pages.
     quint32 first = g.pages;
     if (old >= 0) {
+        forget(oldItem);
         const CacheIndexSlot &previous = g.index[old];
         if (pagesFor(g, previous.itemBytes) >= needed)
             first = quint32(previous.startPage);
@@ -847,12 +913,19 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     char *page = pageAddress(g, first);
     if (!page)
         throw VSDCCorrupted();
+    writeItem(page, itemBytes, key, data);
+    return true;
+}
+
+void SharedCacheCore::writeItem(
+        char *page, quint32 itemBytes, const CacheKey &key, const QByteArray &data)
+{
     checkRange(page, itemBytes);
-    memcpy(page, key.data(), size_t(key.size()) + 1);
+    storeShared(*reinterpret_cast<quint64 *>(page), header->nextSerial++);
+    memcpy(page + ItemSerialBytes, key.data(), size_t(key.size()) + 1);
     if (Q_UNLIKELY(vsdcInsertHook))
         vsdcInsertHook();
-    copyBytes(page + key.size() + 1, data.constData(), size_t(data.size()));
-    return true;
+    copyBytes(page + itemHeadBytes(key), data.constData(), size_t(data.size()));
 }
 
 bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
@@ -864,17 +937,18 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
         return false;
     CacheIndexSlot &slot = g.index[found];
     checkRange(page, slot.itemBytes);
-    const quint32 keyBytes = key.size() + 1;
     noteUse(slot, loadShared(slot.hits));
     if (result) {
-        const quint32 length = slot.itemBytes - keyBytes;
-        // A buffer of the right size that is ours alone is reused; otherwise one is allocated
-        // uninitialised, as resizing a shared one would first copy its old bytes.
-        if (length == 0)
-            result->resize(0);
-        else if (result->size() != qsizetype(length) || !result->isDetached())
-            *result = QByteArray(qsizetype(length), Qt::Uninitialized);
-        copyBytes(result->data(), page + keyBytes, length);
+        const quint32 length = slot.itemBytes - itemHeadBytes(key);
+        const bool retainable = length >= RetainFrom && retained.maxCost() >= length;
+        const quint64 serial = *reinterpret_cast<const quint64 *>(page);
+        if (const RetainedValue *kept = retainable ? retainedCopy(serial, key, length) : nullptr) {
+            *result = kept->value;
+        } else {
+            copyValue(result, page + itemHeadBytes(key), length);
+            if (retainable && seenBefore(serial))
+                retain(serial, key, *result);
+        }
     }
     return true;
 }
@@ -882,9 +956,11 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
 bool SharedCacheCore::remove(const CacheKey &key)
 {
     const CacheGeometry g = geometry();
-    const int found = lookupSlot(g, key);
+    char *item = nullptr;
+    const int found = lookupSlot(g, key, &item);
     if (found < 0)
         return false;
+    forget(item);
     CacheWriteMarks marks(header, g);
     dropSlot(g, quint32(found), marks);
     return true;
@@ -955,6 +1031,7 @@ bool VSharedDataCache::remove(const QString &key)
 bool VSharedDataCache::clear()
 {
     return underLock(d.get(), false, [&] {
+        d->retained.clear();
         d->resetTables();
         return true;
     });
@@ -1023,6 +1100,17 @@ void VSharedDataCache::setTimestamp(unsigned value)
 {
     if (d && d->header)
         d->header->stamp.storeRelaxed(value);
+}
+
+qsizetype VSharedDataCache::localCacheLimit() const
+{
+    return d ? d->retained.maxCost() : 0;
+}
+
+void VSharedDataCache::setLocalCacheLimit(qsizetype bytes)
+{
+    if (d)
+        d->retained.setMaxCost(std::max<qsizetype>(bytes, 0));
 }
 
 bool vsdcCompactForTest(const QString &name)

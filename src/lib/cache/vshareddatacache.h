@@ -26,6 +26,12 @@ class SharedCacheCore;
  * clear() take the lock. Use counts and last-use times, which eviction ranks items by, change at
  * most once per item and second: the use count counts the seconds in which an item was used.
  *
+ * Each object also keeps copies of the values of 4 KiB and more that find() returned more than
+ * once, up to localCacheLimit() bytes (4 MiB unless set), the least recently found going first.
+ * Finding such a value again while nobody has replaced or removed it hands out the kept copy,
+ * implicitly shared, instead of copying it again: large values found repeatedly cost no copy,
+ * and the copies found share one buffer.
+ *
  * Operations never throw and never block longer than the lock's bound (10 seconds; a lock whose
  * holder is gone is noticed within a fraction of a second). A damaged or stale file, or one
  * written by another version of this library, makes at most one operation fail and is replaced
@@ -92,6 +98,14 @@ public:
     unsigned timestamp() const;
     /** Sets the timestamp, a value callers may use to tell whether the cache is stale. */
     void setTimestamp(unsigned value);
+
+    /** Bytes of found values this object keeps to hand out again; 0 without storage. */
+    qsizetype localCacheLimit() const;
+    /**
+     * Keeps at most @p bytes of found values (see the class description); 0 keeps none. Affects
+     * this object only.
+     */
+    void setLocalCacheLimit(qsizetype bytes);
 
 private:
     Q_DISABLE_COPY(VSharedDataCache)

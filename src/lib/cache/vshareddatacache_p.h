@@ -9,6 +9,7 @@
 
 #include <QtCore/qatomic.h>
 #include <QtCore/qbytearrayview.h>
+#include <QtCore/qcache.h>
 #include <QtCore/qstring.h>
 
 #include <cstddef>
@@ -35,6 +36,8 @@ class QFile;
 //   128  u32  freePages      pages that no item holds           } written by every store
 //   132  u32  lockOwner      pid of the lock holder, 0 when free  }
 //   136  u32  firstFreePage  no page below it is free (a hint)    }
+//   144  u64  nextSerial     the serial the next store gives its item }; starts at a random
+//                            value, so that a segment set up again never repeats a serial
 //   192  u32  sequence       odd while a writer changes many buckets at once (atomic)
 // Bucket table at 256: bucketCount buckets of 128 bytes (two cache lines, fetched together):
 // a u32 version (odd while a writer changes the bucket's slots or their items), SlotsPerBucket
@@ -45,12 +48,15 @@ class QFile;
 // s / SlotsPerBucket.
 // Page table: pages PageOwner (i32): the slot whose item holds the page, -1 when free.
 // Page area: from the first multiple of pageBytes after the page table; an item takes
-// ceil(itemBytes / pageBytes) consecutive pages from startPage: key in UTF-8, NUL, value.
+// ceil(itemBytes / pageBytes) consecutive pages from startPage: a u64 serial, unique to the store
+// that wrote the item (a reader that kept a copy of a value knows by it that the item is unchanged),
+// then the key in UTF-8, NUL, and the value.
 // Derived, never stored: pages = cacheBytes / pageBytes, bucketCount = max(1, ceil(pages / 15)).
-static constexpr quint8 CacheFormatVersion = 13;
+static constexpr quint8 CacheFormatVersion = 14;
 static constexpr quint32 MinimumCacheBytes = 4096;
 static constexpr quint32 HeaderBytes = 256;
 static constexpr quint32 SlotsPerBucket = 15;
+static constexpr quint32 ItemSerialBytes = 8;
 
 struct CacheSegmentHeader
 {
@@ -69,6 +75,7 @@ struct CacheSegmentHeader
     alignas(64) quint32 freePages;
     QBasicAtomicInteger<quint32> lockOwner;
     quint32 firstFreePage;
+    quint64 nextSerial;
     alignas(64) QBasicAtomicInteger<quint32> sequence;
 };
 
@@ -104,6 +111,7 @@ static_assert(offsetof(CacheSegmentHeader, bootId) == 96);
 static_assert(offsetof(CacheSegmentHeader, freePages) == 128);
 static_assert(offsetof(CacheSegmentHeader, lockOwner) == 132);
 static_assert(offsetof(CacheSegmentHeader, firstFreePage) == 136);
+static_assert(offsetof(CacheSegmentHeader, nextSerial) == 144);
 static_assert(offsetof(CacheSegmentHeader, sequence) == 192);
 static_assert(sizeof(CacheBucket) == 128);
 static_assert(sizeof(CacheIndexSlot) == 32);
@@ -239,6 +247,23 @@ private:
     QByteArray encoded; // keys that are long or not ASCII
 };
 
+// Bytes before an item's value: serial, key, NUL.
+inline quint32 itemHeadBytes(const CacheKey &key)
+{
+    return ItemSerialBytes + key.size() + 1;
+}
+
+// A copy of a value that find() made, kept so that finding it again while its item is unchanged
+// costs no copy. Only values of a memory page and more are kept: handing out a kept 4 KiB value
+// takes half the time of copying it, and below 1 KiB a copy costs about what a lookup does.
+struct RetainedValue
+{
+    QByteArray key; // UTF-8
+    QByteArray value;
+};
+static constexpr quint32 RetainFrom = 4096;
+static constexpr qsizetype DefaultRetainLimit = 4 << 20;
+
 // Marks buckets (or, for work on many, the whole table) as being changed, so that lock-free
 // readers retry; every mark is undone when the writer's operation ends.
 class CacheWriteMarks
@@ -318,6 +343,8 @@ public:
     quint32 evictPages(const CacheGeometry &g, quint32 wanted, CacheWriteMarks &marks);
     void compactPages(const CacheGeometry &g, CacheWriteMarks &marks);
     bool insert(const CacheKey &key, const QByteArray &data);
+    // Serial, key and value into the item at @p page, whose slot is already set.
+    void writeItem(char *page, quint32 itemBytes, const CacheKey &key, const QByteArray &data);
     bool find(const CacheKey &key, QByteArray *result);
     bool remove(const CacheKey &key);
     // Without the lock: 1 found, 0 absent, -1 could not tell (a writer was busy). Sets
@@ -326,6 +353,15 @@ public:
             const CacheKey &key, QByteArray *result, bool countUse, bool *wroteResult) const;
     // Counts a use: at most one shared write per item and second.
     static void noteUse(CacheIndexSlot &slot, quint32 hitsSeen);
+    static void copyValue(QByteArray *result, const char *value, quint32 length);
+    // Copies of values that this object found, by the serial of the item they were copied from.
+    const RetainedValue *retainedCopy(quint64 serial, const CacheKey &key, quint32 length) const;
+    void retain(quint64 serial, const CacheKey &key, const QByteArray &value) const;
+    // Whether a value of this serial was copied before: only values found twice are kept, so
+    // that lookups without repeats keep reusing the caller's buffer and pay nothing for keeping.
+    bool seenBefore(quint64 serial) const;
+    // Drops the copy of @p item's value, which this object is about to replace or remove.
+    void forget(const char *item) const;
 
     QString name;
     CacheSegmentHeader *header = nullptr;
@@ -333,6 +369,10 @@ public:
     quint32 requestedCacheSize = 0;
     quint32 itemSizeHint = 0;
     bool tablesChecked = false;
+    // Cost is the value's size in bytes; the least recently found go first.
+    mutable QCache<quint64, RetainedValue> retained { DefaultRetainLimit };
+    // Serials of the values copied last; consecutive stores have consecutive serials.
+    mutable quint64 seenSerials[1024] = {};
 
 private:
     [[noreturn]] static void rangeError();
