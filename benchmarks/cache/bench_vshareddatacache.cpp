@@ -571,20 +571,23 @@ int main(int argc, char **argv)
                         continue;
                     std::printf("%-10s %6d %5s %2d", opNames[op], valueSize,
                             evicting ? "4x" : "fits", processes);
-                    std::vector<double> rate;
-                    for (auto &b : backends) {
-                        // The best of a few runs: the machine is shared, and every backend is
-                        // measured the same way.
-                        double best = -1;
-                        for (int run = 0; run < repeats; ++run)
-                            best = std::max(best, measure(*b, op, processes, valueSize, value));
-                        rate.push_back(best);
-                        if (!evicting)
-                            results[{ op, valueSize, processes, QLatin1String(b->name()) }] =
-                                    rate.back();
-                        std::printf(" %14.2f", rate.back());
-                        std::fflush(stdout);
+                    // The best of a few runs: the machine is shared, and every backend is
+                    // measured the same way. The backends take turns, so that a slow spell of
+                    // the machine (other work on the shared caches and memory) weighs on all
+                    // of them rather than on whichever ran then.
+                    std::vector<double> rate(backends.size(), -1);
+                    for (int run = 0; run < repeats; ++run) {
+                        for (size_t i = 0; i < backends.size(); ++i)
+                            rate[i] = std::max(rate[i],
+                                    measure(*backends[i], op, processes, valueSize, value));
                     }
+                    for (size_t i = 0; i < backends.size(); ++i) {
+                        if (!evicting)
+                            results[{ op, valueSize, processes,
+                                    QLatin1String(backends[i]->name()) }] = rate[i];
+                        std::printf(" %14.2f", rate[i]);
+                    }
+                    std::fflush(stdout);
                     std::printf("  ");
                     for (size_t i = 1; i < rate.size(); ++i)
                         std::printf(" %s %.2fx", backends[i]->name(),
