@@ -307,6 +307,9 @@ inline void SharedCacheCore::copyValue(QByteArray *result, const char *value, qu
 const RetainedValue *SharedCacheCore::retainedCopy(
         quint64 serial, const CacheKey &key, quint32 length) const
 {
+    // The table of serials answers most lookups without a search of the copies.
+    if (seenSerial(serial) != (serial ^ KeptMark))
+        return nullptr;
     const RetainedValue *kept = retained.object(serial);
     return kept && kept->value.size() == qsizetype(length) && kept->key == key.utf8() ? kept
                                                                                        : nullptr;
@@ -317,20 +320,58 @@ void SharedCacheCore::retain(quint64 serial, const CacheKey &key, const QByteArr
     retained.insert(serial, new RetainedValue { key.utf8().toByteArray(), value }, value.size());
 }
 
-bool SharedCacheCore::seenBefore(quint64 serial) const
+bool SharedCacheCore::shouldRetain(quint64 serial) const
 {
-    quint64 &seen = seenSerials[serial % std::size(seenSerials)];
-    if (seen == serial)
-        return true;
-    seen = serial;
-    return false;
+    quint64 &seen = seenSerial(serial);
+    if (seen != serial) {
+        seen = serial;
+        return false;
+    }
+    seen = serial ^ KeptMark;
+    return true;
 }
 
 void SharedCacheCore::forget(const char *item) const
 {
-    if (!retained.isEmpty())
-        retained.remove(*reinterpret_cast<const quint64 *>(item));
+    const quint64 serial = *reinterpret_cast<const quint64 *>(item);
+    quint64 &seen = seenSerial(serial);
+    if (seen == (serial ^ KeptMark)) {
+        retained.remove(serial);
+        seen = 0;
+    }
 }
+
+namespace {
+// Waits for writers within one lookup, 50 microseconds in all at most.
+class WriterWait
+{
+public:
+    bool untilEven(const QBasicAtomicInteger<quint32> &version)
+    {
+        while (version.loadAcquire() & 1) {
+            cpuRelax();
+            if ((++spins & 63) == 0) {
+                const qint64 now = monotonicNanoseconds();
+                if (start == 0)
+                    start = now;
+                else if (now - start > 50000)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static qint64 monotonicNanoseconds()
+    {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    quint32 spins = 0;
+    qint64 start = 0;
+};
+} // namespace
 
 int SharedCacheCore::optimisticFind(
         const CacheKey &key, QByteArray *result, bool countUse, bool *wroteResult) const
@@ -356,24 +397,31 @@ int SharedCacheCore::optimisticFind(
         __builtin_prefetch(line + 64);
     }
 
+    // A version a writer holds odd is waited for (a store of a large value takes microseconds),
+    // but only so long: one that stays odd was left by a writer that died, which the locked path
+    // deals with. Reads that a writer changed under the reader are retried a few times.
+    WriterWait wait;
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (attempt > 0)
             cpuRelax();
         const quint32 sequence = header->sequence.loadAcquire();
-        if (sequence & 1)
+        if (sequence & 1) {
+            if (!wait.untilEven(header->sequence))
+                return -1;
             continue;
+        }
         quint32 versions[2] = {};
-        bool busy = false;
+        int busy = -1;
         bool suspicious = false;
         qint64 found = -1;
         int foundIn = 0;
         qint32 start = 0;
         quint32 bytes = 0;
-        for (int i = 0; i < bucketsToRead && found < 0 && !busy; ++i) {
+        for (int i = 0; i < bucketsToRead && found < 0; ++i) {
             const CacheBucket &bucket = g.buckets[bucketIds[i]];
             versions[i] = bucket.version.loadAcquire();
             if (versions[i] & 1) {
-                busy = true;
+                busy = i;
                 break;
             }
             for (quint32 t = 0; t < SlotsPerBucket; ++t) {
@@ -400,8 +448,11 @@ int SharedCacheCore::optimisticFind(
                 break;
             }
         }
-        if (busy)
+        if (busy >= 0) {
+            if (!wait.untilEven(g.buckets[bucketIds[busy]].version))
+                return -1;
             continue;
+        }
         const auto unchanged = [&](int from, int to) {
             std::atomic_thread_fence(std::memory_order_acquire);
             for (int i = from; i < to; ++i) {
@@ -430,7 +481,7 @@ int SharedCacheCore::optimisticFind(
                 *wroteResult = true;
                 if (!unchanged(foundIn, foundIn + 1))
                     continue;
-                if (retainable && seenBefore(serial))
+                if (retainable && shouldRetain(serial))
                     retain(serial, key, *result);
             }
         } else if (!unchanged(foundIn, foundIn + 1)) {
@@ -946,7 +997,7 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
             *result = kept->value;
         } else {
             copyValue(result, page + itemHeadBytes(key), length);
-            if (retainable && seenBefore(serial))
+            if (retainable && shouldRetain(serial))
                 retain(serial, key, *result);
         }
     }

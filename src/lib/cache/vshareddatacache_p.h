@@ -357,9 +357,9 @@ public:
     // Copies of values that this object found, by the serial of the item they were copied from.
     const RetainedValue *retainedCopy(quint64 serial, const CacheKey &key, quint32 length) const;
     void retain(quint64 serial, const CacheKey &key, const QByteArray &value) const;
-    // Whether a value of this serial was copied before: only values found twice are kept, so
-    // that lookups without repeats keep reusing the caller's buffer and pay nothing for keeping.
-    bool seenBefore(quint64 serial) const;
+    // Whether to keep the value just copied: only values found twice are kept, so that lookups
+    // without repeats keep reusing the caller's buffer and pay nothing for keeping.
+    bool shouldRetain(quint64 serial) const;
     // Drops the copy of @p item's value, which this object is about to replace or remove.
     void forget(const char *item) const;
 
@@ -371,8 +371,11 @@ public:
     bool tablesChecked = false;
     // Cost is the value's size in bytes; the least recently found go first.
     mutable QCache<quint64, RetainedValue> retained { DefaultRetainLimit };
-    // Serials of the values copied last; consecutive stores have consecutive serials.
-    mutable quint64 seenSerials[1024] = {};
+    // Serials of the values copied last, by serial modulo the table's size (consecutive stores
+    // have consecutive serials): the serial when copied once, the serial ^ KeptMark when kept.
+    static constexpr quint64 KeptMark = 0x8000000000000001ull;
+    mutable quint64 seenSerials[4096] = {};
+    quint64 &seenSerial(quint64 serial) const { return seenSerials[serial % std::size(seenSerials)]; }
 
 private:
     [[noreturn]] static void rangeError();
