@@ -391,7 +391,7 @@ void SharedCacheCore::attachSegment()
     mapping.reset();
     header = nullptr;
     tablesChecked = false;
-    retained.clear(); // serials belong to the segment they came from
+    forgetAll(); // serials belong to the segment they came from
 
     const quint32 pageSize = pageSizeForItem(itemSizeHint);
     const quint32 cacheSize = std::max({ requestedCacheSize, 256 * pageSize, MinimumCacheBytes });

@@ -302,42 +302,70 @@ inline void SharedCacheCore::copyValue(QByteArray *result, const char *value, qu
     copyBytes(result->data(), value, length);
 }
 
-// The key is compared as well: a serial that damage made equal to another item's never hands
-// out a value stored under another key.
-const RetainedValue *SharedCacheCore::retainedCopy(
-        quint64 serial, const CacheKey &key, quint32 length) const
+// Hash and length of the key are compared as well: a serial that damage made equal to another
+// item's does not hand out a value stored under another key.
+const QByteArray *SharedCacheCore::keptCopy(quint64 serial, const CacheKey &key, quint32 length) const
 {
-    // The table of serials answers most lookups without a search of the copies.
-    if (seenSerial(serial) != (serial ^ KeptMark))
+    if (!kept)
         return nullptr;
-    const RetainedValue *kept = retained.object(serial);
-    return kept && kept->value.size() == qsizetype(length) && kept->key == key.utf8() ? kept
-                                                                                       : nullptr;
+    const KeptCopy &entry = kept[serial % KeptSlots];
+    return entry.serial == serial && entry.value.size() == qsizetype(length)
+                    && entry.keyHash == key.hash && entry.keyLength == key.size()
+            ? &entry.value
+            : nullptr;
 }
 
-void SharedCacheCore::retain(quint64 serial, const CacheKey &key, const QByteArray &value) const
+void SharedCacheCore::noteCopied(quint64 serial, const CacheKey &key, const QByteArray &value) const
 {
-    retained.insert(serial, new RetainedValue { key.utf8().toByteArray(), value }, value.size());
-}
-
-bool SharedCacheCore::shouldRetain(quint64 serial) const
-{
-    quint64 &seen = seenSerial(serial);
-    if (seen != serial) {
-        seen = serial;
-        return false;
+    if (!kept)
+        kept.reset(new KeptCopy[KeptSlots]);
+    KeptCopy &entry = kept[serial % KeptSlots];
+    if (entry.serial != serial || entry.keyHash != key.hash || entry.keyLength != key.size()) {
+        // The first copy of this value: noted, in place of an older entry.
+        keptBytes -= entry.value.size();
+        entry = KeptCopy { serial, key.hash, key.size(), QByteArray() };
+        return;
     }
-    seen = serial ^ KeptMark;
-    return true;
+    if (!entry.value.isNull())
+        return;
+    // Room is made from the oldest entries a sweep meets, whatever their age (a newer value of
+    // the same slot replaces an older one anyway).
+    for (quint32 swept = 0; keptBytes + value.size() > keptLimit && swept < KeptSlots; ++swept) {
+        KeptCopy &other = kept[sweep];
+        sweep = (sweep + 1) % KeptSlots;
+        keptBytes -= other.value.size();
+        other.value = QByteArray();
+    }
+    if (keptBytes + value.size() > keptLimit)
+        return;
+    entry.value = value;
+    keptBytes += value.size();
 }
 
 void SharedCacheCore::forget(const char *item) const
 {
+    if (!kept)
+        return;
     const quint64 serial = *reinterpret_cast<const quint64 *>(item);
-    quint64 &seen = seenSerial(serial);
-    if (seen == (serial ^ KeptMark)) {
-        retained.remove(serial);
-        seen = 0;
+    KeptCopy &entry = kept[serial % KeptSlots];
+    if (entry.serial == serial) {
+        keptBytes -= entry.value.size();
+        entry = KeptCopy {};
+    }
+}
+
+void SharedCacheCore::forgetAll() const
+{
+    kept.reset();
+    keptBytes = 0;
+}
+
+void SharedCacheCore::setKeptLimit(qsizetype bytes) const
+{
+    keptLimit = std::max<qsizetype>(bytes, 0);
+    for (quint32 i = 0; kept && i < KeptSlots && keptBytes > keptLimit; ++i) {
+        keptBytes -= kept[i].value.size();
+        kept[i].value = QByteArray();
     }
 }
 
@@ -470,19 +498,19 @@ int SharedCacheCore::optimisticFind(
         if (result) {
             const char *item = g.pageArea + (quint64(start) << g.pageShift);
             const quint32 length = bytes - head;
-            const bool retainable = length >= RetainFrom && retained.maxCost() >= length;
+            const bool retainable = keeps(length);
             const quint64 serial = retainable ? loadShared(*reinterpret_cast<const quint64 *>(item)) : 0;
-            if (const RetainedValue *kept = retainable ? retainedCopy(serial, key, length) : nullptr) {
+            if (const QByteArray *copy = retainable ? keptCopy(serial, key, length) : nullptr) {
                 if (!unchanged(foundIn, foundIn + 1))
                     continue;
-                *result = kept->value;
+                *result = *copy;
             } else {
                 copyValue(result, item + head, length);
                 *wroteResult = true;
                 if (!unchanged(foundIn, foundIn + 1))
                     continue;
-                if (retainable && shouldRetain(serial))
-                    retain(serial, key, *result);
+                if (retainable)
+                    noteCopied(serial, key, *result);
             }
         } else if (!unchanged(foundIn, foundIn + 1)) {
             continue;
@@ -991,14 +1019,14 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
     noteUse(slot, loadShared(slot.hits));
     if (result) {
         const quint32 length = slot.itemBytes - itemHeadBytes(key);
-        const bool retainable = length >= RetainFrom && retained.maxCost() >= length;
+        const bool retainable = keeps(length);
         const quint64 serial = *reinterpret_cast<const quint64 *>(page);
-        if (const RetainedValue *kept = retainable ? retainedCopy(serial, key, length) : nullptr) {
-            *result = kept->value;
+        if (const QByteArray *copy = retainable ? keptCopy(serial, key, length) : nullptr) {
+            *result = *copy;
         } else {
             copyValue(result, page + itemHeadBytes(key), length);
-            if (retainable && shouldRetain(serial))
-                retain(serial, key, *result);
+            if (retainable)
+                noteCopied(serial, key, *result);
         }
     }
     return true;
@@ -1082,7 +1110,7 @@ bool VSharedDataCache::remove(const QString &key)
 bool VSharedDataCache::clear()
 {
     return underLock(d.get(), false, [&] {
-        d->retained.clear();
+        d->forgetAll();
         d->resetTables();
         return true;
     });
@@ -1155,13 +1183,13 @@ void VSharedDataCache::setTimestamp(unsigned value)
 
 qsizetype VSharedDataCache::localCacheLimit() const
 {
-    return d ? d->retained.maxCost() : 0;
+    return d ? d->keptLimit : 0;
 }
 
 void VSharedDataCache::setLocalCacheLimit(qsizetype bytes)
 {
     if (d)
-        d->retained.setMaxCost(std::max<qsizetype>(bytes, 0));
+        d->setKeptLimit(bytes);
 }
 
 bool vsdcCompactForTest(const QString &name)

@@ -27,10 +27,10 @@ class SharedCacheCore;
  * most once per item and second: the use count counts the seconds in which an item was used.
  *
  * Each object also keeps copies of the values of 4 KiB and more that find() returned more than
- * once, up to localCacheLimit() bytes (4 MiB unless set), the least recently found going first.
- * Finding such a value again while nobody has replaced or removed it hands out the kept copy,
- * implicitly shared, instead of copying it again: large values found repeatedly cost no copy,
- * and the copies found share one buffer.
+ * once, up to localCacheLimit() bytes (4 MiB unless set; copies of newer values take the place of
+ * older ones). Finding such a value again while nobody has replaced or removed it hands out the
+ * kept copy, implicitly shared, instead of copying it again: large values found repeatedly cost
+ * no copy, and the copies found share one buffer.
  *
  * Operations never throw and never block longer than the lock's bound (10 seconds; a lock whose
  * holder is gone is noticed within a fraction of a second). A damaged or stale file, or one

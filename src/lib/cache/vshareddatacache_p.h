@@ -9,7 +9,6 @@
 
 #include <QtCore/qatomic.h>
 #include <QtCore/qbytearrayview.h>
-#include <QtCore/qcache.h>
 #include <QtCore/qstring.h>
 
 #include <cstddef>
@@ -254,15 +253,20 @@ inline quint32 itemHeadBytes(const CacheKey &key)
 }
 
 // A copy of a value that find() made, kept so that finding it again while its item is unchanged
-// costs no copy. Only values of a memory page and more are kept: handing out a kept 4 KiB value
-// takes half the time of copying it, and below 1 KiB a copy costs about what a lookup does.
-struct RetainedValue
+// costs no copy; with a null value, a note that the value of this serial was copied once (only
+// values found twice are kept, so that lookups without repeats keep reusing the caller's buffer).
+// Only values of a memory page and more are kept: below, a copy costs about what a lookup does.
+struct KeptCopy
 {
-    QByteArray key; // UTF-8
+    quint64 serial = 0;
+    quint32 keyHash = 0;
+    quint32 keyLength = 0;
     QByteArray value;
 };
 static constexpr quint32 RetainFrom = 4096;
 static constexpr qsizetype DefaultRetainLimit = 4 << 20;
+// Entries by serial modulo this; consecutive stores have consecutive serials.
+static constexpr quint32 KeptSlots = 1024;
 
 // Marks buckets (or, for work on many, the whole table) as being changed, so that lock-free
 // readers retry; every mark is undone when the writer's operation ends.
@@ -354,14 +358,15 @@ public:
     // Counts a use: at most one shared write per item and second.
     static void noteUse(CacheIndexSlot &slot, quint32 hitsSeen);
     static void copyValue(QByteArray *result, const char *value, quint32 length);
-    // Copies of values that this object found, by the serial of the item they were copied from.
-    const RetainedValue *retainedCopy(quint64 serial, const CacheKey &key, quint32 length) const;
-    void retain(quint64 serial, const CacheKey &key, const QByteArray &value) const;
-    // Whether to keep the value just copied: only values found twice are kept, so that lookups
-    // without repeats keep reusing the caller's buffer and pay nothing for keeping.
-    bool shouldRetain(quint64 serial) const;
+    // The copy this object kept of the value with @p serial, or null.
+    const QByteArray *keptCopy(quint64 serial, const CacheKey &key, quint32 length) const;
+    // Notes a value just copied out of the item with @p serial; keeps it when copied before.
+    void noteCopied(quint64 serial, const CacheKey &key, const QByteArray &value) const;
     // Drops the copy of @p item's value, which this object is about to replace or remove.
     void forget(const char *item) const;
+    void forgetAll() const;
+    void setKeptLimit(qsizetype bytes) const;
+    bool keeps(quint32 length) const { return length >= RetainFrom && qsizetype(length) <= keptLimit; }
 
     QString name;
     CacheSegmentHeader *header = nullptr;
@@ -369,13 +374,11 @@ public:
     quint32 requestedCacheSize = 0;
     quint32 itemSizeHint = 0;
     bool tablesChecked = false;
-    // Cost is the value's size in bytes; the least recently found go first.
-    mutable QCache<quint64, RetainedValue> retained { DefaultRetainLimit };
-    // Serials of the values copied last, by serial modulo the table's size (consecutive stores
-    // have consecutive serials): the serial when copied once, the serial ^ KeptMark when kept.
-    static constexpr quint64 KeptMark = 0x8000000000000001ull;
-    mutable quint64 seenSerials[4096] = {};
-    quint64 &seenSerial(quint64 serial) const { return seenSerials[serial % std::size(seenSerials)]; }
+    // KeptSlots entries, made when the first value large enough is copied.
+    mutable std::unique_ptr<KeptCopy[]> kept;
+    mutable qsizetype keptBytes = 0; // of the values kept
+    mutable qsizetype keptLimit = DefaultRetainLimit;
+    mutable quint32 sweep = 0; // where making room goes on
 
 private:
     [[noreturn]] static void rangeError();
