@@ -498,9 +498,10 @@ int SharedCacheCore::optimisticFind(
         if (result) {
             const char *item = g.pageArea + (quint64(start) << g.pageShift);
             const quint32 length = bytes - head;
-            const bool retainable = keeps(length);
-            const quint64 serial = retainable ? loadShared(*reinterpret_cast<const quint64 *>(item)) : 0;
-            if (const QByteArray *copy = retainable ? keptCopy(serial, key, length) : nullptr) {
+            const bool keepable = keeps(length);
+            const quint64 serial =
+                    keepable ? loadShared(*reinterpret_cast<const quint64 *>(item)) : 0;
+            if (const QByteArray *copy = keepable ? keptCopy(serial, key, length) : nullptr) {
                 if (!unchanged(foundIn, foundIn + 1))
                     continue;
                 *result = *copy;
@@ -509,7 +510,7 @@ int SharedCacheCore::optimisticFind(
                 *wroteResult = true;
                 if (!unchanged(foundIn, foundIn + 1))
                     continue;
-                if (retainable)
+                if (keepable)
                     noteCopied(serial, key, *result);
             }
         } else if (!unchanged(foundIn, foundIn + 1)) {
@@ -1019,13 +1020,13 @@ bool SharedCacheCore::find(const CacheKey &key, QByteArray *result)
     noteUse(slot, loadShared(slot.hits));
     if (result) {
         const quint32 length = slot.itemBytes - itemHeadBytes(key);
-        const bool retainable = keeps(length);
+        const bool keepable = keeps(length);
         const quint64 serial = *reinterpret_cast<const quint64 *>(page);
-        if (const QByteArray *copy = retainable ? keptCopy(serial, key, length) : nullptr) {
+        if (const QByteArray *copy = keepable ? keptCopy(serial, key, length) : nullptr) {
             *result = *copy;
         } else {
             copyValue(result, page + itemHeadBytes(key), length);
-            if (retainable)
+            if (keepable)
                 noteCopied(serial, key, *result);
         }
     }

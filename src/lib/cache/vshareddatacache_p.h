@@ -35,8 +35,8 @@ class QFile;
 //   128  u32  freePages      pages that no item holds           } written by every store
 //   132  u32  lockOwner      pid of the lock holder, 0 when free  }
 //   136  u32  firstFreePage  no page below it is free (a hint)    }
-//   144  u64  nextSerial     the serial the next store gives its item }; starts at a random
-//                            value, so that a segment set up again never repeats a serial
+//   144  u64  nextSerial     serial of the next stored item       }
+//                            (starts at a random value: a segment set up again repeats none)
 //   192  u32  sequence       odd while a writer changes many buckets at once (atomic)
 // Bucket table at 256: bucketCount buckets of 128 bytes (two cache lines, fetched together):
 // a u32 version (odd while a writer changes the bucket's slots or their items), SlotsPerBucket
@@ -263,8 +263,8 @@ struct KeptCopy
     quint32 keyLength = 0;
     QByteArray value;
 };
-static constexpr quint32 RetainFrom = 4096;
-static constexpr qsizetype DefaultRetainLimit = 4 << 20;
+static constexpr quint32 KeepFrom = 4096;
+static constexpr qsizetype DefaultKeptLimit = 4 << 20;
 // Entries by serial modulo this; consecutive stores have consecutive serials.
 static constexpr quint32 KeptSlots = 1024;
 
@@ -366,7 +366,10 @@ public:
     void forget(const char *item) const;
     void forgetAll() const;
     void setKeptLimit(qsizetype bytes) const;
-    bool keeps(quint32 length) const { return length >= RetainFrom && qsizetype(length) <= keptLimit; }
+    bool keeps(quint32 length) const
+    {
+        return length >= KeepFrom && qsizetype(length) <= keptLimit;
+    }
 
     QString name;
     CacheSegmentHeader *header = nullptr;
@@ -377,7 +380,7 @@ public:
     // KeptSlots entries, made when the first value large enough is copied.
     mutable std::unique_ptr<KeptCopy[]> kept;
     mutable qsizetype keptBytes = 0; // of the values kept
-    mutable qsizetype keptLimit = DefaultRetainLimit;
+    mutable qsizetype keptLimit = DefaultKeptLimit;
     mutable quint32 sweep = 0; // where making room goes on
 
 private:
