@@ -972,6 +972,17 @@ static QHash<QString, int> workerReport(QProcess *p)
     return report;
 }
 
+// Waits for a worker that found and stored values: it must exit cleanly, having seen no
+// corrupt value and no failed store. Its report goes to @p report.
+static void expectCleanWorker(QProcess *p, QHash<QString, int> *report)
+{
+    QVERIFY(p->waitForFinished(60000));
+    QCOMPARE(p->exitCode(), 0);
+    *report = workerReport(p);
+    QCOMPARE(report->value(QStringLiteral("corrupt"), -1), 0);
+    QCOMPARE(report->value(QStringLiteral("failed"), -1), 0);
+}
+
 void tst_VSharedDataCache::localCopies_data()
 {
     QTest::addColumn<int>("size");
@@ -1054,11 +1065,10 @@ void tst_VSharedDataCache::concurrentProcesses()
         startWorker(workers, worker(),
                 { QStringLiteral("mix"), name, QStringLiteral("4000"), QString::number(i + 1) });
     for (auto &p : workers) {
-        QVERIFY(p->waitForFinished(60000));
-        QCOMPARE(p->exitCode(), 0);
-        const auto report = workerReport(p.get());
-        QCOMPARE(report.value(QStringLiteral("corrupt"), -1), 0);
-        QCOMPARE(report.value(QStringLiteral("failed"), -1), 0);
+        QHash<QString, int> report;
+        expectCleanWorker(p.get(), &report);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(report.value(QStringLiteral("found")) > 0);
     }
     VSharedDataCache cache(name, 256 * 1024, 1024);
@@ -1163,11 +1173,10 @@ void tst_VSharedDataCache::readersRaceRewriter()
                         QString::number(shortest) });
     int found = 0;
     for (auto &p : workers) {
-        QVERIFY(p->waitForFinished(60000));
-        QCOMPARE(p->exitCode(), 0);
-        const auto report = workerReport(p.get());
-        QCOMPARE(report.value(QStringLiteral("corrupt"), -1), 0);
-        QCOMPARE(report.value(QStringLiteral("failed"), -1), 0);
+        QHash<QString, int> report;
+        expectCleanWorker(p.get(), &report);
+        if (QTest::currentTestFailed())
+            return;
         found += report.value(QStringLiteral("found"));
     }
     QVERIFY(found > 0);

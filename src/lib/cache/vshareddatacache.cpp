@@ -2,6 +2,7 @@
 #include "vshareddatacache.h"
 #include "vshareddatacache_p.h"
 
+#include <QtCore/qelapsedtimer.h>
 #include <QtCore/qendian.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qrandom.h>
@@ -378,11 +379,11 @@ public:
     {
         while (version.loadAcquire() & 1) {
             cpuRelax();
+            // The clock only now and then: most waits end within a few pauses.
             if ((++spins & 63) == 0) {
-                const qint64 now = monotonicNanoseconds();
-                if (start == 0)
-                    start = now;
-                else if (now - start > 50000)
+                if (!timer.isValid())
+                    timer.start();
+                else if (timer.nsecsElapsed() > 50000)
                     return false;
             }
         }
@@ -390,14 +391,8 @@ public:
     }
 
 private:
-    static qint64 monotonicNanoseconds()
-    {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
     quint32 spins = 0;
-    qint64 start = 0;
+    QElapsedTimer timer;
 };
 } // namespace
 
@@ -882,6 +877,16 @@ quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted, Cach
     }
 }
 
+// A slot's fields for an item just stored: a store counts as the item's first use.
+static void stampStored(CacheIndexSlot &slot, quint32 itemBytes)
+{
+    const qint64 now = time(nullptr);
+    slot.itemBytes = itemBytes;
+    slot.insertedAt = now;
+    slot.lastAccessAt = now;
+    storeShared(slot.hits, 1u);
+}
+
 bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
 {
     const CacheGeometry g = geometry();
@@ -903,12 +908,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
         // slot's fields and the item's bytes change.
         forget(oldItem);
         marks.slot(quint32(old));
-        CacheIndexSlot &slot = g.index[old];
-        const qint64 now = time(nullptr);
-        slot.itemBytes = itemBytes;
-        slot.insertedAt = now;
-        slot.lastAccessAt = now;
-        storeShared(slot.hits, 1u);
+        stampStored(g.index[old], itemBytes);
         writeItem(oldItem, itemBytes, key, data);
         return true;
     }
@@ -980,14 +980,9 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     std::fill_n(g.pageTable + first, needed, qint32(position));
     if (first == header->firstFreePage)
         header->firstFreePage = first + needed;
-    CacheIndexSlot &slot = g.index[position];
-    const qint64 now = time(nullptr);
-    slot.keyHash = hash;
-    slot.itemBytes = itemBytes;
-    slot.insertedAt = now;
-    slot.lastAccessAt = now;
+    g.index[position].keyHash = hash;
     g.setStart(position, qint32(first));
-    storeShared(slot.hits, 1u);
+    stampStored(g.index[position], itemBytes);
     g.buckets[position / SlotsPerBucket].tags[position % SlotsPerBucket] = tagOf(hash);
     header->freePages -= needed;
     char *page = pageAddress(g, first);

@@ -163,16 +163,6 @@ QList<Child> listChildren(const QString &path, VDirWatch::WatchModes modes)
     return children;
 }
 
-// A child's path in the form of its directory's, so children of a relative root stay relative.
-QString childPath(const QString &dir, const QString &name)
-{
-    if (dir.isEmpty())
-        return name;
-    if (dir == QLatin1String("/"))
-        return QLatin1Char('/') + name;
-    return dir + QLatin1Char('/') + name;
-}
-
 } // namespace
 
 bool vDirWatchVerbose()
@@ -383,7 +373,7 @@ void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchM
     const QString dir = e->path; // e's address is stable, but keep the listing independent of it
     const QList<Child> children = listChildren(dir, watchModes);
     for (const Child &child : children) {
-        const QString path = childPath(dir, child.name);
+        const QString path = dirwatchChildPath(dir, child.name);
         if (m_following == watch) {
             // Growing a tree adds what this watch lacks; it does not count existing paths again.
             Entry *c = entry(path);

@@ -38,15 +38,6 @@ QString parentForm(const QString &path)
     return path.left(slash);
 }
 
-QString join(const QString &form, const QString &name)
-{
-    if (form.isEmpty())
-        return name;
-    if (form == QLatin1String("/"))
-        return QLatin1Char('/') + name;
-    return form + QLatin1Char('/') + name;
-}
-
 int readMaxUserWatches()
 {
     QFile f(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
@@ -264,7 +255,7 @@ void VDirWatchPrivate::collectINotify(
                     touched->insert(s);
             }
         }
-        const QString child = join(form, name);
+        const QString child = dirwatchChildPath(form, name);
         if (Entry *c = entry(child))
             touched->insert(c);
         if (!m_linksByTarget.isEmpty()) {
@@ -282,8 +273,8 @@ void VDirWatchPrivate::touchOtherLinks(
 {
     // A new hard link changes the link count of a file that gets no event of its own.
     struct stat buf;
-    if (::lstat(QFile::encodeName(join(forms.constFirst(), name)).constData(), &buf) != 0
-            || !S_ISREG(buf.st_mode) || buf.st_nlink < 2)
+    const QByteArray path = QFile::encodeName(dirwatchChildPath(forms.constFirst(), name));
+    if (::lstat(path.constData(), &buf) != 0 || !S_ISREG(buf.st_mode) || buf.st_nlink < 2)
         return;
     for (const QString &form : forms) {
         const QString prefix = form.isEmpty() ? form

@@ -22,6 +22,16 @@ struct stat;
 class QFileSystemWatcher;
 class QSocketNotifier;
 
+// A child's path in the form of its directory's, so children of a relative root stay relative.
+inline QString dirwatchChildPath(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty())
+        return name;
+    if (dir == QLatin1String("/"))
+        return QLatin1Char('/') + name;
+    return dir + QLatin1Char('/') + name;
+}
+
 // One thread's registry: every entry, client, the poll timer, the inotify descriptor and the
 // QFileSystemWatcher. Touched only from its own thread.
 class VDirWatchPrivate : public QObject
