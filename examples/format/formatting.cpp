@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv); // installs the library's catalog for the plural texts
 
     //! [format]
-    const VFormat format(QLocale(QLocale::English));
+    const VFormat format { QLocale(QLocale::English) };
     show("formatByteSize(1536)", format.formatByteSize(1536));
     show("... metric, 2 decimals", format.formatByteSize(1536, 2, VFormat::MetricBinaryDialect));
     show("formatValue(0.0023, Meter)", format.formatValue(0.0023, VFormat::Meter));

@@ -935,7 +935,8 @@ void tst_VFormat::copiesShareTheLocale()
     {
         const VFormat german { QLocale(QLocale::German) };
         copy = german;
-        VFormat moved(std::move(VFormat(german)));
+        VFormat temporary(german);
+        VFormat moved(std::move(temporary));
         QCOMPARE(moved.formatDecimalDuration(5400000), QStringLiteral("1,50 hours"));
     }
     QCOMPARE(copy.formatDecimalDuration(5400000), QStringLiteral("1,50 hours"));

@@ -299,7 +299,7 @@ void tst_VTextToHTML::nul_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<Options>("flags");
     QTest::addColumn<QString>("expected");
-    const QString fffd(QChar(QChar::ReplacementCharacter));
+    const QString fffd { QChar(QChar::ReplacementCharacter) };
     QTest::newRow("plain") << "a{0}b{0}" << Options() << "a" + fffd + "b" + fffd;
     QTest::newRow("NoLinks") << "{0}a" << Options(VTextToHTML::NoLinks) << fffd + "a";
     QTest::newRow("ends a URL") << "http://example.com/{0}x" << Options()
