@@ -19,8 +19,8 @@ TEST_PACKAGES := qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-wind
 	dash busybox zsh
 # The libFuzzer targets.
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
-# The API reference: Doxygen, Qt's tag files (links to Qt's classes), Qt's help generator (tessel.qch).
-DOCS_PACKAGES := doxygen qtbase5-doc-dev qt6-documentation-tools
+# The API reference: Doxygen and Qt's help generator (tessel.qch); links to Qt's classes need no package.
+DOCS_PACKAGES := doxygen qt6-documentation-tools
 # Only what the benchmarks compare against.
 BENCH_PACKAGES := hyperfine python3 fzf liblmdb-dev memcached libmemcached-dev inotify-tools
 # Debian packages from `make package` (dpkg-shlibdeps fills in their dependencies).
