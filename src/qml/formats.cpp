@@ -9,6 +9,11 @@
 
 Formats::Formats(QJSEngine *engine) : m_format(QLocale()), m_engine(engine) { }
 
+Formats *Formats::create(QQmlEngine *, QJSEngine *engine)
+{
+    return new Formats(engine);
+}
+
 quint64 Formats::durationFromNumber(double msecs, const char *function)
 {
     if (!std::isfinite(msecs)) {

@@ -7,8 +7,10 @@
 #include <QtCore/qobject.h>
 #include <QtCore/qpointer.h>
 #include <QtQml/qjsvalue.h>
+#include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
+class QQmlEngine;
 
 /**
  * The QML singleton Format: VFormat for the default locale at the time the engine asks for it,
@@ -27,8 +29,11 @@ class QJSEngine;
 class Formats : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Format)
+    QML_SINGLETON
 public:
-    explicit Formats(QJSEngine *engine = nullptr);
+    explicit Formats(QJSEngine *engine);
+    static Formats *create(QQmlEngine *, QJSEngine *engine);
 
     Q_INVOKABLE QString formatByteSize(double size, int precision = 1,
                                        VFormat::BinaryUnitDialect dialect = VFormat::DefaultDialect,

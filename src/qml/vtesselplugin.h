@@ -4,15 +4,15 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
-// Registers the types of the "vorn.tessel" module: Format, FormatTypes, VUser and AboutData.
-class VTesselPlugin : public QQmlExtensionPlugin
+// The plug-in of the "vorn.tessel" module. The types register themselves; the plug-in adds what a
+// module cannot declare: re-evaluating Format bindings when the application's catalogs change.
+class VTesselPlugin : public QQmlEngineExtensionPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QQmlExtensionInterface" FILE "plugin.json")
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QQmlEngineExtensionInterface")
 
 public:
     explicit VTesselPlugin(QObject *parent = nullptr);
-    void registerTypes(const char *uri) override;
     void initializeEngine(QQmlEngine *engine, const char *uri) override;
 };
 

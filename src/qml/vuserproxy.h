@@ -7,12 +7,14 @@
 
 #include <QtCore/qobject.h>
 #include <QtCore/qurl.h>
+#include <QtQml/qqmlregistration.h>
 
 // The QML type VUser: the effective user's names and face icon, kept up to date by watching the
 // account files, plus the operating system's and the host's names.
 class VUserProxy : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(VUser)
     Q_PROPERTY(QString fullName READ fullName NOTIFY nameChanged)
     Q_PROPERTY(QString loginName READ loginName NOTIFY nameChanged)
     Q_PROPERTY(QUrl faceIconUrl READ faceIconUrl NOTIFY faceIconUrlChanged)
