@@ -24,7 +24,7 @@ DOCS_PACKAGES := doxygen qt6-documentation-tools
 # Only what the benchmarks compare against.
 BENCH_PACKAGES := hyperfine python3 fzf liblmdb-dev memcached libmemcached-dev inotify-tools
 # Debian packages from `make package` (dpkg-shlibdeps fills in their dependencies).
-PACKAGE_PACKAGES := dpkg-dev file
+PACKAGE_PACKAGES := dpkg-dev file doxygen qt6-documentation-tools
 
 # install-missing LIST: installs the packages of LIST that are not installed yet.
 define install-missing
@@ -95,10 +95,14 @@ bench: bench-deps build
 # Debian packages for /usr, from a build of their own (build-package/).
 package: package-deps
 	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-		-DBUILD_TESTING=OFF -DTESSEL_BUILD_BENCHMARKS=OFF -DTESSEL_WERROR=$(WERROR)
+		-DBUILD_TESTING=OFF -DTESSEL_BUILD_BENCHMARKS=OFF -DTESSEL_WERROR=$(WERROR) \
+		-DTESSEL_RELOCATABLE_PKGCONFIG=OFF
 	cmake --build build-package -j $(JOBS)
+	cmake --build build-package --target docs
+	rm -f build-package/*.deb build-package/*.ddeb
 	cd build-package && cpack -G DEB
-	@ls build-package/*.deb
+	bash packaging/finish-debs.sh build-package
+	@ls build-package/*.deb build-package/*.ddeb
 
 # `make print-PACKAGES` and the like: a package list, for scripts.
 print-%:
