@@ -24,7 +24,7 @@ expect 1 'result: error 100' job --steps 2 --fail
 expect 0 '^Counting: 100% 3/3 items, done in 0:00$' job --steps 3
 expect 0 '' platform
 HALO_PLATFORM=':a::b:' expect 0 '^b$' platform
-expect 0 '^== Jobs ==' tour
+expect 0 '^== Jobs \(VJob, ' tour
 expect 1 '^tessel: unterminated quote' split "a 'b"
 expect 1 '^tessel: shell meta-character' split --reject-meta 'a|b'
 expect 0 "^cat 'a b'$" expand --shell -m 'f=a b' 'cat %f'

@@ -37,6 +37,9 @@ bool tourVersion(QTextStream &out)
 
 bool tourPlatform(QTextStream &out)
 {
+    out << "A runtime platform names the kind of device or environment the application runs on\n"
+           "(for example \"phone\" or \"tablet\"); components can pick what suits it. The user or\n"
+           "the system sets them, most preferred first, in HALO_PLATFORM." << Qt::endl;
     const QStringList platforms = VRuntimePlatform::runtimePlatform();
     if (platforms.isEmpty())
         out << "HALO_PLATFORM is not set: no runtime platform names (try HALO_PLATFORM=a:b)"

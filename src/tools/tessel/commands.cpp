@@ -56,22 +56,22 @@ static const Command commands[] = {
 };
 
 static const TourSection tourSections[] = {
-    { "Version", tourVersion },
-    { "Runtime platform", tourPlatform },
-    { "Jobs", tourJob },
-    { "Formatting", tourFormat },
-    { "Plugins", tourPlugins },
-    { "About data", tourAbout },
-    { "File watching", tourDirWatch },
-    { "Shared cache", tourCache },
-    { "Shell words", tourShell },
-    { "Macro expansion", tourMacros },
-    { "Processes", tourProcesses },
-    { "Current user", tourUser },
-    { "Fuzzy search", tourFuzzy },
-    { "Text to HTML", tourHtml },
-    { "System information", tourSystem },
-    { "File utilities", tourFileUtils },
+    { "Version", "VTessel", tourVersion },
+    { "Runtime platform", "VRuntimePlatform", tourPlatform },
+    { "Jobs", "VJob, VJobTrackerInterface, VTerminalJobTracker", tourJob },
+    { "Formatting", "VFormat", tourFormat },
+    { "Plugins", "VPluginMetaData, VPluginFactory", tourPlugins },
+    { "About data", "VAboutData", tourAbout },
+    { "File watching", "VDirWatch", tourDirWatch },
+    { "Shared cache", "VSharedDataCache", tourCache },
+    { "Shell words", "VShell", tourShell },
+    { "Macro expansion", "VMacroExpander", tourMacros },
+    { "Processes", "VProcessList", tourProcesses },
+    { "Current user", "VUser, VUserGroup", tourUser },
+    { "Fuzzy search", "VFuzzyMatcher", tourFuzzy },
+    { "Text to HTML", "VTextToHTML", tourHtml },
+    { "System information", "VOSRelease, VMemoryInfo", tourSystem },
+    { "File utilities", "VBackup, VFileUtils", tourFileUtils },
 };
 
 const Command *commandsBegin()
@@ -211,7 +211,7 @@ int runTour(const QStringList &args)
         return usageError("tour", QStringLiteral("tour takes no arguments"));
     bool ok = true;
     for (const TourSection &section : tourSections) {
-        out() << "== " << section.title << " ==" << Qt::endl;
+        out() << "== " << section.title << " (" << section.classes << ") ==" << Qt::endl;
         if (!section.run(out())) {
             out() << "(this section failed)" << Qt::endl;
             ok = false;

@@ -22,6 +22,7 @@ struct Command
 struct TourSection
 {
     const char *title;
+    const char *classes; // the library's classes the section shows
     bool (*run)(QTextStream &out);
 };
 
