@@ -82,7 +82,7 @@ void tst_TesselFormat::run_data()
     row("missing-argument", QStringLiteral("size"), 2,
             QStringLiteral("tessel: format size takes one BYTES"));
     row("option-of-another-verb", QStringLiteral("duration 1 --precision 2"), 2,
-            QStringLiteral("tessel: Unknown option 'precision'."));
+            QStringLiteral("tessel: unknown option \"precision\""));
 }
 
 void tst_TesselFormat::run()

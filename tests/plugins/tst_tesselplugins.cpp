@@ -36,7 +36,7 @@ private Q_SLOTS:
         QTest::newRow("no directory") << QStringList { "plugins" } << 2 << ""
                                       << "tessel: plugins takes one DIRECTORY";
         QTest::newRow("bad option") << QStringList { "plugins", "x", "--bogus" } << 2 << ""
-                                    << "Unknown option 'bogus'";
+                                    << "tessel: unknown option \"bogus\"";
         QTest::newRow("empty directory") << QStringList { "plugins", "tessel/none" } << 1 << ""
                                          << "tessel: no plugins in \"tessel/none\"";
         QTest::newRow("author") << QStringList { "--author" } << 0
@@ -49,7 +49,7 @@ private Q_SLOTS:
         QTest::newRow("version") << QStringList { "--version" } << 0 << "6.4.0"
                                  << "";
         QTest::newRow("bad global option") << QStringList { "--bogus" } << 2 << ""
-                                           << "Unknown option";
+                                           << "tessel: unknown option";
         QTest::newRow("desktopfile") << QStringList { "--desktopfile", "x.y", "tour" } << 0
                                      << "Tessel 6.4.0, desktop file x.y"
                                      << "";

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void jsonCoversEveryCommand();
     void craftedNames_data();
     void craftedNames();
+    void documentationAgrees();
 
 private:
     void addSuccessRows();
@@ -232,7 +233,7 @@ void tst_ToolContract::everyCommandRefusesAnUnknownOption()
     QVERIFY2(r.status == 2, qPrintable(describe(args, r)));
     QVERIFY2(r.out.isEmpty(), qPrintable(describe(args, r)));
     QCOMPARE(
-            QString::fromUtf8(r.err), QStringLiteral("tessel: Unknown option 'no-such-option'.\n"));
+            QString::fromUtf8(r.err), QStringLiteral("tessel: unknown option \"no-such-option\"\n"));
 }
 
 void tst_ToolContract::addSuccessRows()
@@ -612,4 +613,42 @@ void tst_ToolContract::craftedNames()
 }
 
 QTEST_GUILESS_MAIN(tst_ToolContract)
+// The help, the man page and the README say the same: help fits 80 columns, the man page has
+// every section a reader looks for, and the README names every variable the man page does.
+void tst_ToolContract::documentationAgrees()
+{
+    const Result help = tessel({ QStringLiteral("--help") });
+    QCOMPARE(help.status, 0);
+    for (const QByteArray &line : help.out.split('\n'))
+        QVERIFY2(QString::fromUtf8(line).size() <= 80, line.constData());
+    const Result man = tessel({ QStringLiteral("--man") });
+    QCOMPARE(man.status, 0);
+    for (const char *section : { ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH COMMANDS",
+                                 ".SH ENVIRONMENT", ".SH EXIT STATUS", ".SH EXAMPLES",
+                                 ".SH SEE ALSO" })
+        QVERIFY2(man.out.contains(section), section);
+    QFile readme(QStringLiteral(TESSEL_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString readmeText = QString::fromUtf8(readme.readAll());
+    static const QRegularExpression variable(QStringLiteral("^\\.TP\n\\.B ([A-Z_\\\\-]+)$"),
+                                             QRegularExpression::MultilineOption);
+    const QString manText = QString::fromUtf8(man.out);
+    const qsizetype environment = manText.indexOf(QLatin1String(".SH ENVIRONMENT"));
+    const QString environmentSection = manText.mid(environment,
+            manText.indexOf(QLatin1String(".SH "), environment + 1) - environment);
+    int variables = 0;
+    for (auto it = variable.globalMatch(environmentSection); it.hasNext(); ++variables) {
+        const QString name = it.next().captured(1).remove(QLatin1Char('\\'));
+        QVERIFY2(readmeText.contains(QLatin1Char('`') + name + QLatin1Char('`')), qPrintable(name));
+    }
+    QVERIFY(variables >= 5);
+    // Every command of the help is in the README's table.
+    for (const QByteArray &line : help.out.split('\n')) {
+        static const QRegularExpression command(QStringLiteral("^  ([a-z][a-z-]*)( |$)"));
+        const QRegularExpressionMatch m = command.match(QString::fromUtf8(line));
+        if (m.hasMatch())
+            QVERIFY2(readmeText.contains(QLatin1Char('`') + m.captured(1)), qPrintable(m.captured(1)));
+    }
+}
+
 #include "tst_toolcontract.moc"

@@ -182,7 +182,7 @@ int runFormat(const QStringList &args)
                 QStringList { option("h"), option("help") }, option("Show this help"));
         parser.addOption(help);
         if (!parser.parse(QStringList { option("tessel format") } + args))
-            return usageError("format", parser.errorText());
+            return usageError("format", parserErrorMessage(parser.errorText()));
         if (parser.isSet(help)) {
             printFormatHelp(parser, all);
             return ExitOk;

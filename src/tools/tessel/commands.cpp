@@ -74,6 +74,84 @@ static const TourSection tourSections[] = {
     { "File utilities", "VBackup, VFileUtils", tourFileUtils },
 };
 
+const std::vector<EnvironmentVariable> &environmentVariables()
+{
+    static const std::vector<EnvironmentVariable> variables = {
+        { "HALO_PLATFORM", "The runtime platforms, most preferred first, separated by \":\" "
+                           "(platform, tour)." },
+        { "VDIRWATCH_METHOD", "How watch follows local paths: inotify, qfswatch or stat." },
+        { "VDIRWATCH_NFSMETHOD", "How watch follows paths on network mounts." },
+        { "VDIRWATCH_POLLINTERVAL", "Milliseconds between looks of the stat method." },
+        { "VDIRWATCH_NFSPOLLINTERVAL", "Milliseconds between looks on network mounts." },
+        { "SNAP", "Set inside a Snap package (sandbox)." },
+        { "PATH", "Where ps and lsof find the programs they run." },
+        { "XDG_DATA_DIRS", "Where the library finds its translation catalogs." },
+        { "NO_COLOR", "When set and not empty, no colour or other terminal attributes are "
+                      "written (fuzzy --ranges)." },
+    };
+    return variables;
+}
+
+const std::vector<Example> &examples()
+{
+    static const std::vector<Example> list = {
+        { "tessel tour", "A guided run through what the library does on this machine." },
+        { "tessel format size 1572864 --locale de_DE", "A byte size for German readers." },
+        { "tessel watch --recursive ~/notes", "One line per change below ~/notes." },
+        { "tessel cache demo put greeting hello.txt; tessel cache demo get greeting",
+          "Store a file in the shared cache demo and read it back, from another process too." },
+        { "tessel split \"cp 'my file' dir\"", "The words a shell would make of a command line." },
+        { "ls /usr/bin | tessel fuzzy conf", "Fuzzy search, best match first." },
+    };
+    return list;
+}
+
+const char *exitStatusText()
+{
+    return "0 on success, 1 on failure (including output that cannot be written), 2 on bad "
+           "usage with one line on standard error. run exits with its command's status, 128+N "
+           "when the command was ended by signal N, 124 after its time-out and 127 when it could "
+           "not be started. fuzzy exits 1 when no line matches, plugins when it finds no plugin, "
+           "cache NAME contains when the key is absent.";
+}
+
+QString parserErrorMessage(const QString &errorText)
+{
+    // "Unknown option 'x'." reads as the tool's own: lower-case start, names in double quotes, no
+    // full stop.
+    QString s = errorText.trimmed();
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    s.replace(quoted, QStringLiteral("\"\\1\""));
+    if (!s.isEmpty())
+        s[0] = s.at(0).toLower();
+    return s;
+}
+
+QString wrapText(const QString &text, int width, int indent)
+{
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead) == QLatin1Char(' '))
+        ++lead;
+    QString result;
+    QString line = text.left(lead);
+    bool lineHasWord = false;
+    const QStringList words = text.mid(lead).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        if (lineHasWord && line.size() + 1 + word.size() > width) {
+            result += line + QLatin1Char('\n');
+            line = QString(indent, QLatin1Char(' '));
+            lineHasWord = false;
+        }
+        if (lineHasWord)
+            line += QLatin1Char(' ');
+        line += word;
+        lineHasWord = true;
+    }
+    return result + line;
+}
+
 const Command *commandsBegin()
 {
     return std::begin(commands);
@@ -180,7 +258,7 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
     argv += args;
     argv = protectNegativeNumbers(parser, argv);
     if (!parser.parse(argv)) {
-        *status = usageError(command, parser.errorText());
+        *status = usageError(command, parserErrorMessage(parser.errorText()));
         return false;
     }
     if (parser.isSet(help)) {
@@ -194,7 +272,10 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
 void printCommandHelp(QCommandLineParser &parser, const char *command)
 {
     const Command *c = findCommand(QLatin1String(command));
-    out() << "Usage: tessel " << command << ' ' << (c ? c->synopsis : "") << Qt::endl;
+    out() << wrapText(QStringLiteral("Usage: tessel ") + QLatin1String(command) + QLatin1Char(' ')
+                             + QLatin1String(c ? c->synopsis : ""),
+                     80, 8)
+          << Qt::endl;
     if (c)
         out() << c->summary << Qt::endl;
     out() << Qt::endl << parser.helpText().section(QLatin1Char('\n'), 2);

@@ -6,6 +6,8 @@
 #include <QtCore/qstringlist.h>
 #include <QtCore/qtextstream.h>
 
+#include <vector>
+
 // Exit statuses of the tool; `run` passes its command's own status on instead.
 enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
@@ -40,6 +42,26 @@ bool parseCommand(QCommandLineParser &parser, const char *command, const QString
                   int *status);
 // The usage line, summary and options of COMMAND, as --help prints them.
 void printCommandHelp(QCommandLineParser &parser, const char *command);
+
+// What the tool's documentation (help, man page, README) says beside the commands, in one place.
+struct EnvironmentVariable
+{
+    const char *name;
+    const char *meaning;
+};
+struct Example
+{
+    const char *command;
+    const char *meaning;
+};
+const std::vector<EnvironmentVariable> &environmentVariables();
+const std::vector<Example> &examples();
+// The exit statuses of the tool and of the commands with their own.
+const char *exitStatusText();
+// Qt's command-line parser error in the style of the tool's own messages.
+QString parserErrorMessage(const QString &errorText);
+// TEXT broken into lines of at most WIDTH columns at spaces; later lines start with INDENT.
+QString wrapText(const QString &text, int width, int indent);
 
 // The bash completion script and the man page, generated from the command table.
 QByteArray bashCompletion();

@@ -21,10 +21,14 @@ static void printHelp(QTextStream &s)
     for (const Command *c = commandsBegin(); c != commandsEnd(); ++c) {
         const QString line = QStringLiteral("  ") + QLatin1String(c->name) + QLatin1Char(' ')
                 + QLatin1String(c->synopsis);
+        // The summary in a column from 45, wrapped at 80.
+        const QString indent(45, QLatin1Char(' '));
+        const QString summary = wrapText(QLatin1String(c->summary), 80 - 45, 0)
+                                        .replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
         if (line.size() < 44)
-            s << line.leftJustified(44) << ' ' << c->summary << Qt::endl;
+            s << line.leftJustified(44) << ' ' << summary << Qt::endl;
         else
-            s << line << Qt::endl << QString(45, QLatin1Char(' ')) << c->summary << Qt::endl;
+            s << wrapText(line, 80, 6) << Qt::endl << indent << summary << Qt::endl;
     }
     s << Qt::endl
       << "Options:" << Qt::endl
@@ -32,17 +36,15 @@ static void printHelp(QTextStream &s)
       << "  -v, --version                                Show the library's version" << Qt::endl
       << "  --author                                     Show author information" << Qt::endl
       << "  --license                                    Show license information" << Qt::endl
-      << "  --desktopfile FILE                           The base file name of the desktop entry"
-      << Qt::endl
       << Qt::endl
       << "  --bash-completion                            Print the bash completion script"
       << Qt::endl
       << "  --man                                        Print the manual page (roff)" << Qt::endl
       << Qt::endl
       << "Run `tessel COMMAND --help` for the options of one command." << Qt::endl
-      << "Exit status: 0 success, 1 failure (also when output cannot be written), 2 bad usage;"
       << Qt::endl
-      << "`run` exits with its command's status." << Qt::endl;
+      << wrapText(QStringLiteral("Exit status: ") + QLatin1String(exitStatusText()), 80, 0)
+      << Qt::endl;
 }
 
 static int run(int argc, char **argv);
@@ -79,7 +81,7 @@ static int run(int argc, char **argv)
     parser.addOption(completion);
     parser.addOption(man);
     if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(nullptr, parser.errorText());
+        return usageError(nullptr, parserErrorMessage(parser.errorText()));
     const bool alone = parser.positionalArguments().isEmpty();
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         if (!alone)

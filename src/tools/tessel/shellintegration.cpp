@@ -82,7 +82,7 @@ QByteArray bashCompletion()
                        "    local cur=${COMP_WORDS[COMP_CWORD]} words\n"
                        "    if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
                        "        case $cur in\n"
-                       "        -*) words='--help --version --author --license --desktopfile "
+                       "        -*) words='--help --version --author --license "
                        "--bash-completion --man' ;;\n"
                        "        *) words='");
     s += names.join(QLatin1Char(' '));
@@ -137,17 +137,20 @@ QByteArray manPage()
                     + QLatin1String("\n.fi\n");
         }
     }
-    s += QLatin1String(".SH ENVIRONMENT\n"
-                       ".TP\n"
-                       ".B NO_COLOR\n"
-                       "When set and not empty, no colour or other terminal attributes are "
-                       "written.\n"
-                       ".SH EXIT STATUS\n"
-                       "0 on success, 1 on failure (including output that cannot be written), "
-                       "2 on bad usage with one line on standard error.\n"
-                       "\\fBrun\\fR exits with its command's status, 128+N when the command was "
-                       "ended by signal N, 124 after its time-out and 127 when it could not be "
-                       "started.\n"
-                       "\\fBfuzzy\\fR exits 1 when no line matches.\n");
+    s += QLatin1String(".SH ENVIRONMENT\n");
+    for (const EnvironmentVariable &v : environmentVariables())
+        s += QLatin1String(".TP\n.B ") + roff(QLatin1String(v.name)) + QLatin1Char('\n')
+                + roff(QLatin1String(v.meaning)) + QLatin1Char('\n');
+    s += QLatin1String(".SH EXIT STATUS\n") + roff(QLatin1String(exitStatusText()))
+            + QLatin1Char('\n');
+    s += QLatin1String(".SH EXAMPLES\n");
+    for (const Example &e : examples())
+        s += QLatin1String(".TP\n\\fB") + roff(QLatin1String(e.command)) + QLatin1String("\\fR\n")
+                + roff(QLatin1String(e.meaning)) + QLatin1Char('\n');
+    s += QLatin1String(".SH SEE ALSO\n"
+                       "\\fBlsof\\fR(8), \\fBps\\fR(1), \\fBos\\-release\\fR(5), "
+                       "\\fBinotify\\fR(7), \\fBsh\\fR(1).\n"
+                       "The library's reference: /usr/share/doc/libtessel\\-doc/html/index.html, "
+                       "or tessel.qch in Qt Creator and Qt Assistant.\n");
     return s.toUtf8();
 }
