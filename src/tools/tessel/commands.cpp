@@ -74,6 +74,30 @@ static const TourSection tourSections[] = {
     { "File utilities", "VBackup, VFileUtils", tourFileUtils },
 };
 
+const std::vector<CommandVerbs> &commandVerbs()
+{
+    static const std::vector<CommandVerbs> verbs = {
+        { "format", 1, "size value duration decimal spellout date datetime" },
+        { "cache", 2, "put get contains remove stats clear delete" },
+        { "text", 1, "capwords tagurls obscure wrap length split" },
+        { "squeeze", 1, "left center right" },
+    };
+    return verbs;
+}
+
+const std::vector<OptionValues> &optionValues()
+{
+    static const std::vector<OptionValues> values = {
+        { "format", "--dialect", "iec jedec metric default" },
+        { "format", "--format", "short long narrow" },
+        { "format", "--prefix",
+          "auto yocto zepto atto femto pico nano micro milli centi deci none deca hecto kilo "
+          "mega giga tera peta exa zetta yotta" },
+        { "watch", "--method", "inotify stat qfswatch" },
+    };
+    return values;
+}
+
 const std::vector<EnvironmentVariable> &environmentVariables()
 {
     static const std::vector<EnvironmentVariable> variables = {

@@ -63,6 +63,23 @@ QString parserErrorMessage(const QString &errorText);
 // TEXT broken into lines of at most WIDTH columns at spaces; later lines start with INDENT.
 QString wrapText(const QString &text, int width, int indent);
 
+// Completion beyond options: the verbs a command takes at argument VERBPOSITION (1 = the word after
+// the command's name), and the values an option takes. Tests check that the command accepts them.
+struct CommandVerbs
+{
+    const char *command;
+    int verbPosition;
+    const char *verbs; // separated by spaces
+};
+struct OptionValues
+{
+    const char *command;
+    const char *option;
+    const char *values; // separated by spaces
+};
+const std::vector<CommandVerbs> &commandVerbs();
+const std::vector<OptionValues> &optionValues();
+
 // The bash completion script and the man page, generated from the command table.
 QByteArray bashCompletion();
 QByteArray manPage();
