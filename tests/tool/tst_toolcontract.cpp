@@ -87,6 +87,8 @@ private Q_SLOTS:
     void craftedNames_data();
     void craftedNames();
     void documentationAgrees();
+    void osReleasePrintsTheFilesKeys_data();
+    void osReleasePrintsTheFilesKeys();
 
 private:
     void addSuccessRows();
@@ -497,7 +499,7 @@ void tst_ToolContract::json_data()
     row("user", { "user", "--json" }, "object",
             "login:s uid:n gid:n home:s shell:s fullName:s groups:a");
     row("group", { "group", "--json" }, "object", "name:s gid:n members:a");
-    row("os-release", { "os-release", "--json" }, "object", "NAME:s ID:s ID_LIKE:a PRETTY_NAME:s");
+    row("os-release", { "os-release", "--json" }, "object", "NAME:s ID:s PRETTY_NAME:s");
     row("meminfo", { "meminfo", "--json" }, "object",
             "totalPhysical:n availablePhysical:n freePhysical:n cached:n buffers:n totalSwap:n "
             "freeSwap:n");
@@ -553,7 +555,7 @@ void tst_ToolContract::jsonCoversEveryCommand()
     const Result completion = tessel({ QStringLiteral("--bash-completion") });
     QCOMPARE(completion.status, 0);
     QSet<QString> offering;
-    static const QRegularExpression line(QStringLiteral("^    ([a-z-]+)\\) words='([^']*)'"),
+    static const QRegularExpression line(QStringLiteral("^    ([a-z-]+)\\)(?: files=1;)? words='([^']*)'"),
             QRegularExpression::MultilineOption);
     auto it = line.globalMatch(QString::fromUtf8(completion.out));
     while (it.hasNext()) {
@@ -649,6 +651,40 @@ void tst_ToolContract::documentationAgrees()
         if (m.hasMatch())
             QVERIFY2(readmeText.contains(QLatin1Char('`') + m.captured(1)), qPrintable(m.captured(1)));
     }
+}
+
+// Keys the file lacks are not printed as empty ones; the defaults the library gives stay.
+void tst_ToolContract::osReleasePrintsTheFilesKeys_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QStringList>("jsonKeys");
+    QTest::newRow("one key") << QByteArray("ID=x\n") << QByteArray("NAME=Linux\nID=x\nPRETTY_NAME=Linux\n")
+                             << QStringList { "ID", "NAME", "PRETTY_NAME" };
+    QTest::newRow("like and extra")
+            << QByteArray("NAME=N\nID=n\nID_LIKE=\"a b\"\nX_KEY=1\nPRETTY_NAME=P\n")
+            << QByteArray("NAME=N\nID=n\nID_LIKE=a b\nPRETTY_NAME=P\nX_KEY=1\n")
+            << QStringList { "ID", "ID_LIKE", "NAME", "PRETTY_NAME", "X_KEY" };
+}
+
+void tst_ToolContract::osReleasePrintsTheFilesKeys()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, plain);
+    QFETCH(QStringList, jsonKeys);
+    const QString path = m_dir.filePath(QStringLiteral("os-release-keys"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(file);
+    f.close();
+    const Result r = tessel({ QStringLiteral("os-release"), path });
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, plain);
+    const Result j = tessel({ QStringLiteral("os-release"), path, QStringLiteral("--json") });
+    QCOMPARE(j.status, 0);
+    QStringList keys = QJsonDocument::fromJson(j.out).object().keys();
+    keys.sort();
+    QCOMPARE(keys, jsonKeys);
 }
 
 #include "tst_toolcontract.moc"

@@ -86,6 +86,13 @@ QJsonObject osReleaseJson(const VOSRelease &r)
     const QStringList extras = r.extraKeys();
     for (const QString &key : extras)
         o.insert(key, r.extraValue(key));
+    // Keys the file does not have read as empty: they are left out, as in the plain output.
+    for (auto it = o.begin(); it != o.end();) {
+        if ((it->isString() && it->toString().isEmpty()) || (it->isArray() && it->toArray().isEmpty()))
+            it = o.erase(it);
+        else
+            ++it;
+    }
     return o;
 }
 
@@ -115,6 +122,8 @@ QStringList osReleaseLines(const VOSRelease &r)
     extras.sort();
     for (const QString &key : std::as_const(extras))
         lines << key + QLatin1Char('=') + r.extraValue(key);
+    // Keys the file does not have read as empty: only those with a value are printed.
+    lines.removeIf([](const QString &line) { return line.endsWith(QLatin1Char('=')); });
     return lines;
 }
 
