@@ -104,9 +104,9 @@ check-user: test-deps
 # The platforms: `make check` and the sanitizers here, check-user and check-clang, then the README's
 # two commands on clean Debian roots (ci/clean-root). MATRIX picks the clean-root runs, each
 # SUITE[:user][:clang][:static]; MATRIX= runs none.
-MATRIX ?= trixie trixie:user:clang:static sid sid:user:clang:static
+MATRIX ?= bookworm bookworm:user:clang:static trixie trixie:user:clang:static sid sid:user:clang:static
 check-matrix:
-	JOBS=$(JOBS) MATRIX="$(MATRIX)" bash ci/matrix
+	JOBS=$(JOBS) MATRIX="$(MATRIX)" WERROR=ON bash ci/matrix
 
 fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTESSEL_FUZZ=ON -DTESSEL_WERROR=ON \
