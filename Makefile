@@ -5,7 +5,11 @@ JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 30
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-WERROR     ?= ON
+# Warnings are errors in CI (CI=true) and in the developer targets (check-sanitize, check-clang,
+# fuzz); a user's or a package's build only shows them. WERROR=ON asks for it anywhere.
+WERROR     ?= $(if $(CI),ON,OFF)
+# More cmake settings for $(BUILD), e.g. CMAKE_ARGS=-DBUILD_SHARED_LIBS=OFF.
+CMAKE_ARGS ?=
 
 # Debian packages, by what needs them. Each target installs only its own list (and those it builds on).
 # Building the library, the QML plug-in and the tool, and running the tour (`make demo`).
@@ -17,6 +21,8 @@ PACKAGES := cmake g++ make pkg-config \
 TEST_PACKAGES := qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml \
 	qml6-module-qtqml-models qml6-module-qtqml-workerscript \
 	dash busybox zsh
+# A clang build (check-clang).
+CLANG_PACKAGES := clang
 # The libFuzzer targets.
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
 # The API reference: Doxygen and Qt's help generator (tessel.qch); links to Qt's classes need no package.
@@ -36,8 +42,8 @@ define install-missing
 	fi
 endef
 
-.PHONY: all deps test-deps fuzz-deps docs-deps bench-deps package-deps configure build check demo \
-	check-sanitize fuzz docs bench package format clean print-%
+.PHONY: all deps test-deps fuzz-deps clang-deps docs-deps bench-deps package-deps configure build check demo \
+	check-sanitize check-clang check-user check-matrix fuzz docs bench package format clean print-%
 
 all: build
 
@@ -46,6 +52,9 @@ deps:
 
 test-deps: deps
 	$(call install-missing,$(TEST_PACKAGES))
+
+clang-deps: deps
+	$(call install-missing,$(CLANG_PACKAGES))
 
 fuzz-deps: deps
 	$(call install-missing,$(FUZZ_PACKAGES))
@@ -60,7 +69,7 @@ package-deps: deps
 	$(call install-missing,$(PACKAGE_PACKAGES))
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTESSEL_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTESSEL_WERROR=$(WERROR) $(CMAKE_ARGS)
 
 configure: $(BUILD)/CMakeCache.txt
 
@@ -74,12 +83,33 @@ demo: build
 	XDG_DATA_DIRS=$(CURDIR)/$(BUILD)/share:/usr/local/share:/usr/share $(BUILD)/bin/tessel tour
 
 check-sanitize: test-deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON -DTESSEL_BUILD_BENCHMARKS=OFF
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON -DTESSEL_BUILD_BENCHMARKS=OFF \
+		-DTESSEL_WERROR=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# The other compiler, with a static libtessel.a (the consumer test links it; the other tests use
+# the shared autotest build), in build-clang/.
+check-clang: test-deps clang-deps
+	CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTESSEL_WERROR=ON \
+		-DBUILD_SHARED_LIBS=OFF -DTESSEL_BUILD_BENCHMARKS=OFF
+	cmake --build build-clang -j $(JOBS)
+	cd build-clang && ctest --output-on-failure -j $(JOBS)
+
+# `make check` as an ordinary user (the tests that root skips run there), in a clone of this
+# checkout's last commit that the user owns. Needs root; see ci/run-as-user.
+check-user: test-deps
+	JOBS=$(JOBS) bash ci/run-as-user make check
+
+# The platforms: `make check` and the sanitizers here, check-user and check-clang, then the README's
+# two commands on clean Debian roots (ci/clean-root). MATRIX picks the clean-root runs, each
+# SUITE[:user][:clang][:static]; MATRIX= runs none.
+MATRIX ?= bookworm bookworm:user:clang:static trixie trixie:user:clang:static sid sid:user:clang:static
+check-matrix:
+	JOBS=$(JOBS) MATRIX="$(MATRIX)" WERROR=ON bash ci/matrix
+
 fuzz: fuzz-deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTESSEL_FUZZ=ON \
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTESSEL_FUZZ=ON -DTESSEL_WERROR=ON \
 		-DBUILD_TESTING=OFF -DTESSEL_BUILD_BENCHMARKS=OFF -DTESSEL_BUILD_QML=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all build-fuzz
@@ -112,4 +142,4 @@ format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-package
+	rm -rf $(BUILD) build-sanitize build-clang build-fuzz build-package

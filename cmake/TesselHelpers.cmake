@@ -1,14 +1,21 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Helpers that keep each subsystem's build description in its own directory.
 
+# tessel_target_warnings(TARGET): the project's warnings, on one target of its own (never on a
+# directory, which would reach whatever a parent project builds beside it). -Werror only with
+# TESSEL_WERROR, a developer and CI setting: a new compiler's new warning must not stop a user's build.
+function(tessel_target_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${TESSEL_WERROR}>:-Werror>)
+endfunction()
+
 # tessel_library_sources(SOURCES a.cpp ... HEADERS a.h ... FORWARDERS VClass=a.h ...)
-# Called from src/lib/<subsystem>/sources.cmake: adds sources to libtessel, records the public
+# Called from src/lib/<subsystem>/sources.cmake: adds sources to the library's objects, records the public
 # headers to install and the CamelCase forwarding headers to generate.
 function(tessel_library_sources)
     cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;FORWARDERS" ${ARGN})
     set(dir ${CMAKE_CURRENT_LIST_DIR})
     foreach(f IN LISTS ARG_SOURCES ARG_HEADERS)
-        target_sources(Tessel PRIVATE ${dir}/${f})
+        target_sources(TesselObjects PRIVATE ${dir}/${f})
     endforeach()
     foreach(h IN LISTS ARG_HEADERS)
         set_property(GLOBAL APPEND PROPERTY TESSEL_PUBLIC_HEADERS ${dir}/${h})
@@ -25,7 +32,7 @@ function(tessel_library_sources)
             ${TESSEL_GENERATED_INCLUDE_DIR}/${name} @ONLY)
         set_property(GLOBAL APPEND PROPERTY TESSEL_FORWARDERS ${TESSEL_GENERATED_INCLUDE_DIR}/${name})
     endforeach()
-    target_include_directories(Tessel PUBLIC $<BUILD_INTERFACE:${dir}>)
+    set_property(GLOBAL APPEND PROPERTY TESSEL_SUBSYSTEM_DIRS ${dir})
 endfunction()
 
 # Environment every test and demo run gets: the built catalog, no GUI, no user settings leaking in.
@@ -84,15 +91,19 @@ function(tessel_add_fuzzer)
     set_property(GLOBAL APPEND PROPERTY TESSEL_FUZZERS ${ARG_NAME})
 endfunction()
 
-# tessel_use_autotest_library(DIR): every target under DIR that links the library links its
-# autotest build instead, which also exports the internals marked TESSEL_AUTOTEST_EXPORT.
+# tessel_use_autotest_library(DIR): every target under DIR gets the project's warnings, and every
+# one that links the library links its autotest build instead, which also exports the internals
+# marked TESSEL_AUTOTEST_EXPORT.
 function(tessel_use_autotest_library dir)
-    if(NOT TARGET TesselAutotest)
-        return()
-    endif()
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS targets)
         get_target_property(type ${t} TYPE)
+        if(type MATCHES "EXECUTABLE|MODULE_LIBRARY|SHARED_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY")
+            tessel_target_warnings(${t})
+        endif()
+        if(NOT TARGET TesselAutotest)
+            continue()
+        endif()
         # First in the run path, so that a target that also reaches libtessel through another
         # library (the QML wrappers) still loads the autotest build.
         if(type MATCHES "EXECUTABLE|MODULE_LIBRARY|SHARED_LIBRARY")
@@ -107,10 +118,37 @@ function(tessel_use_autotest_library dir)
                 continue()
             endif()
             get_target_property(libs ${t} ${p})
-            if(libs)
-                list(TRANSFORM libs REPLACE "^(Tessel::Tessel|Tessel)$" "TesselAutotest")
-                set_property(TARGET ${t} PROPERTY ${p} "${libs}")
+            if(NOT libs)
+                continue()
             endif()
+            list(TRANSFORM libs REPLACE "^(Tessel::Tessel|Tessel)$" "TesselAutotest")
+            # An object library from elsewhere (the QML wrappers) would bring the installed
+            # library along: its objects and usage requirements are taken, with the autotest build.
+            set(mapped)
+            foreach(l IN LISTS libs)
+                if(TARGET ${l} AND NOT l STREQUAL "TesselAutotest")
+                    get_target_property(ltype ${l} TYPE)
+                    get_target_property(lsrc ${l} SOURCE_DIR)
+                    if(ltype STREQUAL "OBJECT_LIBRARY" AND NOT lsrc MATCHES "^${PROJECT_SOURCE_DIR}/(tests|benchmarks|fuzz)")
+                        get_target_property(llibs ${l} INTERFACE_LINK_LIBRARIES)
+                        if(llibs AND ("Tessel::Tessel" IN_LIST llibs OR "Tessel" IN_LIST llibs))
+                            list(TRANSFORM llibs REPLACE "^(Tessel::Tessel|Tessel)$" "TesselAutotest")
+                            if(p STREQUAL "LINK_LIBRARIES")
+                                target_sources(${t} PRIVATE $<TARGET_OBJECTS:${l}>)
+                                target_include_directories(${t} PRIVATE
+                                    $<TARGET_PROPERTY:${l},INTERFACE_INCLUDE_DIRECTORIES>)
+                                target_compile_definitions(${t} PRIVATE
+                                    $<TARGET_PROPERTY:${l},INTERFACE_COMPILE_DEFINITIONS>)
+                                add_dependencies(${t} ${l})
+                            endif()
+                            list(APPEND mapped ${llibs})
+                            continue()
+                        endif()
+                    endif()
+                endif()
+                list(APPEND mapped ${l})
+            endforeach()
+            set_property(TARGET ${t} PROPERTY ${p} "${mapped}")
         endforeach()
     endforeach()
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

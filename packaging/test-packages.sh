@@ -4,7 +4,7 @@
 # packages with apt (so their declared dependencies are all they get), then builds and runs the
 # consumer project against /usr with CMake and with pkg-config and loads the QML module.
 # Meant for a clean Debian root, as root:
-#   ../shared/tools/fresh-machine . run 'bash packaging/test-packages.sh'
+#   ci/clean-root --suite bookworm run 'bash packaging/test-packages.sh'
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive

@@ -28,7 +28,9 @@
 #include <memory>
 #include <pthread.h>
 #include <sys/mman.h>
+#if __has_include(<sys/prctl.h>)
 #include <sys/prctl.h>
+#endif
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -485,7 +487,9 @@ int main(int argc, char **argv)
         const int port = freePort();
         memcachedPid = fork();
         if (memcachedPid == 0) {
+#if __has_include(<sys/prctl.h>)
             prctl(PR_SET_PDEATHSIG, SIGTERM); // the server goes when the benchmark does
+#endif
             const QByteArray exe = QFile::encodeName(server), p = QByteArray::number(port);
             const QByteArray mb = QByteArray::number(CacheBytes >> 20);
             // The server refuses to run as root unless told which user to be.

@@ -25,7 +25,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include "tessel_config_p.h"
+#if TESSEL_HAVE_MALLINFO2
 #include <malloc.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -68,16 +71,26 @@ qint64 stringBytes(qsizetype length)
     return std::max<qint64>(32, (request + 8 + 15) / 16 * 16);
 }
 
+// Bytes of heap in use; 0 where the C library does not tell.
+size_t heapInUse()
+{
+#if TESSEL_HAVE_MALLINFO2
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
+}
+
 // The child that holds the VDirWatch. Its ready line carries the in-process figures.
 int runWatchChild(const QString &root, int files)
 {
-    const size_t heapBefore = mallinfo2().uordblks;
+    const size_t heapBefore = heapInUse();
     QElapsedTimer timer;
     timer.start();
     VDirWatch watch;
     watch.addDir(root, VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
     const qint64 addMs = timer.elapsed();
-    const size_t heapAfter = mallinfo2().uordblks;
+    const size_t heapAfter = heapInUse();
     Q_UNUSED(files)
     QObject::connect(&watch, &VDirWatch::dirty, &watch, [](const QString &path) {
         const QByteArray line = QFile::encodeName(path) + '\n';

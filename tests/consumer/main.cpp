@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Built against an installed prefix: proves the headers, forwarders and package work alone.
 // The module-qualified include form, as <QtCore/QObject>; flat.cpp uses the flat one.
+#include <Tessel/VAboutLicense>
 #include <Tessel/VJob>
 #include <Tessel/VTessel>
 #include <Tessel/vtessel.h>
@@ -36,6 +37,12 @@ int main(int argc, char **argv)
     auto *job = new CountJob;
     if (!job->exec()) {
         std::fprintf(stderr, "job failed\n");
+        return 1;
+    }
+    // The licence texts are resources of the library: a static libtessel.a must carry them too.
+    const QString gpl = VAboutLicense::byKeyword(QStringLiteral("GPL-2.0")).text();
+    if (!gpl.contains(QLatin1String("GNU GENERAL PUBLIC LICENSE"))) {
+        std::fprintf(stderr, "the GPL-2.0 licence text is missing: %s\n", qPrintable(gpl.left(200)));
         return 1;
     }
     std::printf("consumer: Tessel %s, job ok\n", qPrintable(VTessel::versionString()));

@@ -22,6 +22,13 @@ public:
     std::weak_ptr<const VAboutDataAnchor> aboutData;
 };
 
+// The licence texts are compiled into the library; a static libtessel.a keeps their object only
+// when something refers to it, so the library registers them by name (again, when shared: harmless).
+static void registerLicenseTexts()
+{
+    Q_INIT_RESOURCE(tessel_licenses);
+}
+
 namespace {
 
 // A translatable text with its disambiguation, as lupdate extracts it.
@@ -171,6 +178,8 @@ QString VAboutLicense::text() const
                           "%1.")
                           .arg(name(ShortName))
                 + QLatin1String("\n\n");
+        static const bool registered = (registerLicenseTexts(), true);
+        Q_UNUSED(registered);
         textFile = QLatin1String(":/vorn.vtessel/licenses/") + QLatin1String(k->resource);
     } else if (d->key == Custom && !d->licenseText.isEmpty()) {
         return d->licenseText;

@@ -4,6 +4,7 @@
 // kernel watch; a directory's watch is shared by all entries whose path forms lead to it.
 
 #include "vdirwatch_p.h"
+#include "vinotify_p.h"
 
 #include <QtCore/qdebug.h>
 #include <QtCore/qfile.h>
@@ -14,7 +15,6 @@
 
 #include <errno.h>
 #include <limits.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

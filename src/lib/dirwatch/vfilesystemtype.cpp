@@ -5,8 +5,13 @@
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qfile.h>
 
-#include <sys/vfs.h>
+#include "tessel_config_p.h"
 
+#if TESSEL_HAVE_STATFS
+#include <sys/vfs.h>
+#endif
+
+#if TESSEL_HAVE_STATFS
 namespace {
 
 VFileSystemType::Type typeForMagic(quint32 magic)
@@ -37,6 +42,7 @@ VFileSystemType::Type typeForMagic(quint32 magic)
 }
 
 } // namespace
+#endif
 
 VFileSystemType::Type VFileSystemType::fileSystemType(const QString &path)
 {
@@ -46,11 +52,15 @@ VFileSystemType::Type VFileSystemType::fileSystemType(const QString &path)
     if (mounts->isSlowPath(path, VNetworkMounts::NfsPaths))
         return Nfs;
 
+#if TESSEL_HAVE_STATFS
     struct statfs buf;
     if (::statfs(QFile::encodeName(path).constData(), &buf) != 0)
         return Unknown;
     // f_type is a signed word; the magic numbers are 32-bit patterns.
     return typeForMagic(static_cast<quint32>(buf.f_type));
+#else
+    return Unknown; // as when statfs() fails
+#endif
 }
 
 QString VFileSystemType::fileSystemName(Type type)

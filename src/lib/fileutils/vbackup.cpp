@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vbackup.h"
 
+#include "tessel_config_p.h"
+
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
@@ -68,10 +70,12 @@ bool renameNoReplace(const QString &from, const QString &to)
 {
     const QByteArray f = QFile::encodeName(from);
     const QByteArray t = QFile::encodeName(to);
+#if TESSEL_HAVE_RENAMEAT2
     if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
+#endif
     // A file system without the flag: the check leaves a race, but never a write through a link.
     struct stat st;
     if (::lstat(t.constData(), &st) == 0 || errno != ENOENT)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vformat_p.h"
+#include "vinotify_p.h"
 
 #include <QtCore/qfile.h>
 #include <QtCore/qmutex.h>
@@ -12,7 +13,6 @@
 #include <limits.h>
 #include <pthread.h>
 #include <stdlib.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>

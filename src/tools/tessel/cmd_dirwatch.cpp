@@ -19,8 +19,12 @@
 
 #include <functional>
 
+#include "tessel_config_p.h"
+
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#if TESSEL_HAVE_SYS_SYSMACROS_H
+#include <sys/sysmacros.h> // major(), minor(); other C libraries have them in <sys/types.h>
+#endif
 
 namespace {
 
