@@ -122,19 +122,38 @@ function(tessel_use_autotest_library dir)
                 continue()
             endif()
             list(TRANSFORM libs REPLACE "^(Tessel::Tessel|Tessel)$" "TesselAutotest")
-            # An object library from elsewhere (the QML wrappers) would bring the installed
-            # library along: its objects and usage requirements are taken, with the autotest build.
+            # An object or static library from elsewhere (the QML types) would bring the installed
+            # library along: its objects (or archive) and usage requirements are taken, with the
+            # autotest build.
             set(mapped)
             foreach(l IN LISTS libs)
                 if(TARGET ${l} AND NOT l STREQUAL "TesselAutotest")
                     get_target_property(ltype ${l} TYPE)
                     get_target_property(lsrc ${l} SOURCE_DIR)
-                    if(ltype STREQUAL "OBJECT_LIBRARY" AND NOT lsrc MATCHES "^${PROJECT_SOURCE_DIR}/(tests|benchmarks|fuzz)")
+                    if(ltype MATCHES "OBJECT_LIBRARY|STATIC_LIBRARY" AND NOT lsrc MATCHES "^${PROJECT_SOURCE_DIR}/(tests|benchmarks|fuzz)")
                         get_target_property(llibs ${l} INTERFACE_LINK_LIBRARIES)
                         if(llibs AND ("Tessel::Tessel" IN_LIST llibs OR "Tessel" IN_LIST llibs))
                             list(TRANSFORM llibs REPLACE "^(Tessel::Tessel|Tessel)$" "TesselAutotest")
                             if(p STREQUAL "LINK_LIBRARIES")
-                                target_sources(${t} PRIVATE $<TARGET_OBJECTS:${l}>)
+                                if(ltype STREQUAL "STATIC_LIBRARY")
+                                    # The archive itself, ahead of what it needs. An object
+                                    # library it names (Qt's resources) reaches the program
+                                    # through the archive's own $<TARGET_OBJECTS:...> entry;
+                                    # named here directly it would be linked a second time.
+                                    set(kept)
+                                    foreach(ll IN LISTS llibs)
+                                        if(TARGET ${ll})
+                                            get_target_property(lltype ${ll} TYPE)
+                                            if(lltype STREQUAL "OBJECT_LIBRARY")
+                                                continue()
+                                            endif()
+                                        endif()
+                                        list(APPEND kept ${ll})
+                                    endforeach()
+                                    set(llibs $<TARGET_FILE:${l}> ${kept})
+                                else()
+                                    target_sources(${t} PRIVATE $<TARGET_OBJECTS:${l}>)
+                                endif()
                                 target_include_directories(${t} PRIVATE
                                     $<TARGET_PROPERTY:${l},INTERFACE_INCLUDE_DIRECTORIES>)
                                 target_compile_definitions(${t} PRIVATE
