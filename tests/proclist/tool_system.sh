@@ -34,6 +34,14 @@ output=$(PATH=/nonexistent "$tessel" lsof "$tmp" 2>&1); rc=$?
 [ "$rc" = 1 ] && [ "$output" = "tessel: cannot list the open files in \"$tmp\": Could not find lsof executable in PATH: /nonexistent" ] \
     || fail "lsof without lsof in PATH: $rc $output"
 expect 2 '^tessel: lsof takes one directory' lsof
+# Directories whose names look like lsof options, given relative to the current directory.
+for name in -x +y; do
+    mkdir "$tmp/$name" && touch "$tmp/$name/held"
+    sleep 1002 < "$tmp/$name/held" & pids+=($!)
+    for _ in $(seq 100); do [ "$(cat /proc/$!/comm 2>/dev/null)" = sleep ] && break; sleep 0.1; done
+    output=$(cd "$tmp" && "$tessel" lsof -- "$name" 2>&1); rc=$?
+    [ "$rc" = 0 ] && grep -qE "^$! sleep sleep 1002$" <<<"$output" || fail "lsof -- $name: $rc $output"
+done
 
 printf 'NAME="My OS"\nID_LIKE="a b"\nFOO=bar\n' > "$tmp/os-release"
 expect 0 '^NAME=My OS$' os-release "$tmp/os-release"
