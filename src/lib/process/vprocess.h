@@ -27,11 +27,11 @@ class VProcessPrivate;
  *   reachable through the base class) returns the program alone.
  *
  * Limits inherited from Qt 6.4: arguments, the program and the working directory are QString
- * values, so bytes that are not UTF-8 reach the child as U+FFFD (environment values edited
- * through setEnv() and unsetEnv() keep their bytes). QProcess leaks one pipe for each start that
- * fails; start() and execute() avoid the starts that are sure to fail (a missing or
- * non-executable program, a missing working directory) and report FailedToStart for them
- * without trying.
+ * values, so bytes that are not UTF-8 reach the child as U+FFFD, as does a value given to
+ * setEnv() (the inherited variables it leaves alone keep their bytes). QProcess leaks one pipe
+ * for each start that fails; start() and execute() avoid the starts that are sure to fail (a
+ * missing or non-executable program, a missing working directory) and report FailedToStart for
+ * them without trying.
  */
 class TESSEL_EXPORT VProcess : public QProcess
 {
