@@ -28,8 +28,8 @@ class VProcessInfoPrivate;
  * argument that a process rewrote ("sshd: user@pts/0"), left empty or prefixed ("-bash") does not
  * change the name. The command is the whole command line with its arguments separated by single
  * spaces (the name, for kernel threads and zombies, which have no command line). Directories of
- * /proc whose name is not a process id of 1 to 4294967295 are skipped. The user is the name of the effective user, or its
- * decimal id when the account database has no name for it.
+ * /proc whose name is not a process id of 1 to 4294967295 are skipped. The user is the name of
+ * the effective user, or its decimal id when the account database has no name for it.
  */
 class TESSEL_EXPORT VProcessInfo
 {
