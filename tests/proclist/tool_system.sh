@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# The system, run and user subcommands of the tool: output shapes and exit statuses (0 ok, 1 failure, 2 usage).
+# The system, run and user subcommands of the tool: output shapes and exit statuses (0 ok,
+# 1 failure, 2 usage).
 set -u
 tessel=$1
 fails=0

@@ -60,8 +60,8 @@ public:
     /**
      * A person from a JSON object with the keys "Name" and "Task" (both translatable, as
      * VJsonUtils::readTranslatedText() reads them: a translation that is not a string, null
-     * included, gives the untranslated text), "Email", "Website" and "AvatarUrl". Always returns a person, also
-     * one without a name.
+     * included, gives the untranslated text), "Email", "Website" and "AvatarUrl". Always returns
+     * a person, also one without a name.
      */
     static VAboutPerson fromJSON(const QJsonObject &obj);
 
