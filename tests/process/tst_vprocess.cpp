@@ -505,6 +505,7 @@ void tst_VProcess::failedStartsLeakNothing()
     };
     VProcess::execute(QStringList { "/nonexistent/program" }); // any one-time allocation
     const qsizetype before = openFds();
+    QVERIFY(before >= 3); // at least the standard streams
     for (int i = 0; i < 20; ++i) {
         QCOMPARE(VProcess::execute(QStringList { "/nonexistent/program" }), -2);
         QCOMPARE(VProcess::execute(QStringList { "tessel-no-such-program" }), -2);
