@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Listing a directory of 200 plugin libraries: every listing reads each library's metadata,
 // while a listing with CacheMetaData after the first only checks each file's modification time.
+// Then a churn of plugins that come and go: the cache must not keep the records of vanished files.
 #include <VPluginMetaData>
 
 #include <QtCore/qcoreapplication.h>
@@ -20,6 +21,19 @@ namespace {
 constexpr int pluginCount = 200;
 constexpr int rounds = 7;
 const QString directory = QStringLiteral("bench/plugins");
+
+// Resident memory in KiB, from /proc/self/status; 0 where it cannot be read.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
 
 double medianMs(std::vector<qint64> ns)
 {
@@ -102,12 +116,30 @@ int main(int argc, char **argv)
         for (std::thread &thread : pool)
             thread.join();
         if (wrong) {
-            std::fprintf(stderr, "bench_plugins: %d wrong listings with %d threads\n",
-                    wrong.load(), threads);
+            std::fprintf(stderr, "bench_plugins: %d wrong listings with %d threads\n", wrong.load(),
+                    threads);
             return 1;
         }
         perSecond.emplace_back(threads, threads * listingsPerThread / (t.nsecsElapsed() / 1e9));
     }
+
+    // Churn: a plugin is added, the directory listed with the cache, the plugin removed.
+    constexpr int churnRounds = 3000;
+    const QString churnDirectory = QStringLiteral("bench/churn");
+    const QString churnDir = tmp.path() + QLatin1Char('/') + churnDirectory;
+    QDir().mkpath(churnDir);
+    const auto churn = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const QString file = churnDir + QStringLiteral("/churn%1.so").arg(i);
+            QFile::copy(QStringLiteral(BENCH_PLUGIN_FILE), file);
+            VPluginMetaData::findPlugins(churnDirectory, {}, VPluginMetaData::CacheMetaData);
+            QFile::remove(file);
+        }
+    };
+    churn(0, churnRounds / 10); // allocator warm-up
+    const long rssBefore = residentKiB();
+    churn(churnRounds / 10, churnRounds);
+    const long rssGrowth = residentKiB() - rssBefore;
 
     const double ratio = uncached / cached;
     std::printf("bench_plugins: %d plugin libraries, median of %d listings\n", pluginCount, rounds);
@@ -117,5 +149,9 @@ int main(int argc, char **argv)
             "  speed-up: %.1fx (target: at least 20x) %s\n", ratio, ratio >= 20 ? "met" : "MISSED");
     for (const auto &[threads, rate] : perSecond)
         std::printf("  cached listings, %2d threads:        %8.0f listings/s\n", threads, rate);
+    std::printf("  churn of %d added, listed and removed plugins: resident memory %+ld KiB "
+                "(%.2f KiB per round)\n",
+            churnRounds - churnRounds / 10, rssGrowth,
+            double(rssGrowth) / (churnRounds - churnRounds / 10));
     return 0;
 }

@@ -41,10 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (flags & 0x01) ? VUrlMimeData::LocalUrlsFirst : VUrlMimeData::PrimaryUrlsFirst;
     const QList<QUrl> urls = VUrlMimeData::urlsFromMimeData(&mime, options, &metaData);
 
-    // Whatever was read must survive being written again.
+    // Whatever was read must survive being written again, every URL in its place.
     QMimeData again;
     VUrlMimeData::setUrls(urls, urls, &again);
     VUrlMimeData::setMetaData(metaData, &again);
     VUrlMimeData::urlsFromMimeData(&again, options, &metaData);
+    QMimeData primaryOnly;
+    primaryOnly.setData(formats.at(0), again.data(formats.at(0)));
+    const QList<QUrl> back = VUrlMimeData::urlsFromMimeData(&primaryOnly);
+    if (back.size() != urls.size())
+        __builtin_trap();
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (urls.at(i).isValid() != back.at(i).isValid()
+                || urls.at(i).isEmpty() != back.at(i).isEmpty())
+            __builtin_trap();
+    }
     return 0;
 }

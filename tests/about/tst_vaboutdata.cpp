@@ -217,8 +217,12 @@ private Q_SLOTS:
         QTest::newRow("surplus addresses, empty part")
                 << "Ann,,Cy"
                 << " a@x.example ,b@x.example,c@x.example,d@x.example"
-                << QStringList { "Ann", "", "Cy" }
-                << QStringList { "a@x.example", "b@x.example", "c@x.example" };
+                << QStringList { "Ann", "Cy" } << QStringList { "a@x.example", "c@x.example" };
+        QTest::newRow("blank and trailing parts")
+                << "Ann,,Bob, "
+                << "" << QStringList { "Ann", "Bob" } << QStringList { "", "" };
+        QTest::newRow("only separators") << " , ,"
+                                         << "a@x.example" << QStringList() << QStringList();
     }
 
     void setTranslator()

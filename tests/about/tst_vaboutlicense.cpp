@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <VAboutComponent>
+#include <VAboutData>
 #include <VAboutLicense>
 #include <VAboutPerson>
 
@@ -129,6 +130,34 @@ private Q_SLOTS:
         QCOMPARE(l.name(VAboutLicense::ShortName), QStringLiteral("Not specified"));
         QVERIFY(l.spdx().isEmpty());
         QCOMPARE(l.text(), noTerms);
+    }
+
+    // Integers cast to the key type that name no licence: taken as Unknown before any use (a
+    // load of such a value as the enum is undefined; the sanitizer build checks it).
+    void outOfRangeKey_data()
+    {
+        QTest::addColumn<int>("raw");
+        QTest::newRow("12345") << 12345;
+        QTest::newRow("just above") << int(VAboutLicense::MIT) + 1;
+        QTest::newRow("just below") << int(VAboutLicense::Custom) - 1;
+        QTest::newRow("large negative") << -100000;
+    }
+
+    void outOfRangeKey()
+    {
+        QFETCH(int, raw);
+        VAboutData ad(QStringLiteral("c"), QString(), QString());
+        ad.setLicense(VAboutLicense::LicenseKey(raw));
+        ad.addLicense(VAboutLicense::LicenseKey(raw), VAboutLicense::VersionRestriction(raw));
+        const VAboutComponent component(QStringLiteral("z"), QString(), QString(), QString(),
+                VAboutLicense::LicenseKey(raw));
+        for (const VAboutLicense &l :
+                { ad.licenses().first(), ad.licenses().last(), component.license() }) {
+            QCOMPARE(l.key(), VAboutLicense::Unknown);
+            QCOMPARE(l.name(VAboutLicense::ShortName), QStringLiteral("Not specified"));
+            QVERIFY(l.spdx().isEmpty());
+            QCOMPARE(l.text(), noTerms);
+        }
     }
 
     void components()

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void hostileApplicationName();
     void lifecycle();
     void secondOpenInProcessKeepsData();
+    void lockIsPerAutoSaveFile();
     void crossProcessLockAndCrash();
     void normalExitLeavesNothing();
 
@@ -406,10 +407,29 @@ void tst_VAutoSaveFile::secondOpenInProcessKeepsData()
                 qPrintable(QStringLiteral("Could not lock file: \"%1\"").arg(owner.fileName())));
         QVERIFY(!found.front()->open(QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(!found.front()->isOpen());
+        QCOMPARE(found.front()->errorString(),
+                QStringLiteral("locked by process %1").arg(QCoreApplication::applicationPid()));
     }
     // Neither truncated by the attempt nor removed when the other object went away.
     QCOMPARE(readAll(owner.fileName()), QByteArray("owner data"));
     QVERIFY(QFile::exists(owner.fileName() + QStringLiteral(".lock")));
+}
+
+// The lock is per auto-save file: two objects for one document each get a file of their own.
+void tst_VAutoSaveFile::lockIsPerAutoSaveFile()
+{
+    const QUrl url(QStringLiteral("file:///home/u/shared.txt"));
+    VAutoSaveFile first(url);
+    VAutoSaveFile second(url);
+    QVERIFY(first.open(QIODevice::WriteOnly));
+    QVERIFY(second.open(QIODevice::WriteOnly));
+    QVERIFY(first.fileName() != second.fileName());
+    const Files found = own(VAutoSaveFile::staleFiles(url));
+    QStringList expected { first.fileName(), second.fileName() };
+    expected.sort();
+    QStringList names = fileNames(found);
+    names.sort();
+    QCOMPARE(names, expected);
 }
 
 void tst_VAutoSaveFile::crossProcessLockAndCrash()
@@ -432,6 +452,8 @@ void tst_VAutoSaveFile::crossProcessLockAndCrash()
         QTest::ignoreMessage(
                 QtWarningMsg, qPrintable(QStringLiteral("Could not lock file: \"%1\"").arg(path)));
         QVERIFY(!found.front()->open(QIODevice::WriteOnly));
+        QCOMPARE(found.front()->errorString(),
+                QStringLiteral("locked by process %1").arg(helper.processId()));
     }
     QCOMPARE(readAll(path), QByteArray("helper data"));
 

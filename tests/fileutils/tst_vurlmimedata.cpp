@@ -2,6 +2,7 @@
 #include <VUrlMimeData>
 
 #include <QtCore/qmimedata.h>
+#include <QtCore/qregularexpression.h>
 #include <QtTest/qtest.h>
 
 using MetaData = QMap<QString, QString>;
@@ -23,6 +24,12 @@ private Q_SLOTS:
     void metaData_data();
     void metaData();
     void metaDataRoundTrip();
+    void urlRoundTripKeepsPositions_data();
+    void urlRoundTripKeepsPositions();
+    void uriListComments_data();
+    void uriListComments();
+    void metaDataThatCannotBeCarried_data();
+    void metaDataThatCannotBeCarried();
     void mimeDataTypes();
     void nullMimeData();
 };
@@ -159,6 +166,94 @@ void tst_VUrlMimeData::metaDataRoundTrip()
     MetaData read;
     VUrlMimeData::urlsFromMimeData(&mime, VUrlMimeData::LocalUrlsFirst, &read);
     QCOMPARE(read, map);
+}
+
+void tst_VUrlMimeData::urlRoundTripKeepsPositions_data()
+{
+    QTest::addColumn<Urls>("urls");
+    QTest::addColumn<bool>("throughBytes"); // as another program reads it, or inside this one
+    const QUrl a(QStringLiteral("https://example.com/a b"));
+    const QUrl b(QStringLiteral("file:///tmp/x"));
+    const QUrl invalid = QUrl::fromEncoded("http://[::1");
+    const Urls ten { a, QUrl(), b, invalid, a, b, QUrl(), a, invalid, b };
+    const Urls edges { QUrl(), invalid };
+    for (const bool bytes : { false, true }) {
+        const char *how = bytes ? "bytes" : "object";
+        QTest::addRow("ten with empty and invalid, %s", how) << ten << bytes;
+        QTest::addRow("only empty and invalid, %s", how) << edges << bytes;
+    }
+}
+
+void tst_VUrlMimeData::urlRoundTripKeepsPositions()
+{
+    QFETCH(Urls, urls);
+    QFETCH(bool, throughBytes);
+    QMimeData written;
+    VUrlMimeData::setUrls(urls, {}, &written);
+    QMimeData copy;
+    copy.setData(primaryFormat, written.data(primaryFormat));
+    const Urls read = VUrlMimeData::urlsFromMimeData(throughBytes ? &copy : &written);
+    QCOMPARE(read.size(), urls.size());
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        QCOMPARE(read.at(i).isEmpty(), urls.at(i).isEmpty());
+        QCOMPARE(read.at(i).isValid(), urls.at(i).isValid());
+        if (urls.at(i).isValid())
+            QCOMPARE(read.at(i), urls.at(i));
+    }
+}
+
+void tst_VUrlMimeData::uriListComments_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("options");
+    const QByteArray list("# written by example.org\r\nhttps://example.com/a\r\n#\r\n"
+                          "#http://example.net/commented\r\nfile:///x\r\n");
+    QTest::newRow("local first") << list << int(VUrlMimeData::LocalUrlsFirst);
+    QTest::newRow("as the fallback") << list << int(VUrlMimeData::PrimaryUrlsFirst);
+}
+
+void tst_VUrlMimeData::uriListComments()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, options);
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), data);
+    QCOMPARE(VUrlMimeData::urlsFromMimeData(&mime, VUrlMimeData::DecodeOptions(options)),
+            (Urls { QUrl(QStringLiteral("https://example.com/a")),
+                    QUrl(QStringLiteral("file:///x")) }));
+}
+
+void tst_VUrlMimeData::metaDataThatCannotBeCarried_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("separator in the key") << "a$@@$b"
+                                          << "1";
+    QTest::newRow("separator in the value") << "k"
+                                            << "x$@@$y";
+    QTest::newRow("NUL in the value") << "k" << QString::fromUtf8("a\0b", 3);
+    QTest::newRow("NUL in the key") << QString::fromUtf8("a\0b", 3) << "1";
+    QTest::newRow("value ends like a separator") << "k"
+                                                 << "x$@@";
+    QTest::newRow("key ends like a separator") << "k$@@"
+                                               << "1";
+}
+
+// Such an entry is left out; the entries around it come back exactly.
+void tst_VUrlMimeData::metaDataThatCannotBeCarried()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    MetaData map { { QStringLiteral("0first"), QStringLiteral("$") },
+        { QStringLiteral("zlast"), QStringLiteral("@@$") } };
+    const MetaData kept = map;
+    map.insert(key, value);
+    QMimeData mime;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("leaving out the entry"));
+    VUrlMimeData::setMetaData(map, &mime);
+    MetaData read;
+    VUrlMimeData::urlsFromMimeData(&mime, {}, &read);
+    QCOMPARE(read, kept);
 }
 
 void tst_VUrlMimeData::mimeDataTypes()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <VJsonUtils>
 
+#include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qlocale.h>
 #include <QtTest/qtest.h>
@@ -74,6 +75,41 @@ private Q_SLOTS:
         QCOMPARE(VJsonUtils::readTranslatedString(
                          QJsonObject { { "Name[de]", "Name" } }, QStringLiteral("Name")),
                 QStringLiteral("Name"));
+    }
+
+    void readTranslatedTextSkipsNonStrings_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QJsonObject>("object");
+        QTest::addColumn<QString>("expected");
+        const QJsonObject all { { "Name", "plain" }, { "Name[de]", "de" },
+            { "Name[de_DE]", "de_DE" } };
+        QTest::newRow("full tag wins") << "de_DE" << all << "de_DE";
+        QTest::newRow("language tag next") << "de_AT" << all << "de";
+        QTest::newRow("untranslated last") << "fr_FR" << all << "plain";
+        QTest::newRow("number skipped")
+                << "de_DE" << QJsonObject { { "Name", "plain" }, { "Name[de]", 42 } } << "plain";
+        QTest::newRow("null skipped")
+                << "de_DE" << QJsonObject { { "Name", "plain" }, { "Name[de_DE]", QJsonValue() } }
+                << "plain";
+        QTest::newRow("to the language tag") << "de_DE"
+                                             << QJsonObject { { "Name", "plain" },
+                                                    { "Name[de_DE]", false }, { "Name[de]", "de" } }
+                                             << "de";
+        QTest::newRow("none a string gives the default")
+                << "de_DE" << QJsonObject { { "Name", 1 }, { "Name[de]", QJsonArray() } }
+                << "fallback";
+    }
+
+    void readTranslatedTextSkipsNonStrings()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QJsonObject, object);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(VJsonUtils::readTranslatedText(
+                         object, QStringLiteral("Name"), QStringLiteral("fallback")),
+                expected);
     }
 };
 

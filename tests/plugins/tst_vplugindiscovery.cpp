@@ -220,6 +220,67 @@ private Q_SLOTS:
         QVERIFY(vPluginCacheTimestamp(vPluginCacheEntry(dir).first()) >= firstStamp);
     }
 
+    void cacheHonoursEachCallsOptions_data()
+    {
+        QTest::addColumn<bool>("allowEmptyFirst");
+        QTest::newRow("strict, then allow empty") << false;
+        QTest::newRow("allow empty, then strict") << true;
+    }
+
+    // The cache must not hand a record read under one call's options to a call with others.
+    void cacheHonoursEachCallsOptions()
+    {
+        QFETCH(bool, allowEmptyFirst);
+        const QString dir = QStringLiteral("tessel_test/options-%1").arg(allowEmptyFirst);
+        QVERIFY(place("goodplugin", m_p1, dir, QStringLiteral("good.so")));
+        QVERIFY(place("emptyplugin", m_p1, dir, QStringLiteral("empty.so")));
+        QVERIFY(writeFile(m_p1 + QLatin1Char('/') + dir + QLatin1String("/broken.so"), "x"));
+        const VPluginMetaData::VPluginMetaDataOptions strict;
+        const VPluginMetaData::VPluginMetaDataOptions allowEmpty =
+                VPluginMetaData::AllowEmptyMetaData;
+        const auto sortedIds = [&](VPluginMetaData::VPluginMetaDataOptions options) {
+            QStringList l = ids(VPluginMetaData::findPlugins(dir, {}, options));
+            l.sort();
+            return l;
+        };
+        const QStringList strictIds = sortedIds(strict);
+        const QStringList allowEmptyIds = sortedIds(allowEmpty);
+        QCOMPARE(strictIds.size(), 1);
+        QCOMPARE(allowEmptyIds.size(), 3);
+        const auto order = allowEmptyFirst ? QList { allowEmpty, strict, allowEmpty }
+                                           : QList { strict, allowEmpty, strict };
+        for (const auto options : order) {
+            QCOMPARE(sortedIds(options | VPluginMetaData::CacheMetaData),
+                    options == strict ? strictIds : allowEmptyIds);
+        }
+    }
+
+    void cacheDropsVanishedFiles()
+    {
+        const QString dir = QStringLiteral("tessel_test/vanishing");
+        const QString base = m_p1 + QLatin1Char('/') + dir + QLatin1Char('/');
+        QVERIFY(place("goodplugin", m_p1, dir, QStringLiteral("kept.so")));
+        for (int round = 0; round < 20; ++round) {
+            const QString name = QStringLiteral("round%1.so").arg(round);
+            QVERIFY(place("plainplugin", m_p1, dir, name));
+            QCOMPARE(VPluginMetaData::findPlugins(dir, {}, VPluginMetaData::CacheMetaData).size(),
+                    2);
+            QCOMPARE(vPluginCacheEntry(dir).size(), 2);
+            QVERIFY(QFile::remove(base + name));
+        }
+        QCOMPARE(VPluginMetaData::findPlugins(dir, {}, VPluginMetaData::CacheMetaData).size(), 1);
+        const QList<VPluginMetaData> cached = vPluginCacheEntry(dir);
+        QCOMPARE(cached.size(), 1);
+        QCOMPARE(cached.first().fileName(), base + QStringLiteral("kept.so"));
+        // The kept file's record is reused, not read again.
+        const qint64 stamp = vPluginCacheTimestamp(cached.first());
+        VPluginMetaData::findPlugins(dir, {}, VPluginMetaData::CacheMetaData);
+        QCOMPARE(vPluginCacheTimestamp(vPluginCacheEntry(dir).first()), stamp);
+        QVERIFY(QFile::remove(base + QStringLiteral("kept.so")));
+        QVERIFY(VPluginMetaData::findPlugins(dir, {}, VPluginMetaData::CacheMetaData).isEmpty());
+        QVERIFY(vPluginCacheEntry(dir).isEmpty());
+    }
+
     void listingWithoutCacheLeavesCacheEmpty()
     {
         const QString dir = QStringLiteral("tessel_test/uncached");
@@ -323,10 +384,11 @@ private Q_SLOTS:
         QVERIFY(place("goodplugin", m_p1, shared, QStringLiteral("good.so")));
         QVERIFY(place("goodplugin", m_p1, shared, QStringLiteral("dup.so")));
         QVERIFY(place("plainplugin", m_p2, shared, QStringLiteral("plain.so")));
-        const VPluginMetaData::VPluginMetaDataOptions options =
-                caching ? VPluginMetaData::CacheMetaData : VPluginMetaData::VPluginMetaDataOptions();
+        const VPluginMetaData::VPluginMetaDataOptions options = caching
+                ? VPluginMetaData::CacheMetaData
+                : VPluginMetaData::VPluginMetaDataOptions();
         const QStringList expected { QStringLiteral("dup"), QStringLiteral("good"),
-                                     QStringLiteral("plain") };
+            QStringLiteral("plain") };
 
         constexpr int threadCount = 8;
         constexpr int rounds = 60;
@@ -341,15 +403,15 @@ private Q_SLOTS:
                     if (found != expected)
                         ++wrong;
                     if (!VPluginMetaData::findPlugins(own + QString::number(i), {}, options)
-                                 .isEmpty())
+                                    .isEmpty())
                         ++wrong;
                     if (registering) {
-                        vRegisterStaticPluginFunction(QStringLiteral("s%1").arg(i), own,
-                                                      qt_static_plugin_StaticA());
+                        vRegisterStaticPluginFunction(
+                                QStringLiteral("s%1").arg(i), own, qt_static_plugin_StaticA());
                         if (VPluginMetaData::findPlugins(own, {}, options).size() != i + 1)
                             ++wrong;
                         if (!VPluginMetaData::findPluginById(own, QStringLiteral("s%1").arg(i))
-                                     .isStaticPlugin())
+                                        .isStaticPlugin())
                             ++wrong;
                     }
                 }

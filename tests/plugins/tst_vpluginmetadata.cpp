@@ -128,14 +128,39 @@ private Q_SLOTS:
         QVERIFY(notAnObject.name().isEmpty());
     }
 
-    void translatedNonStringGivesDefault()
+    // A translation that is not a string falls back to the untranslated text, in the plugin's
+    // own fields and in its persons.
+    void translatedNonStringFallsBack_data()
     {
+        QTest::addColumn<QJsonObject>("texts");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("number") << QJsonObject { { "Name", "x" }, { "Name[de]", 3 } } << "x";
+        QTest::newRow("null") << QJsonObject { { "Name", "x" }, { "Name[de]", QJsonValue() } }
+                              << "x";
+        QTest::newRow("object") << QJsonObject { { "Name", "x" }, { "Name[de]", QJsonObject() } }
+                                << "x";
+        QTest::newRow("territory not a string")
+                << QJsonObject { { "Name", "x" }, { "Name[de_DE]", true }, { "Name[de]", "de" } }
+                << "de";
+        QTest::newRow("string translation wins")
+                << QJsonObject { { "Name", "x" }, { "Name[de]", "y" } } << "y";
+        QTest::newRow("nothing is a string")
+                << QJsonObject { { "Name", 1 }, { "Name[de]", QJsonValue() } } << "";
+    }
+
+    void translatedNonStringFallsBack()
+    {
+        QFETCH(QJsonObject, texts);
+        QFETCH(QString, expected);
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
-        QVERIFY(VPluginMetaData(
-                QJsonObject { { "VPlugin", QJsonObject { { "Name", "x" }, { "Name[de]", 3 } } } },
-                fileName)
-                        .name()
-                        .isEmpty());
+        QJsonObject root = texts;
+        root.insert(QStringLiteral("Authors"), QJsonArray { texts });
+        const VPluginMetaData md(QJsonObject { { "VPlugin", root } }, fileName);
+        QCOMPARE(md.name(), expected);
+        if (!expected.isEmpty()) {
+            QCOMPARE(md.authors().size(), 1);
+            QCOMPARE(md.authors().first().name(), expected);
+        }
     }
 
     void idFromJsonObject_data()

@@ -14,6 +14,8 @@ class tst_VLibexec : public QObject
 
 private Q_SLOTS:
     void pathFromAddress();
+    void pathFromUnmappedAddress_data();
+    void pathFromUnmappedAddress();
     void pathCandidates();
 };
 
@@ -30,6 +32,21 @@ void tst_VLibexec::pathFromAddress()
     QVERIFY2(!libDir.entryList({ QStringLiteral("libtessel.so*") }).isEmpty(),
             qPrintable(inLibrary));
     QVERIFY(QDir::isAbsolutePath(inLibrary));
+}
+
+void tst_VLibexec::pathFromUnmappedAddress_data()
+{
+    QTest::addColumn<quintptr>("address");
+    QTest::newRow("null") << quintptr(0);
+    QTest::newRow("first page") << quintptr(16);
+}
+
+void tst_VLibexec::pathFromUnmappedAddress()
+{
+    QFETCH(quintptr, address);
+    QTest::ignoreMessage(QtWarningMsg, "Failed to match address to shared object.");
+    QCOMPARE(VLibexec::pathFromAddress(QStringLiteral("helper"), reinterpret_cast<void *>(address)),
+            QString());
 }
 
 void tst_VLibexec::pathCandidates()

@@ -2,12 +2,14 @@
 #include <VProcess>
 
 #include <QtCore/qdir.h>
+#include <QtCore/qregularexpression.h>
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 static const QString dummy = QStringLiteral("_VPROCESS_DUMMY_=");
@@ -33,7 +35,16 @@ private Q_SLOTS:
     void shellCommandTilde_data();
     void shellCommandTilde();
     void environment();
+    void childSeesEnvironment_data();
     void childSeesEnvironment();
+    void editKeepsOtherBytes_data();
+    void editKeepsOtherBytes();
+    void refusedVariables_data();
+    void refusedVariables();
+    void shellCommandSearchesChildPath_data();
+    void shellCommandSearchesChildPath();
+    void timeOutEndsProcessGroup();
+    void failedStartsLeakNothing();
     void programBuilding();
     void execute_data();
     void execute();
@@ -235,19 +246,21 @@ void tst_VProcess::environment()
     {
         VProcess p;
         p.clearEnvironment();
-        QCOMPARE(p.environment(), QStringList { dummy });
+        QVERIFY(p.environment().isEmpty());
+        QVERIFY(!p.processEnvironment().inheritsFromParent());
         p.setEnv(QStringLiteral("A"), QStringLiteral("1"));
-        QCOMPARE(sorted(p.environment()), sorted({ dummy, "A=1" }));
+        QCOMPARE(p.environment(), QStringList { "A=1" });
     }
     {
         VProcess p;
         p.setEnvironment({ QStringLiteral("A=1") });
         p.unsetEnv(QStringLiteral("A"));
-        QCOMPARE(p.environment(), QStringList { dummy });
-        // The placeholder is not carried into a fresh copy of the system environment.
-        p.setEnvironment({});
+        QVERIFY(p.environment().isEmpty());
+        QVERIFY(!p.processEnvironment().inheritsFromParent());
+        // The placeholder of older versions still stands for "empty" and is dropped.
+        p.setEnvironment({ dummy });
         p.setEnv(QStringLiteral("AB"), QStringLiteral("x"));
-        QVERIFY(!p.environment().contains(dummy));
+        QCOMPARE(p.environment(), QStringList { "AB=x" });
         // A prefix of another name is a different variable.
         p.setEnvironment({ QStringLiteral("AB=1") });
         p.setEnv(QStringLiteral("A"), QStringLiteral("2"));
@@ -255,17 +268,109 @@ void tst_VProcess::environment()
     }
 }
 
+void tst_VProcess::childSeesEnvironment_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QByteArray>("expected");
+    // The child prints its whole environment, NUL-separated and sorted, as bytes.
+    QTest::newRow("cleared") << 0 << QByteArray();
+    QTest::newRow("cleared, then one set") << 1 << QByteArray("TESSEL_X=a b");
+    QTest::newRow("placeholder of older versions") << 2 << QByteArray("TESSEL_X=a b");
+}
+
 void tst_VProcess::childSeesEnvironment()
 {
+    QFETCH(int, edit);
+    QFETCH(QByteArray, expected);
     VProcess p;
     p.setOutputChannelMode(VProcess::OutputReadStdout);
-    p.clearEnvironment();
-    p.setEnv(QStringLiteral("TESSEL_X"), QStringLiteral("a b"));
-    p.setProgram(QStringLiteral("/usr/bin/env"));
+    if (edit == 2)
+        p.setEnvironment({ dummy });
+    else
+        p.clearEnvironment();
+    if (edit >= 1)
+        p.setEnv(QStringLiteral("TESSEL_X"), QStringLiteral("a b"));
+    p.setProgram(QStringLiteral("/usr/bin/env"), { QStringLiteral("-0") });
     QCOMPARE(p.execute(), 0);
-    QCOMPARE(sorted(QString::fromUtf8(p.readAllStandardOutput())
-                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)),
-            sorted({ dummy, "TESSEL_X=a b" }));
+    QByteArrayList entries = p.readAllStandardOutput().split('\0');
+    entries.removeAll(QByteArray());
+    std::sort(entries.begin(), entries.end());
+    QCOMPARE(entries.join('\0'), expected);
+}
+
+// Bytes that are not UTF-8, inherited from this process: they must reach the child unchanged
+// whatever else is edited.
+static const QByteArray hostile("a\xff\xfe"
+                                "b\xc3");
+
+void tst_VProcess::editKeepsOtherBytes_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("untouched") << 0 << hostile;
+    QTest::newRow("another set") << 1 << hostile;
+    QTest::newRow("another removed") << 2 << hostile;
+    QTest::newRow("kept with replace false") << 3 << hostile;
+    QTest::newRow("itself replaced") << 4 << QByteArray("new");
+    QTest::newRow("itself removed") << 5 << QByteArray("<unset>");
+}
+
+void tst_VProcess::editKeepsOtherBytes()
+{
+    QFETCH(int, edit);
+    QFETCH(QByteArray, expected);
+    const QByteArray saved = qgetenv("TESSEL_HOSTILE");
+    const auto restore = qScopeGuard([&] { qputenv("TESSEL_HOSTILE", saved); });
+    qputenv("TESSEL_HOSTILE", hostile);
+    VProcess p;
+    p.setOutputChannelMode(VProcess::OutputReadStdout);
+    switch (edit) {
+    case 1:
+        p.setEnv(QStringLiteral("X"), QStringLiteral("1"));
+        break;
+    case 2:
+        p.unsetEnv(QStringLiteral("HOME"));
+        break;
+    case 3:
+        p.setEnv(QStringLiteral("TESSEL_HOSTILE"), QStringLiteral("new"), false);
+        break;
+    case 4:
+        p.setEnv(QStringLiteral("TESSEL_HOSTILE"), QStringLiteral("new"));
+        break;
+    case 5:
+        p.unsetEnv(QStringLiteral("TESSEL_HOSTILE"));
+        break;
+    default:
+        break;
+    }
+    p.setProgram(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("printf %s \"${TESSEL_HOSTILE-<unset>}\"") });
+    QCOMPARE(p.execute(), 0);
+    QCOMPARE(p.readAllStandardOutput(), expected);
+}
+
+void tst_VProcess::refusedVariables_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("NUL in the value") << "TESSEL_NUL" << QString::fromUtf8("a\0b", 3);
+    QTest::newRow("= in the name") << "A=B"
+                                   << "1";
+    QTest::newRow("NUL in the name") << QString::fromUtf8("A\0B", 3) << "1";
+    QTest::newRow("empty name") << ""
+                                << "1";
+}
+
+void tst_VProcess::refusedVariables()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    VProcess p;
+    p.clearEnvironment();
+    p.setEnv(QStringLiteral("KEPT"), QStringLiteral("1"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refusing the environment variable"));
+    p.setEnv(name, value);
+    QCOMPARE(p.environment(), QStringList { "KEPT=1" });
 }
 
 void tst_VProcess::programBuilding()
@@ -295,11 +400,16 @@ void tst_VProcess::execute_data()
     QTest::addColumn<QStringList>("argv");
     QTest::addColumn<int>("msecs");
     QTest::addColumn<int>("result");
-    QTest::newRow("exit code") << QStringList { "/bin/sh", "-c", "exit 3" } << 30000 << 3;
-    QTest::newRow("success") << QStringList { "/bin/sh", "-c", "true" } << 30000 << 0;
-    QTest::newRow("crash") << QStringList { "/bin/sh", "-c", "kill -SEGV $$" } << 30000 << -1;
-    QTest::newRow("time-out") << QStringList { "sleep", "5" } << 100 << -2;
-    QTest::newRow("cannot start") << QStringList { "/nonexistent/program" } << 30000 << -2;
+    QTest::addColumn<bool>("failedToStart");
+    QTest::newRow("exit code") << QStringList { "/bin/sh", "-c", "exit 3" } << 30000 << 3 << false;
+    QTest::newRow("success") << QStringList { "/bin/sh", "-c", "true" } << 30000 << 0 << false;
+    QTest::newRow("crash") << QStringList { "/bin/sh", "-c", "kill -SEGV $$" } << 30000 << -1
+                           << false;
+    QTest::newRow("time-out") << QStringList { "sleep", "5" } << 100 << -2 << false;
+    QTest::newRow("cannot start") << QStringList { "/nonexistent/program" } << 30000 << -2 << true;
+    QTest::newRow("not in PATH") << QStringList { "tessel-no-such-program" } << 30000 << -2 << true;
+    QTest::newRow("a directory") << QStringList { "/tmp" } << 30000 << -2 << true;
+    QTest::newRow("no limit") << QStringList { "/bin/sh", "-c", "exit 6" } << -1 << 6 << false;
 }
 
 void tst_VProcess::execute()
@@ -307,10 +417,100 @@ void tst_VProcess::execute()
     QFETCH(QStringList, argv);
     QFETCH(int, msecs);
     QFETCH(int, result);
+    QFETCH(bool, failedToStart);
     VProcess p;
     p.setProgram(argv);
     QCOMPARE(p.execute(msecs), result);
     QCOMPARE(p.state(), QProcess::NotRunning);
+    // The one way to tell the two causes of -2 apart.
+    QCOMPARE(p.error() == QProcess::FailedToStart, failedToStart);
+    if (failedToStart) {
+        QCOMPARE(p.program().first(), argv.first()); // put back after the refused start
+        QVERIFY2(p.errorString().startsWith("execvp: "), qPrintable(p.errorString()));
+    }
+}
+
+void tst_VProcess::shellCommandSearchesChildPath_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("plain word") << "mycmd" << true;
+    QTest::newRow("with an argument") << "mycmd arg" << true;
+    QTest::newRow("through the shell") << "mycmd;" << false;
+}
+
+static bool writeScript(const QString &path, const QByteArray &body)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("#!/bin/sh\n" + body + "\n");
+    f.close();
+    return f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+void tst_VProcess::shellCommandSearchesChildPath()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, direct);
+    QTemporaryDir parentDir;
+    QTemporaryDir childDir;
+    QVERIFY(parentDir.isValid() && childDir.isValid());
+    QVERIFY(writeScript(parentDir.filePath("mycmd"), "printf parent"));
+    QVERIFY(writeScript(childDir.filePath("mycmd"), "printf child"));
+    const QByteArray savedPath = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", savedPath); });
+    qputenv("PATH", QFile::encodeName(parentDir.path()) + ':' + savedPath);
+
+    VProcess p;
+    p.setOutputChannelMode(VProcess::OutputReadStdout);
+    p.setEnv(QStringLiteral("PATH"), childDir.path() + QLatin1Char(':') + savedPath);
+    p.setShellCommand(command);
+    QCOMPARE(p.program().first(), direct ? childDir.filePath("mycmd") : QStringLiteral("/bin/sh"));
+    QCOMPARE(p.execute(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("child"));
+}
+
+static bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z"; // ended, not yet reaped by its parent
+}
+
+void tst_VProcess::timeOutEndsProcessGroup()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pidFile = dir.filePath("pid");
+    VProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("sleep 31 & echo $! > \"$1\"; sleep 5"),
+                    QStringLiteral("sh"), pidFile });
+    QCOMPARE(p.execute(500), -2);
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const qint64 grandChild = f.readAll().trimmed().toLongLong();
+    QVERIFY(grandChild > 0);
+    const auto cleanup = qScopeGuard([&] { ::kill(pid_t(grandChild), SIGKILL); });
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(grandChild), 5000);
+}
+
+void tst_VProcess::failedStartsLeakNothing()
+{
+    const auto openFds = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size();
+    };
+    VProcess::execute(QStringList { "/nonexistent/program" }); // any one-time allocation
+    const qsizetype before = openFds();
+    QVERIFY(before >= 3); // at least the standard streams
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(VProcess::execute(QStringList { "/nonexistent/program" }), -2);
+        QCOMPARE(VProcess::execute(QStringList { "tessel-no-such-program" }), -2);
+    }
+    QCOMPARE(openFds(), before);
 }
 
 void tst_VProcess::staticExecute()

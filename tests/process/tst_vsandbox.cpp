@@ -76,6 +76,19 @@ void tst_VSandbox::hostContext_data()
             << QByteArray("[Session Bus Policy]\norg.freedesktop.Flatpak=see\n") << false;
     QTest::newRow("not on a line of its own")
             << QByteArray("[Session Bus Policy]\nxorg.freedesktop.Flatpak=talk\n") << false;
+    QTest::newRow("no final newline")
+            << QByteArray("[Session Bus Policy]\norg.freedesktop.Flatpak=talk") << true;
+    QTest::newRow("CRLF") << QByteArray("[Application]\r\nname=x\r\n[Session Bus Policy]\r\n"
+                                        "org.freedesktop.Flatpak=talk\r\n")
+                          << true;
+    QTest::newRow("blanks around =")
+            << QByteArray("[Session Bus Policy]\n  org.freedesktop.Flatpak = talk \n") << true;
+    QTest::newRow("own grants talk")
+            << QByteArray("[Session Bus Policy]\norg.freedesktop.Flatpak=own\n") << true;
+    QTest::newRow("in another section")
+            << QByteArray("[System Bus Policy]\norg.freedesktop.Flatpak=talk\n") << false;
+    QTest::newRow("first section first line")
+            << QByteArray("org.freedesktop.Flatpak=talk\n[Session Bus Policy]\n") << false;
 }
 
 void tst_VSandbox::hostContext()
@@ -111,6 +124,18 @@ void tst_VSandbox::hostContext()
     QCOMPARE(c.arguments,
             (QStringList { "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2",
                     "--directory=/tmp", "--env=X=1", "--", "ls", "-l", "a b" }));
+
+    // A variable the process removed is removed on the host too; the others are inherited.
+    qputenv("TESSEL_SANDBOX_GONE", "1");
+    const auto unset = qScopeGuard([] { qunsetenv("TESSEL_SANDBOX_GONE"); });
+    QProcess removed;
+    removed.setProgram(QStringLiteral("ls"));
+    QProcessEnvironment lacking = QProcessEnvironment::systemEnvironment();
+    lacking.remove(QStringLiteral("TESSEL_SANDBOX_GONE"));
+    removed.setProcessEnvironment(lacking);
+    QCOMPARE(VSandbox::makeHostContext(removed).arguments,
+            (QStringList { "--watch-bus", "--host", "--forward-fd=1", "--forward-fd=2",
+                    "--unset-env=TESSEL_SANDBOX_GONE", "--", "ls" }));
 
     // Without a working directory or environment of its own, only the fixed options.
     QProcess bare;

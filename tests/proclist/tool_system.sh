@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# The system subcommands of the tool: output shapes and exit statuses (0 ok, 1 failure, 2 usage).
+# The system, run and user subcommands of the tool: output shapes and exit statuses (0 ok,
+# 1 failure, 2 usage).
 set -u
 tessel=$1
 fails=0
@@ -34,6 +35,28 @@ output=$(PATH=/nonexistent "$tessel" lsof "$tmp" 2>&1); rc=$?
 [ "$rc" = 1 ] && [ "$output" = "tessel: cannot list the open files in \"$tmp\": Could not find lsof executable in PATH: /nonexistent" ] \
     || fail "lsof without lsof in PATH: $rc $output"
 expect 2 '^tessel: lsof takes one directory' lsof
+# Directories whose names look like lsof options, given relative to the current directory.
+for name in -x +y; do
+    mkdir "$tmp/$name" && touch "$tmp/$name/held"
+    sleep 1002 < "$tmp/$name/held" & pids+=($!)
+    for _ in $(seq 100); do [ "$(cat /proc/$!/comm 2>/dev/null)" = sleep ] && break; sleep 0.1; done
+    output=$(cd "$tmp" && "$tessel" lsof -- "$name" 2>&1); rc=$?
+    [ "$rc" = 0 ] && grep -qE "^$! sleep sleep 1002$" <<<"$output" || fail "lsof -- $name: $rc $output"
+done
+
+# A time-out ends the command's whole process group, not only the shell.
+expect 124 'timed out after 300 ms' run --timeout 300 "sleep 31 & echo \$! > '$tmp/bg'; sleep 5"
+bg=$(cat "$tmp/bg"); pids+=("$bg")
+gone() { [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" = Z ]; }
+for _ in $(seq 50); do gone "$bg" && break; sleep 0.1; done
+gone "$bg" || fail "run --timeout left $bg running"
+expect 0 '^hello$' run --timeout 5000 'echo hello'
+expect 3 '' run --timeout 5000 'exit 3'
+
+# Only plain digits are a user id.
+expect 0 '^login: root$' user 0
+expect 1 '^tessel: no such user " 0"$' user " 0"
+expect 1 '^tessel: no such user "\+0"$' user +0
 
 printf 'NAME="My OS"\nID_LIKE="a b"\nFOO=bar\n' > "$tmp/os-release"
 expect 0 '^NAME=My OS$' os-release "$tmp/os-release"

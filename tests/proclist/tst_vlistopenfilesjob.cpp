@@ -23,6 +23,10 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void lsofOutput();
+    void lsofFailures_data();
+    void lsofFailures();
+    void optionLikeDirectory_data();
+    void optionLikeDirectory();
     void autoDeletes();
 };
 
@@ -176,6 +180,82 @@ void tst_VListOpenFilesJob::lsofOutput()
     QVERIFY(!found.at(1).isValid());
     QCOMPARE(found.at(2).pid(), QCoreApplication::applicationPid());
     QCOMPARE(found.at(2).name(), QStringLiteral("tst_vlistopenfilesjob"));
+}
+
+void tst_VListOpenFilesJob::lsofFailures_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing open") << QByteArray("#!/bin/sh\nexit 1\n") << 0 << "";
+    QTest::newRow("warnings only") << QByteArray(
+            "#!/bin/sh\necho 'lsof: WARNING: cannot stat() fuse file system "
+            "/run/x' >&2\necho '      Output information may be incomplete.' "
+            ">&2\nexit 1\n") << 0 << "";
+    QTest::newRow("usage error") << QByteArray(
+            "#!/bin/sh\necho 'lsof: unknown option: -x' >&2\necho ' usage: "
+            "[-?ab]' >&2\nexit 1\n")
+                                 << 102 << "`lsof' failed: lsof: unknown option: -x";
+    QTest::newRow("message with success")
+            << QByteArray("#!/bin/sh\necho 'odd' >&2\necho 7\n") << 0 << "";
+}
+
+void tst_VListOpenFilesJob::lsofFailures()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    QTemporaryDir bin;
+    QVERIFY2(bin.isValid(), qPrintable(bin.errorString()));
+    VListOpenFilesJob *job = runWithFakeLsof(bin, script, bin.path());
+    QVERIFY(job);
+    const auto cleanup = qScopeGuard([job] { delete job; });
+    QCOMPARE(job->error(), error);
+    QCOMPARE(job->errorText(), text);
+}
+
+void tst_VListOpenFilesJob::optionLikeDirectory_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("minus") << "-x";
+    QTest::newRow("plus") << "+y";
+    QTest::newRow("plus d") << "+d";
+}
+
+// A relative directory that looks like an option is still the directory, for the real lsof.
+void tst_VListOpenFilesJob::optionLikeDirectory()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(QDir(dir.path()).mkdir(name));
+    const QString held = dir.filePath(name + QStringLiteral("/held.txt"));
+    {
+        QFile f(held);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QProcess holder;
+    const auto stop = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    holder.setStandardInputFile(held);
+    holder.start(
+            QStandardPaths::findExecutable(QStringLiteral("sleep")), { QStringLiteral("1000") });
+    QVERIFY(holder.waitForStarted());
+    QTRY_COMPARE(VProcessList::processInfo(holder.processId()).name(), QStringLiteral("sleep"));
+
+    const QString savedCwd = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(savedCwd); });
+    QVERIFY(QDir::setCurrent(dir.path()));
+    auto *job = new VListOpenFilesJob(name);
+    job->setAutoDelete(false);
+    const auto cleanup = qScopeGuard([job] { delete job; });
+    QVERIFY2(job->exec(), qPrintable(job->errorText()));
+    const QList<VProcessInfo> found = job->processInfoList();
+    QVERIFY2(std::any_of(found.cbegin(), found.cend(),
+                     [&](const VProcessInfo &info) { return info.pid() == holder.processId(); }),
+            "the process holding a file in the directory was not found");
 }
 
 QTEST_GUILESS_MAIN(tst_VListOpenFilesJob)

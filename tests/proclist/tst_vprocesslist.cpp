@@ -263,19 +263,45 @@ void tst_VProcessList::craftedProcTree_data()
                                   << QByteArray("/usr/bin/foo\0--bar\0x\0", 21) << true
                                   << qint64(10) << "foo"
                                   << "/usr/bin/foo --bar x";
-    QTest::newRow("blank in stat name")
-            << "11" << QByteArray("11 (my prog) S 1") << QByteArray() << true << qint64(11) << "(my"
-            << "(my";
+    QTest::newRow("blank in stat name") << "11" << QByteArray("11 (my prog) S 1") << QByteArray()
+                                        << true << qint64(11) << "my prog"
+                                        << "my prog";
     QTest::newRow("parenthesis in stat name")
             << "12" << QByteArray("12 (a)b) S 1") << QByteArray() << true << qint64(12) << "a)b"
             << "a)b";
+    QTest::newRow("zombie with a blank") << "21" << QByteArray("21 (a b) Z 1 21 21 0")
+                                         << QByteArray() << true << qint64(21) << "a b"
+                                         << "a b";
+    QTest::newRow("stat fields inside the name")
+            << "22" << QByteArray("22 (x) Z 1 (y) S 1 22 22") << QByteArray() << true << qint64(22)
+            << "x) Z 1 (y"
+            << "x) Z 1 (y";
     QTest::newRow("arguments rewritten without NUL")
             << "13" << QByteArray("13 (d) S 1") << QByteArray("daemon: worker 3 ") << true
-            << qint64(13) << "daemon: worker 3 "
+            << qint64(13) << "d"
             << "daemon: worker 3";
+    QTest::newRow("title with a slash")
+            << "23" << QByteArray("23 (sshd) S 1") << QByteArray("sshd: root@pts/0\0\0\0", 19)
+            << true << qint64(23) << "sshd"
+            << "sshd: root@pts/0";
     QTest::newRow("first argument empty")
-            << "14" << QByteArray("14 (e) S 1") << QByteArray("\0x", 2) << true << qint64(14) << ""
+            << "14" << QByteArray("14 (e) S 1") << QByteArray("\0x", 2) << true << qint64(14) << "e"
             << "x";
+    QTest::newRow("login shell") << "24" << QByteArray("24 (bash) S 1") << QByteArray("-bash\0", 6)
+                                 << true << qint64(24) << "bash"
+                                 << "-bash";
+    QTest::newRow("script") << "25" << QByteArray("25 (run.sh) S 1")
+                            << QByteArray("/bin/sh\0./run.sh\0", 17) << true << qint64(25)
+                            << "run.sh"
+                            << "/bin/sh ./run.sh";
+    QTest::newRow("name cut by the kernel") << "26" << QByteArray("26 (a-long-program-) S 1")
+                                            << QByteArray("/opt/a-long-program-name\0-v\0", 28)
+                                            << true << qint64(26) << "a-long-program-name"
+                                            << "/opt/a-long-program-name -v";
+    QTest::newRow("cut name, other first argument")
+            << "27" << QByteArray("27 (a-long-program-) S 1") << QByteArray("worker\0", 7) << true
+            << qint64(27) << "a-long-program-"
+            << "worker";
     QTest::newRow("long command line")
             << "15" << QByteArray("15 (f) S") << QByteArray("/f\0", 3) + QByteArray(100000, 'a')
             << true << qint64(15) << "f"
@@ -293,8 +319,11 @@ void tst_VProcessList::craftedProcTree_data()
                                << qint64(-1) << ""
                                << "";
     QTest::newRow("pid beyond 32 bits")
-            << "4294967296" << QByteArray("0 (i) S") << QByteArray() << true << qint64(0) << "i"
-            << "i";
+            << "4294967296" << QByteArray("0 (i) S") << QByteArray() << false << qint64(-1) << ""
+            << "";
+    QTest::newRow("pid zero") << "0" << QByteArray("0 (i) S") << QByteArray() << false << qint64(-1)
+                              << ""
+                              << "";
 }
 
 void tst_VProcessList::craftedProcTree()

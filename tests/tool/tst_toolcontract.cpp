@@ -113,7 +113,7 @@ void tst_ToolContract::initTestCase()
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("backups")));
     m_cache = QStringLiteral("tessel-contract-%1").arg(getpid());
 
-    // argv[0] is the process name the listing shows; its standard input is a file in m_dir, so
+    // argv[0] starts the command line the listing shows; its standard input is a file in m_dir, so
     // that lsof finds it there.
     m_craftedName = QStringLiteral("ev\x1b[31mil\rrow\nfake\u202eZ\tq\u2066x\x7fy\\n");
     m_crafted.setStandardInputFile(m_file);
@@ -607,7 +607,8 @@ void tst_ToolContract::craftedNames()
         if (o.value(QLatin1String("pid")).toInteger() != m_crafted.processId())
             continue;
         found = true;
-        QCOMPARE(o.value(QLatin1String("name")).toString(), m_craftedName);
+        // The name is the kernel's, which exec -a does not change.
+        QCOMPARE(o.value(QLatin1String("name")).toString(), QStringLiteral("sleep"));
         QCOMPARE(o.value(QLatin1String("command")).toString(),
                 m_craftedName + QLatin1String(" 1000"));
     }

@@ -451,7 +451,9 @@ void tst_VUser::idsFromNames()
             qPrintable(messages[0]));
     QVERIFY2(messages[1].startsWith(QLatin1String("Failed to lookup group nosuchgroup-x: ")),
             qPrintable(messages[1]));
-    QVERIFY(messages[0].size() > int(strlen("Failed to lookup user nosuchuser-x: ")));
+    // Not found is no error of the C library: its text for 0 would be "Success".
+    QCOMPARE(messages[0], QStringLiteral("Failed to lookup user nosuchuser-x: no such entry"));
+    QCOMPARE(messages[1], QStringLiteral("Failed to lookup group nosuchgroup-x: no such entry"));
 
     QCOMPARE(VUserId::currentUserId().nativeId(), getuid());
     QCOMPARE(VUserId::currentEffectiveUserId().nativeId(), geteuid());

@@ -148,8 +148,12 @@ VAboutData &VAboutData::setTranslator(const QString &name, const QString &emailA
     if (!emailAddress.isEmpty() && emailAddress != QLatin1String("Your emails"))
         emails = emailAddress.split(QLatin1Char(','));
     for (qsizetype i = 0; i < names.size(); ++i) {
+        // An empty part ("Ann,,Bob", a trailing ",") names nobody; its address goes with it.
+        const QString translator = names.at(i).trimmed();
+        if (translator.isEmpty())
+            continue;
         const QString email = i < emails.size() ? emails.at(i).trimmed() : QString();
-        d->translators.append(VAboutPerson(names.at(i).trimmed(), QString(), email));
+        d->translators.append(VAboutPerson(translator, QString(), email));
     }
     return *this;
 }

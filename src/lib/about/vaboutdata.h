@@ -97,7 +97,8 @@ public:
     /**
      * Replaces the translators with the comma-separated @p name list, paired by position with the
      * comma-separated @p emailAddress list. The placeholders "Your names" and "Your emails" count
-     * as empty.
+     * as empty. Empty names (",,", a trailing ",") are skipped, together with the address at
+     * their position.
      */
     VAboutData &setTranslator(const QString &name, const QString &emailAddress);
     /** Appends a component under a well-known licence. */
@@ -107,7 +108,10 @@ public:
     /** Appends a component whose licence text is in a file. */
     VAboutData &addComponent(const QString &name, const QString &description,
             const QString &version, const QString &webAddress, const QString &pathToLicenseFile);
-    /** Replaces the first licence. */
+    /**
+     * Replaces the first licence. A key that is none of the LicenseKey values (an integer cast
+     * to the type) is taken as VAboutLicense::Unknown, here and wherever a key is passed.
+     */
     VAboutData &setLicense(VAboutLicense::LicenseKey licenseKey);
     /** Replaces the first licence. */
     VAboutData &setLicense(VAboutLicense::LicenseKey licenseKey,

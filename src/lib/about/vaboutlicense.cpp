@@ -9,7 +9,9 @@
 #include <QtCore/qhash.h>
 #include <QtCore/qtextstream.h>
 
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 class VAboutLicensePrivate : public QSharedData
 {
@@ -119,6 +121,30 @@ const QHash<QByteArray, VAboutLicense::LicenseKey> &keywordTable()
     return table;
 }
 
+// A caller may pass any integer cast to the enum; loading such a value as the enum is undefined.
+// It is read as its integer representation and mapped to Unknown before any other use.
+template <typename Enum> int representation(const Enum &value)
+{
+    std::underlying_type_t<Enum> raw;
+    static_assert(sizeof raw == sizeof value);
+    std::memcpy(&raw, &value, sizeof raw);
+    return int(raw);
+}
+
+VAboutLicense::LicenseKey validKey(const VAboutLicense::LicenseKey &key)
+{
+    const int raw = representation(key);
+    if (raw < VAboutLicense::Custom || raw > VAboutLicense::MIT)
+        return VAboutLicense::Unknown;
+    return VAboutLicense::LicenseKey(raw);
+}
+
+VAboutLicense::VersionRestriction validRestriction(const VAboutLicense::VersionRestriction &r)
+{
+    return representation(r) == VAboutLicense::OrLaterVersions ? VAboutLicense::OrLaterVersions
+                                                               : VAboutLicense::OnlyThisVersion;
+}
+
 } // namespace
 
 VAboutLicense::VAboutLicense() : d(new VAboutLicensePrivate) { }
@@ -127,8 +153,8 @@ VAboutLicense::VAboutLicense(
         LicenseKey key, VersionRestriction restriction, const VAboutData *aboutData)
     : d(new VAboutLicensePrivate)
 {
-    d->key = key;
-    d->versionRestriction = restriction;
+    d->key = validKey(key);
+    d->versionRestriction = validRestriction(restriction);
     setAboutData(aboutData);
 }
 

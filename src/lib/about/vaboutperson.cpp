@@ -60,8 +60,8 @@ QUrl VAboutPerson::avatarUrl() const
 
 VAboutPerson VAboutPerson::fromJSON(const QJsonObject &obj)
 {
-    return VAboutPerson(VJsonUtils::readTranslatedString(obj, QStringLiteral("Name")),
-            VJsonUtils::readTranslatedString(obj, QStringLiteral("Task")),
+    return VAboutPerson(VJsonUtils::readTranslatedText(obj, QStringLiteral("Name")),
+            VJsonUtils::readTranslatedText(obj, QStringLiteral("Task")),
             obj.value(QLatin1String("Email")).toString(),
             obj.value(QLatin1String("Website")).toString(),
             obj.value(QLatin1String("AvatarUrl")).toVariant().toUrl());

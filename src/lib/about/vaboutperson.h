@@ -59,8 +59,9 @@ public:
 
     /**
      * A person from a JSON object with the keys "Name" and "Task" (both translatable, as
-     * VJsonUtils reads them), "Email", "Website" and "AvatarUrl". Always returns a person, also
-     * one without a name.
+     * VJsonUtils::readTranslatedText() reads them: a translation that is not a string, null
+     * included, gives the untranslated text), "Email", "Website" and "AvatarUrl". Always returns
+     * a person, also one without a name.
      */
     static VAboutPerson fromJSON(const QJsonObject &obj);
 

@@ -8,6 +8,7 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qstandardpaths.h>
+#include <QtCore/qsysinfo.h>
 
 #include <algorithm>
 
@@ -184,6 +185,27 @@ void VAutoSaveFile::releaseLock()
         remove();
 }
 
+// Why tryLock() failed, for errorString(): QFile has no error of its own for it.
+static QString lockFailure(const QLockFile &lock)
+{
+    switch (lock.error()) {
+    case QLockFile::LockFailedError: {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        if (!lock.getLockInfo(&pid, &host, &app))
+            return VAutoSaveFile::tr("locked by another process");
+        if (!host.isEmpty() && host != QSysInfo::machineHostName())
+            return VAutoSaveFile::tr("locked by process %1 on %2").arg(pid).arg(host);
+        return VAutoSaveFile::tr("locked by process %1").arg(pid);
+    }
+    case QLockFile::PermissionError:
+        return VAutoSaveFile::tr("cannot create the lock file: permission denied");
+    default:
+        return VAutoSaveFile::tr("cannot create the lock file");
+    }
+}
+
 bool VAutoSaveFile::open(OpenMode openmode)
 {
     Q_D(VAutoSaveFile);
@@ -219,6 +241,7 @@ bool VAutoSaveFile::open(OpenMode openmode)
     const bool lockedHere = !d->lock->isLocked();
     if (lockedHere && !d->lock->tryLock(0)) {
         qCWarning(lcTessel) << "Could not lock file:" << path;
+        setErrorString(lockFailure(*d->lock));
         return false;
     }
     if (!QFile::open(openmode)) {

@@ -24,6 +24,13 @@ class VAutoSaveFilePrivate;
  * allStaleFiles(). Opening such a stale file takes over its lock once the lock is stale (its
  * owner has ended, or has not touched the lock for a minute) and fails while the owner runs.
  *
+ * staleFiles() and allStaleFiles() list every auto-save file found, also those that a running
+ * process still holds (another instance of the application editing the same document): open()
+ * fails on those, with errorString() "locked by process N". The lock guards one auto-save file,
+ * not the document: two objects (in one process or two) that open() for the same managed file
+ * each get an auto-save file and a lock of their own, so two instances can auto-save one
+ * document side by side, and staleFiles() then lists both files.
+ *
  * The application name must name one directory: a name that is "." or "..", or holds a "/" or a
  * zero character, is refused with the warning "Refusing application name for auto-save files:"
  * (open() then returns false, staleFiles() and allStaleFiles() an empty list).
@@ -57,15 +64,17 @@ public:
     /**
      * Takes the lock, then opens the file with @p openmode. Returns false, without touching the
      * file, when there is no managed file, the stale-file directory cannot be made, another
-     * process holds the lock (with the warning "Could not lock file:") or the file is already
-     * open; false also when the file cannot be opened (see error()).
+     * process holds the lock (with the warning "Could not lock file:", and errorString() "locked
+     * by process N", N being the holder's process id) or the file is already open; false also
+     * when the file cannot be opened (see error()).
      */
     bool open(OpenMode openmode) override;
 
     /**
      * The auto-save files that @p applicationName (the current application when empty) left
      * behind for @p url, or for every managed file when @p url is empty. The objects hold no
-     * lock until they are opened; the caller owns them.
+     * lock until they are opened; the caller owns them. Files whose owner still runs are
+     * listed too: their open() fails (see the class documentation).
      */
     static QList<VAutoSaveFile *> staleFiles(
             const QUrl &url = QUrl(), const QString &applicationName = QString());

@@ -35,13 +35,20 @@ Q_DECLARE_FLAGS(DecodeOptions, DecodeOption)
 /**
  * Writes @p localUrls as "text/uri-list" and @p urls as "application/x-vorn4-urilist" (each URL
  * fully encoded and followed by "\r\n") into @p mimeData. Does nothing when @p mimeData is null.
+ *
+ * In the primary list an empty URL is written as the line "//[empty]" and an invalid one as
+ * "//[invalid]", so that every URL keeps its position; urlsFromMimeData() reads them back as an
+ * empty and an invalid QUrl. "text/uri-list" has no form for either: inside this process
+ * QMimeData keeps them, but the bytes other programs read leave them out.
  */
 TESSEL_EXPORT void setUrls(
         const QList<QUrl> &urls, const QList<QUrl> &localUrls, QMimeData *mimeData);
 
 /**
  * Writes @p metaData as "application/x-vio-metadata": key, "$@@$", value, "$@@$" for each entry
- * in key order, in UTF-8. Does nothing when @p mimeData is null.
+ * in key order, in UTF-8. Does nothing when @p mimeData is null. The format has no escape: an
+ * entry whose key or value holds NUL or "$@@$", or ends with "$@@", would corrupt the entries
+ * after it and is left out with a warning.
  */
 TESSEL_EXPORT void setMetaData(const QMap<QString, QString> &metaData, QMimeData *mimeData);
 
@@ -50,7 +57,8 @@ TESSEL_EXPORT QStringList mimeDataTypes();
 
 /**
  * The URLs in @p mimeData, from the list that @p decodeOptions prefers, or from the other one when
- * that is empty. Lines that are not valid URLs give invalid QUrl values. When @p metaData is not
+ * that is empty. Lines that are not valid URLs give invalid QUrl values. Comment lines of
+ * "text/uri-list" (starting with "#", RFC 2483) are skipped. When @p metaData is not
  * null, the metadata entries found are inserted into it (it is not cleared first). An empty list
  * when @p mimeData is null or carries no URLs.
  */

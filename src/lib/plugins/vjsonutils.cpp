@@ -27,3 +27,18 @@ QString VJsonUtils::readTranslatedString(
 {
     return readTranslatedValue(jo, key, QJsonValue(defaultValue)).toString(defaultValue);
 }
+
+QString VJsonUtils::readTranslatedText(
+        const QJsonObject &jo, const QString &key, const QString &defaultValue)
+{
+    const QString fullTag = QLocale().name();
+    const QString languageTag = fullTag.section(QLatin1Char('_'), 0, 0);
+    const QString candidates[] = { key + QLatin1Char('[') + fullTag + QLatin1Char(']'),
+        key + QLatin1Char('[') + languageTag + QLatin1Char(']'), key };
+    for (const QString &candidate : candidates) {
+        const QJsonValue value = jo.value(candidate);
+        if (value.isString())
+            return value.toString();
+    }
+    return defaultValue;
+}

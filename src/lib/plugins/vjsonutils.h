@@ -27,6 +27,14 @@ TESSEL_EXPORT QJsonValue readTranslatedValue(
  */
 TESSEL_EXPORT QString readTranslatedString(
         const QJsonObject &jo, const QString &key, const QString &defaultValue = QString());
+/**
+ * The best text of @p key for the default locale among those that are strings: K[ll_CC], else
+ * K[ll], else K, skipping any that is missing or not a string (a translation given as a number
+ * or null falls back to the untranslated text); @p defaultValue when none is a string. Plugin
+ * metadata and VAboutPerson::fromJSON() read their texts this way.
+ */
+TESSEL_EXPORT QString readTranslatedText(
+        const QJsonObject &jo, const QString &key, const QString &defaultValue = QString());
 } // namespace VJsonUtils
 
 #endif

@@ -62,7 +62,26 @@ struct CacheEntry
     QList<FileSignature> signatures;
     QHash<QString, qsizetype> indexByFileName;
 };
-using MetaDataCache = QHash<QString, CacheEntry>;
+// Keyed by directory and by the options the records were read with (without CacheMetaData):
+// a record read with AllowEmptyMetaData is not the one a strict listing wants.
+struct CacheKey
+{
+    QString directory;
+    int options;
+    bool operator==(const CacheKey &o) const
+    {
+        return options == o.options && directory == o.directory;
+    }
+};
+size_t qHash(const CacheKey &key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.directory, key.options);
+}
+CacheKey cacheKey(const QString &directory, VPluginMetaData::VPluginMetaDataOptions options)
+{
+    return { directory, int(options & ~VPluginMetaData::CacheMetaData) };
+}
+using MetaDataCache = QHash<CacheKey, CacheEntry>;
 Q_GLOBAL_STATIC(MetaDataCache, metaDataCache)
 // Held only to copy an entry (implicitly shared, so cheap) and to store new records: listings
 // scan the directories and read libraries without it.
@@ -145,20 +164,32 @@ VPluginMetaData cachedOrRead(const CacheEntry &entry, const Candidate &file,
     return md;
 }
 
-// Stores @p fresh in the cache entry, each in place of the record of its file if it has one.
-void storeFresh(CacheEntry &entry, const QList<FreshRecord> &fresh)
+// Makes the cache entry hold the records of @p files, the files of a complete listing, and
+// nothing else: a file that is gone, or no longer among the candidates, loses its record.
+// @p fresh has the records read anew, @p snapshot the ones that were reused.
+void storeListing(CacheEntry &entry, const CacheEntry &snapshot, const QList<Candidate> &files,
+        const QList<FreshRecord> &fresh)
 {
-    for (const FreshRecord &f : fresh) {
-        const qsizetype index = entry.indexByFileName.value(f.path, -1);
-        if (index >= 0) {
-            entry.records[index] = f.record;
-            entry.signatures[index] = f.signature;
+    QHash<QString, qsizetype> freshIndex;
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        freshIndex.insert(fresh.at(i).path, i);
+    CacheEntry next;
+    for (const Candidate &file : files) {
+        if (next.indexByFileName.contains(file.path))
+            continue;
+        const qsizetype f = freshIndex.value(file.path, -1);
+        if (f >= 0) {
+            next.records.append(fresh.at(f).record);
+            next.signatures.append(fresh.at(f).signature);
+        } else if (file.cacheIndex >= 0) {
+            next.records.append(snapshot.records.at(file.cacheIndex));
+            next.signatures.append(snapshot.signatures.at(file.cacheIndex));
         } else {
-            entry.indexByFileName.insert(f.path, entry.records.size());
-            entry.records.append(f.record);
-            entry.signatures.append(f.signature);
+            continue;
         }
+        next.indexByFileName.insert(file.path, next.records.size() - 1);
     }
+    entry = std::move(next);
 }
 
 } // namespace
@@ -183,10 +214,11 @@ bool vIsSafePluginId(const QString &pluginId)
             && !pluginId.contains(QLatin1String("..")) && !pluginId.contains(QChar(0));
 }
 
-QList<VPluginMetaData> vPluginCacheEntry(const QString &directory)
+QList<VPluginMetaData> vPluginCacheEntry(
+        const QString &directory, VPluginMetaData::VPluginMetaDataOptions options)
 {
     const std::lock_guard<std::mutex> lock(metaDataCacheMutex);
-    return metaDataCache()->value(directory).records;
+    return metaDataCache()->value(cacheKey(directory, options)).records;
 }
 
 qint64 vPluginCacheTimestamp(const VPluginMetaData &md)
@@ -218,20 +250,22 @@ QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     qCDebug(lcTessel) << "Checking for plugins in" << libraryPaths;
 
+    const CacheKey key = cacheKey(directory, options);
     CacheEntry snapshot;
-    {
+    if (caching) {
         const std::lock_guard<std::mutex> lock(metaDataCacheMutex);
-        CacheEntry &entry = (*metaDataCache())[directory];
-        if (caching)
-            snapshot = entry;
+        snapshot = metaDataCache()->value(key);
     }
     // The records of the files in library-path order, collected first so that the filter runs
     // after the new records are stored.
     QList<VPluginMetaData> found;
     QList<FreshRecord> fresh;
+    QList<Candidate> allFiles;
     for (const QString &libraryPath : libraryPaths) {
         const QList<Candidate> files =
                 candidateFiles(libraryPath, directory, caching ? &snapshot : nullptr);
+        if (caching)
+            allFiles += files;
         for (const Candidate &file : files) {
             VPluginMetaData md = caching ? cachedOrRead(snapshot, file, options, now, fresh)
                                          : VPluginMetaData(file.path, options);
@@ -242,9 +276,12 @@ QList<VPluginMetaData> VPluginMetaData::findPlugins(const QString &directory,
             found.append(std::move(md));
         }
     }
-    if (!fresh.isEmpty()) {
+    if (caching && (!fresh.isEmpty() || allFiles.size() != snapshot.records.size())) {
         const std::lock_guard<std::mutex> lock(metaDataCacheMutex);
-        storeFresh((*metaDataCache())[directory], fresh);
+        if (allFiles.isEmpty())
+            metaDataCache()->remove(key);
+        else
+            storeListing((*metaDataCache())[key], snapshot, allFiles, fresh);
     }
 
     QSet<QString> seenIds;

@@ -191,17 +191,17 @@ QJsonObject VPluginMetaData::rawData() const
 
 QString VPluginMetaData::name() const
 {
-    return VJsonUtils::readTranslatedString(d->rootObject, QStringLiteral("Name"));
+    return VJsonUtils::readTranslatedText(d->rootObject, QStringLiteral("Name"));
 }
 
 QString VPluginMetaData::description() const
 {
-    return VJsonUtils::readTranslatedString(d->rootObject, QStringLiteral("Description"));
+    return VJsonUtils::readTranslatedText(d->rootObject, QStringLiteral("Description"));
 }
 
 QString VPluginMetaData::copyrightText() const
 {
-    return VJsonUtils::readTranslatedString(d->rootObject, QStringLiteral("Copyright"));
+    return VJsonUtils::readTranslatedText(d->rootObject, QStringLiteral("Copyright"));
 }
 
 QList<VAboutPerson> VPluginMetaData::authors() const

@@ -71,7 +71,8 @@ public:
     /** How records are built and found. */
     enum VPluginMetaDataOption {
         AllowEmptyMetaData = 1, ///< an empty metadata object still gives a valid record
-        CacheMetaData = 2, ///< discovery keeps and reuses records of unchanged files
+        CacheMetaData = 2, ///< discovery keeps and reuses records of unchanged files, per
+        ///< set of the other options; records of vanished files are dropped
     };
     Q_DECLARE_FLAGS(VPluginMetaDataOptions, VPluginMetaDataOption)
     Q_FLAG(VPluginMetaDataOptions)
@@ -135,7 +136,10 @@ public:
     QString pluginId() const;
     /** The whole metadata object, not only "VPlugin". */
     QJsonObject rawData() const;
-    /** "Name", translated. */
+    /**
+     * "Name", translated (VJsonUtils::readTranslatedText()): a translation that is not a string
+     * gives the untranslated text.
+     */
     QString name() const;
     /** "Description", translated. */
     QString description() const;

@@ -49,8 +49,10 @@ TESSEL_AUTOTEST_EXPORT bool vIsAndroidPluginFile(const QString &fileName, const 
 // Whether an id may be joined to a directory into a path that gets loaded.
 TESSEL_AUTOTEST_EXPORT bool vIsSafePluginId(const QString &pluginId);
 
-// The discovery cache's records for a directory, with their time stamps.
-TESSEL_AUTOTEST_EXPORT QList<VPluginMetaData> vPluginCacheEntry(const QString &directory);
+// The discovery cache's records for a directory and the options they were read with, with
+// their time stamps.
+TESSEL_AUTOTEST_EXPORT QList<VPluginMetaData> vPluginCacheEntry(const QString &directory,
+        VPluginMetaData::VPluginMetaDataOptions options = VPluginMetaData::CacheMetaData);
 TESSEL_AUTOTEST_EXPORT qint64 vPluginCacheTimestamp(const VPluginMetaData &md);
 
 #endif

@@ -12,12 +12,13 @@
 
 QString VLibexec::pathFromAddress(const QString &subPath, void *address)
 {
-    QString libraryPath;
     Dl_info info {};
-    if (dladdr(address, &info) != 0 && info.dli_fname)
-        libraryPath = QString::fromLocal8Bit(info.dli_fname);
-    else
+    if (!address || dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) {
+        // Without a library there is no directory: a path below "/" would be a wrong answer.
         qCWarning(lcTessel) << "Failed to match address to shared object.";
+        return QString();
+    }
+    const QString libraryPath = QString::fromLocal8Bit(info.dli_fname);
     const QString dir = QFileInfo(libraryPath).absolutePath();
     return QFileInfo(dir + QLatin1Char('/') + subPath).absoluteFilePath();
 }

@@ -13,7 +13,8 @@
 namespace VLibexec {
 /**
  * The absolute path of @p subPath taken relative to the directory of the shared object that
- * contains @p address (typically a function of the caller's library).
+ * contains @p address (typically a function of the caller's library). An empty string, with a
+ * warning, when no shared object contains @p address (a null pointer, an address on the heap).
  */
 TESSEL_EXPORT QString pathFromAddress(const QString &subPath, void *address);
 /**

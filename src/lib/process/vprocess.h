@@ -16,7 +16,22 @@ class VProcessPrivate;
  * A QProcess with argv-style program setting, a shell-command mode that avoids the shell when it
  * can, simple environment editing and blocking or detached starts with fixed result codes.
  *
- * A new process forwards its output channels to the parent's (OutputForwarded).
+ * Differences from QProcess that catch its users:
+ * - A new VProcess forwards the child's stdout and stderr to this process's (OutputForwarded),
+ *   where a QProcess reads them: readAllStandardOutput() gives nothing until
+ *   setOutputChannelMode() asks for a channel to be read.
+ * - Its start() takes no arguments and hides every QProcess::start() overload, among them
+ *   start(program, arguments, mode): set the command with setProgram() or setShellCommand(), or
+ *   call QProcess::start() explicitly.
+ * - program() returns the program followed by its arguments; QProcess::program() (still
+ *   reachable through the base class) returns the program alone.
+ *
+ * Limits inherited from Qt 6.4: arguments, the program and the working directory are QString
+ * values, so bytes that are not UTF-8 reach the child as U+FFFD, as does a value given to
+ * setEnv() (the inherited variables it leaves alone keep their bytes). QProcess leaks one pipe
+ * for each start that fails; start() and execute() avoid the starts that are sure to fail (a
+ * missing or non-executable program, a missing working directory) and report FailedToStart for
+ * them without trying.
  */
 class TESSEL_EXPORT VProcess : public QProcess
 {
@@ -48,11 +63,19 @@ public:
     /**
      * Sets variable @p name to @p value in the child's environment (a copy of this process's
      * environment until one is set). An existing variable is kept unless @p replace is true.
+     * Every other variable keeps its bytes, also those that are not UTF-8. A name that is empty
+     * or holds "=" or NUL, or a value that holds NUL, cannot reach the child as given: it is
+     * refused with a warning and nothing changes.
      */
     void setEnv(const QString &name, const QString &value, bool replace = true);
-    /** Removes variable @p name from the child's environment. */
+    /** Removes variable @p name from the child's environment; the others keep their bytes. */
     void unsetEnv(const QString &name);
-    /** Gives the child an empty environment. */
+    /**
+     * Gives the child an empty environment: it sees no variable at all. (Older versions passed
+     * the placeholder "_VPROCESS_DUMMY_=", which editing still drops.) environment() is then an
+     * empty list, as it also is for an inherited environment: processEnvironment() tells them
+     * apart with QProcessEnvironment::inheritsFromParent().
+     */
     void clearEnvironment();
 
     /** Sets the program @p exe and its arguments @p args. */
@@ -73,6 +96,9 @@ public:
      * PATH, while one with a "/" names that file itself, relative to the working directory (the
      * one set at the time of the call, else the current directory); it is kept as written. A
      * leading "~" is the value of HOME, "~name" the home directory of the account name.
+     * The PATH searched is the child's: the one set with setEnv() or setProcessEnvironment()
+     * before this call, else this process's. A child environment without PATH leaves the line
+     * to the shell.
      */
     void setShellCommand(const QString &cmd);
 
@@ -82,8 +108,15 @@ public:
     /** Starts the process with the remembered open mode. */
     void start();
     /**
-     * Starts the process and waits up to @p msecs for it. Returns the exit code, -1 if it
-     * crashed, or -2 if the time ran out (it is then killed) or it could not be started.
+     * Starts the process and waits up to @p msecs for it (-1: no limit). Returns the exit code,
+     * -1 if it crashed, or -2 if the time ran out or it could not be started. After -2, error()
+     * is QProcess::FailedToStart when it could not be started; any other value means that the
+     * time ran out.
+     *
+     * With a time limit the child leads a process group of its own, and a time-out kills the
+     * whole group, so that what the child started ends too (as with timeout(1)). Such a child
+     * is not in the terminal's foreground group: Ctrl+C in the terminal does not reach it, and
+     * reading the terminal stops it.
      */
     int execute(int msecs = 30000);
     /** execute() of a temporary process running @p exe with @p args. */

@@ -32,13 +32,34 @@ template <typename F> bool cached(std::optional<bool> SandboxState::*member, F c
     return *value;
 }
 
+// Read as the key file it is: the key "org.freedesktop.Flatpak" of the section "Session Bus
+// Policy", with white space around "=" and CRLF line ends allowed and no final newline needed.
+// "own" grants more than "talk".
+bool grantsTalk(const QByteArray &info)
+{
+    bool inPolicy = false;
+    for (const QByteArray &rawLine : info.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            inPolicy = line == "[Session Bus Policy]";
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (!inPolicy || eq < 0 || line.left(eq).trimmed() != "org.freedesktop.Flatpak")
+            continue;
+        const QByteArray value = line.mid(eq + 1).trimmed();
+        return value == "talk" || value == "own";
+    }
+    return false;
+}
+
 bool mayTalkToHost()
 {
     return cached(&SandboxState::talk, [](const SandboxState &s) {
         QFile f(s.infoPath);
         if (!f.open(QIODevice::ReadOnly))
             return false;
-        return f.readAll().contains("\norg.freedesktop.Flatpak=talk\n");
+        return grantsTalk(f.readAll());
     });
 }
 } // namespace
@@ -89,10 +110,20 @@ VSandbox::HostCommand VSandbox::makeHostContext(const QProcess &process)
         QStringLiteral("--forward-fd=1"), QStringLiteral("--forward-fd=2") };
     if (!process.workingDirectory().isEmpty())
         args.append(QStringLiteral("--directory=") + process.workingDirectory());
-    const QStringList own = QProcessEnvironment::systemEnvironment().toStringList();
-    for (const QString &entry : process.processEnvironment().toStringList()) {
-        if (!own.contains(entry))
-            args.append(QStringLiteral("--env=") + entry);
+    const QProcessEnvironment ownEnv = QProcessEnvironment::systemEnvironment();
+    const QProcessEnvironment env = process.processEnvironment();
+    if (!env.inheritsFromParent()) {
+        // The host command starts from this process's environment: what the process removed
+        // must be removed there too.
+        for (const QString &name : ownEnv.keys()) {
+            if (!env.contains(name))
+                args.append(QStringLiteral("--unset-env=") + name);
+        }
+        const QStringList own = ownEnv.toStringList();
+        for (const QString &entry : env.toStringList()) {
+            if (!own.contains(entry))
+                args.append(QStringLiteral("--env=") + entry);
+        }
     }
     // Ends the spawner's options: a program or argument such as "--env=..." is not one of them.
     args.append(QStringLiteral("--"));

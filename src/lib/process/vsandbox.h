@@ -31,10 +31,12 @@ TESSEL_EXPORT bool isSnap();
 
 /**
  * The command that runs @p process's program on the host: through "flatpak-spawn --host" inside
- * a Flatpak sandbox that may talk to the host, else the process's own program and arguments.
- * The working directory and the variables that differ from this process's environment are
- * passed on; "--" ends the spawner's options before the program, so neither the program nor its
- * arguments can be taken for options. A process without a program is refused: the result is
+ * a Flatpak sandbox that may talk to the host (the key "org.freedesktop.Flatpak" of the section
+ * "Session Bus Policy" of "/.flatpak-info" is "talk" or "own"), else the process's own program
+ * and arguments. The working directory and the variables that differ from this process's
+ * environment are passed on, and those the process's environment lacks are removed
+ * ("--unset-env"); "--" ends the spawner's options before the program, so neither the program
+ * nor its arguments can be taken for options. A process without a program is refused: the result is
  * empty (no program, no arguments) and the warning "VSandbox::makeHostContext: no program to
  * run" is written.
  */

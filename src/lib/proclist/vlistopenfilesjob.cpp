@@ -45,11 +45,36 @@ void VListOpenFilesJobPrivate::lsofError(QProcess::ProcessError error)
                     .arg(int(error)));
 }
 
+// The first line of lsof's stderr that is not part of a warning (such as a file system it could
+// not examine), or an empty string.
+static QString lsofComplaint(const QByteArray &stderrBytes)
+{
+    for (const QByteArray &line : stderrBytes.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith("lsof: WARNING:")
+                || trimmed.startsWith("Output information may be incomplete")) {
+            continue;
+        }
+        return QString::fromLocal8Bit(trimmed);
+    }
+    return QString();
+}
+
 void VListOpenFilesJobPrivate::lsofFinished()
 {
     Q_Q(VListOpenFilesJob);
     if (hasEmittedResult)
         return;
+    // lsof exits with 1 both when nothing is open and when it fails; only a failure explains
+    // itself on stderr with more than warnings.
+    if (lsofProcess.exitCode() != 0) {
+        const QString complaint = lsofComplaint(lsofProcess.readAllStandardError());
+        if (!complaint.isEmpty()) {
+            finishWithError(102,
+                    QCoreApplication::translate("QObject", "`lsof' failed: %1").arg(complaint));
+            return;
+        }
+    }
     hasEmittedResult = true;
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     const QStringList words = QString::fromLocal8Bit(lsofProcess.readAllStandardOutput())
@@ -99,7 +124,9 @@ void VListOpenFilesJob::start()
                         + QLatin1Char(' ') + QString::fromLocal8Bit(qgetenv("PATH")));
         return;
     }
-    d->lsofProcess.start(lsof, { QStringLiteral("-t"), QStringLiteral("+d"), d->path.path() },
+    // Absolute, so that a directory named "-x" or "+y" cannot be read as an option.
+    d->lsofProcess.start(lsof,
+            { QStringLiteral("-t"), QStringLiteral("+d"), d->path.absolutePath() },
             QIODevice::ReadWrite);
 }
 

@@ -10,12 +10,18 @@ class VListOpenFilesJobPrivate;
 
 /**
  * @class VListOpenFilesJob vlistopenfilesjob.h <VListOpenFilesJob>
- * A job that finds the processes holding files open directly in one directory (not in its
- * sub-directories), by running "lsof" found through PATH.
+ * A job that finds the processes holding files open directly in one directory, by running
+ * "lsof" found through PATH.
  *
- * Errors: 111 when the directory does not exist; 102 when "lsof" cannot be found or fails to
- * run. lsof's own exit status is not an error: it reports "nothing open" that way. The job
- * cannot be killed, suspended or resumed beyond what VJob itself does.
+ * It covers exactly one directory: files open in its sub-directories are not found (list each
+ * directory with a job of its own). Unlike most jobs it takes no parent: it is owned by whoever
+ * created it, and deletes itself after its result unless setAutoDelete(false) was called. A
+ * relative path is taken relative to the current directory at start().
+ *
+ * Errors: 111 when the directory does not exist; 102 when "lsof" cannot be found, fails to run,
+ * or ends with an error message on stderr (warnings alone do not count). lsof's exit status
+ * alone is not an error: it reports "nothing open" that way. The job cannot be killed, suspended
+ * or resumed beyond what VJob itself does.
  */
 class TESSEL_EXPORT VListOpenFilesJob : public VJob
 {

@@ -22,10 +22,14 @@ class VProcessInfoPrivate;
  * @class VProcessInfo vprocesslist.h <VProcessList>
  * One process: its id, name, user and command line. An implicitly shared value.
  *
- * The name is the base name of the program's first argument (for kernel threads, which have no
- * command line, the kernel's name for the thread); the command is the whole command line with
- * its arguments separated by single spaces. The user is the name of the effective user, or its
- * decimal id when the account database has no name for it.
+ * The name is the kernel's name for the process (what "ps -o comm" shows: the program's file
+ * name, or what the process set with prctl()), cut by the kernel to 15 bytes; when it was cut and
+ * the base name of the first argument is the name it was cut from, that full name. A first
+ * argument that a process rewrote ("sshd: user@pts/0"), left empty or prefixed ("-bash") does not
+ * change the name. The command is the whole command line with its arguments separated by single
+ * spaces (the name, for kernel threads and zombies, which have no command line). Directories of
+ * /proc whose name is not a process id of 1 to 4294967295 are skipped. The user is the name of
+ * the effective user, or its decimal id when the account database has no name for it.
  */
 class TESSEL_EXPORT VProcessInfo
 {

@@ -95,6 +95,9 @@ private:
     QHash<uid_t, QString> cache;
 };
 
+// The kernel keeps a process's name in 16 bytes, the last one a NUL.
+constexpr qsizetype maxCommLength = 15;
+
 struct Reader
 {
     QByteArray buf;
@@ -123,21 +126,32 @@ struct Reader
         const qsizetype statSize = readFile(path, buf);
         if (statSize < 0)
             return VProcessInfo();
-        // Splitting at single spaces: the name is the second part. UTF-8 never has 0x20 inside
-        // a multi-byte sequence, so splitting the bytes equals splitting the decoded text.
+        // The name the kernel keeps (comm) stands between the first "(" and the last ")": it
+        // may hold blanks and parentheses itself, and nothing after it does.
         const QByteArrayView stat(buf.constData(), statSize);
-        const qsizetype s1 = stat.indexOf(' ');
-        if (s1 < 0)
-            return VProcessInfo();
-        qsizetype s2 = stat.indexOf(' ', s1 + 1);
-        if (s2 < 0)
-            s2 = stat.size();
-        QByteArrayView rawName = stat.sliced(s1 + 1, s2 - s1 - 1);
-        if (rawName.size() >= 2 && rawName.startsWith('(') && rawName.endsWith(')'))
-            rawName = rawName.sliced(1, rawName.size() - 2);
-        QString name = QString::fromLocal8Bit(rawName);
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        QByteArrayView comm;
+        if (open >= 0 && close > open) {
+            comm = stat.sliced(open + 1, close - open - 1);
+        } else {
+            // Not what the kernel writes: the second of the parts split at single spaces.
+            const qsizetype s1 = stat.indexOf(' ');
+            if (s1 < 0)
+                return VProcessInfo();
+            qsizetype s2 = stat.indexOf(' ', s1 + 1);
+            if (s2 < 0)
+                s2 = stat.size();
+            comm = stat.sliced(s1 + 1, s2 - s1 - 1);
+        }
+        QString name = QString::fromLocal8Bit(comm);
+        // The buffer is about to hold the command line.
+        const QByteArray commBytes = comm.toByteArray();
 
-        const uint pid = QByteArrayView(dirName).toUInt();
+        bool pidOk = false;
+        const uint pid = QByteArrayView(dirName).toUInt(&pidOk);
+        if (!pidOk || pid == 0)
+            return VProcessInfo(); // no process has such an id
         const QString user = users.name(dirSt.st_uid);
 
         QString command = name;
@@ -150,8 +164,16 @@ struct Reader
             qsizetype z = cmdline.indexOf('\0');
             if (z < 0)
                 z = cmdSize; // a process that rewrote its arguments may leave no NUL
+            // The first argument is whatever the program says (a title such as "sshd: user@pts/0",
+            // an empty string, "-bash"); comm is the program's file name, cut to 15 bytes. As ps
+            // does, the name is comm, unless the base name of the first argument is the full
+            // name that comm was cut from.
             const qsizetype slash = cmdline.first(z).lastIndexOf('/');
-            name = QString::fromLocal8Bit(cmdline.sliced(slash + 1, z - slash - 1));
+            const QByteArrayView argName = cmdline.sliced(slash + 1, z - slash - 1);
+            if (commBytes.size() == maxCommLength && argName.size() > commBytes.size()
+                    && argName.startsWith(commBytes)) {
+                name = QString::fromLocal8Bit(argName);
+            }
             for (qsizetype i = 0; i < cmdSize; ++i) {
                 if (data[i] == '\0')
                     data[i] = ' ';

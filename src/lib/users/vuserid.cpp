@@ -143,6 +143,13 @@ bool VUserLookup::encodeName(const QString &name, QByteArray *out)
     return QString::fromLocal8Bit(*out) == name;
 }
 
+// The reason a lookup found nothing. "Not found" is 0 in glibc (strerror would say "Success"),
+// ENOENT or ESRCH in some other C libraries and NSS modules.
+static const char *lookupFailure(int rc)
+{
+    return rc == 0 || rc == ENOENT || rc == ESRCH ? "no such entry" : strerror(rc);
+}
+
 // The name as the warnings show it: a zero character would end the text there.
 static QByteArray printableName(const QString &name)
 {
@@ -167,7 +174,7 @@ VUserId VUserId::fromName(const QString &name)
             uid = p->pw_uid;
     });
     if (uid == uid_t(-1))
-        qCWarning(lcTessel, "Failed to lookup user %s: %s", n.constData(), strerror(rc));
+        qCWarning(lcTessel, "Failed to lookup user %s: %s", n.constData(), lookupFailure(rc));
     return VUserId(uid);
 }
 
@@ -197,7 +204,7 @@ VGroupId VGroupId::fromName(const QString &name)
             gid = g->gr_gid;
     });
     if (gid == gid_t(-1))
-        qCWarning(lcTessel, "Failed to lookup group %s: %s", n.constData(), strerror(rc));
+        qCWarning(lcTessel, "Failed to lookup group %s: %s", n.constData(), lookupFailure(rc));
     return VGroupId(gid);
 }
 

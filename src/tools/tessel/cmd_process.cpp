@@ -16,7 +16,10 @@
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qtimer.h>
 
+#include <algorithm>
 #include <csignal>
+
+#include <unistd.h>
 
 static const char *yesNo(bool b)
 {
@@ -122,7 +125,8 @@ int runRun(const QStringList &args)
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-            QStringLiteral("Stop the command after MS milliseconds, exit 124 (default: no limit)"),
+            QStringLiteral("Stop the command and what it started after MS milliseconds, exit 124 "
+                           "(default: no limit)"),
             QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOption(timeout);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("The command line"));
@@ -149,6 +153,17 @@ int runRun(const QStringList &args)
     VSignalHandler *signals = VSignalHandler::self();
     for (const int signal : { SIGINT, SIGQUIT, SIGTERM, SIGHUP })
         signals->watchSignal(signal);
+    // With a time limit the command leads a process group of its own, so that the time-out
+    // ends what it started too, as timeout(1) does. The terminal's interrupts then reach only
+    // this wrapper, which passes them on.
+    const bool grouped = msecs > 0;
+    if (grouped)
+        p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const auto signalCommand = [&p, grouped](int signal) {
+        const pid_t pid = pid_t(p.processId());
+        if (pid > 0)
+            ::kill(grouped ? -pid : pid, signal);
+    };
     out().flush();
     p.start();
     if (!p.waitForStarted(-1)) {
@@ -159,9 +174,9 @@ int runRun(const QStringList &args)
     QEventLoop loop;
     bool timedOut = false;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(signals, &VSignalHandler::signalReceived, &loop, [&p](int signal) {
-        if (signal == SIGTERM || signal == SIGHUP)
-            ::kill(pid_t(p.processId()), signal);
+    QObject::connect(signals, &VSignalHandler::signalReceived, &loop, [&](int signal) {
+        if (signal == SIGTERM || signal == SIGHUP || grouped)
+            signalCommand(signal);
     });
     QTimer timer;
     timer.setSingleShot(true);
@@ -175,9 +190,9 @@ int runRun(const QStringList &args)
         loop.exec();
     if (timedOut && p.state() != QProcess::NotRunning) {
         // Ask first, as timeout(1) does; a command that ignores the request is killed.
-        p.terminate();
+        signalCommand(SIGTERM);
         if (!p.waitForFinished(2000)) {
-            p.kill();
+            signalCommand(SIGKILL);
             p.waitForFinished(-1);
         }
         err() << "tessel: \"" << plainText(command) << "\" timed out after " << msecs << " ms"
@@ -189,8 +204,14 @@ int runRun(const QStringList &args)
     return p.exitCode();
 }
 
+// Only plain digits are an id: " 0" and "+0" are names (that no account has).
 static bool isNumber(const QString &s)
 {
+    if (s.isEmpty() || !std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        })) {
+        return false;
+    }
     bool ok = false;
     s.toUInt(&ok);
     return ok;
