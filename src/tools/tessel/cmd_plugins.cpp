@@ -217,9 +217,23 @@ bool tourPlugins(QTextStream &out)
     addBuildTreePluginPath();
     const QList<VPluginMetaData> plugins = VPluginMetaData::findPlugins(examplesDirectory);
     if (plugins.isEmpty()) {
+        // An installed tool has no example plugins (a source build makes them, into
+        // <build>/lib/plugins/tessel/examples); Qt's own plugins show what discovery reads.
         out << "No example plugins in \"" << examplesDirectory
-            << "\" (they are built with the tests, into <build>/lib/plugins/tessel/examples)"
-            << Qt::endl;
+            << "\": a source build makes two, into <build>/lib/plugins/tessel/examples." << Qt::endl;
+        for (const char *qtDirectory : { "platforms", "imageformats", "sqldrivers", "tls" }) {
+            const QList<VPluginMetaData> qtPlugins =
+                    VPluginMetaData::findPlugins(QLatin1String(qtDirectory));
+            if (qtPlugins.isEmpty())
+                continue;
+            out << "Qt's own plugins in \"" << qtDirectory << "\", found the same way (try `tessel "
+                << "plugins " << qtDirectory << " --id " << qtPlugins.first().pluginId()
+                << "`):" << Qt::endl;
+            for (qsizetype i = 0; i < qtPlugins.size() && i < 4; ++i)
+                out << "  " << qtPlugins.at(i).pluginId().leftJustified(16) << ' '
+                    << qtPlugins.at(i).fileName() << Qt::endl;
+            break;
+        }
         return true;
     }
     out << "Plugins in \"" << examplesDirectory << "\" (try `tessel plugins " << examplesDirectory
