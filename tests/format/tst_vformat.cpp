@@ -196,7 +196,7 @@ void tst_VFormat::byteSize_data()
     QTest::newRow("units-out-of-range")
             << c << 2048.0 << 1 << iec << VFormat::BinarySizeUnits(9) << "2.0 KiB";
     QTest::newRow("zero") << c << 0.0 << 2 << iec << autoUnit << "0 B";
-    QTest::newRow("nan") << c << qQNaN() << 1 << iec << autoUnit << "nan B";
+    QTest::newRow("nan-is-no-size") << c << qQNaN() << 1 << iec << autoUnit << QString();
     QTest::newRow("infinity") << c << qInf() << 1 << iec << autoUnit << "inf YiB";
     QTest::newRow("minus-infinity") << c << -qInf() << 1 << metric << autoUnit << "-inf YB";
     QTest::newRow("de-decimal-comma") << de << 1536.0 << 2 << iec << autoUnit << "1,50 KiB";

@@ -137,6 +137,8 @@ public:
      * descriptor (close-on-exec) that stays open for the life of the process.
      *
      * A @p precision above 1074 counts as 1074: a double has no non-zero decimal beyond.
+     * A NaN @p size is no size at all and gives an empty string (rather than "nan B"), so a
+     * failed computation shows as nothing instead of as a figure.
      */
     QString formatByteSize(double size, int precision = 1,
             BinaryUnitDialect dialect = DefaultDialect,
