@@ -67,8 +67,8 @@ QString textFor(const QString &name, const QLocale &locale)
     if (name == QLatin1String("value-hertz"))
         return format.formatValue(1500, VFormat::Hertz);
     if (name == QLatin1String("value-bytes"))
-        return format.formatValue(2048, VFormat::Byte, 1, VFormat::AutoPrefix,
-                VFormat::IECBinaryDialect);
+        return format.formatValue(
+                2048, VFormat::Byte, 1, VFormat::AutoPrefix, VFormat::IECBinaryDialect);
     if (name == QLatin1String("duration-initial-ms"))
         return format.formatDuration(3725042, VFormat::InitialDuration | VFormat::ShowMilliseconds);
     if (name == QLatin1String("duration-fold"))
@@ -85,8 +85,8 @@ QString textFor(const QString &name, const QLocale &locale)
         return format.formatSpelloutDuration(name.mid(9).toULongLong() * 60000);
     if (name.startsWith(QLatin1String("date-"))) {
         const int days = name.section(QLatin1Char('-'), -1).toInt();
-        return format.formatRelativeDate(QDate::currentDate().addDays(
-                name.contains(QLatin1String("minus")) ? -days : days));
+        return format.formatRelativeDate(
+                QDate::currentDate().addDays(name.contains(QLatin1String("minus")) ? -days : days));
     }
     if (name == QLatin1String("just-now"))
         return format.formatRelativeDateTime(QDateTime::currentDateTime());
@@ -96,8 +96,7 @@ QString textFor(const QString &name, const QLocale &locale)
     if (name == QLatin1String("licence"))
         return VAboutLicense::byKeyword(QStringLiteral("MIT")).name(VAboutLicense::ShortName);
     if (name == QLatin1String("licence-full"))
-        return VAboutLicense::byKeyword(QStringLiteral("LGPL-2.1"))
-                .name(VAboutLicense::FullName);
+        return VAboutLicense::byKeyword(QStringLiteral("LGPL-2.1")).name(VAboutLicense::FullName);
     if (name == QLatin1String("killed-job")) {
         KillableJob job;
         job.setAutoDelete(false);
@@ -126,7 +125,8 @@ void tst_VFormatLanguages::chainFindsTheLanguage_data()
     QTest::addColumn<QString>("catalog");
     const char *const catalogs[] = { "de", "fr", "es", "pt_BR", "ru", "ja", "zh_CN" };
     for (int i = 0; i < int(LanguageCases::languages().size()); ++i)
-        QTest::newRow(LanguageCases::languages()[i].locale) << i << QString::fromLatin1(catalogs[i]);
+        QTest::newRow(LanguageCases::languages()[i].locale)
+                << i << QString::fromLatin1(catalogs[i]);
 }
 
 // A territory without a catalog of its own falls back to the language's.
