@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // `tessel format`: what it prints and how it exits.
 
+#include "languagecases.h"
+
 #include <QtCore/qdatetime.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
@@ -55,7 +57,13 @@ void tst_TesselFormat::run_data()
     row("duration-hide", QStringLiteral("duration 3725000 --hide-seconds"), 0,
             QStringLiteral("1:02"));
     row("decimal", QStringLiteral("decimal 5400000 --locale de_DE"), 0,
-            QStringLiteral("1,50 hours"));
+            QStringLiteral("1,50 Stunden"));
+    row("decimal-english-words", QStringLiteral("decimal 5400000 --locale en_GB"), 0,
+            QStringLiteral("1.50 hours"));
+    row("duration-de-separator", QStringLiteral("duration 3725042 --ms --locale de_DE"), 0,
+            QStringLiteral("1:02:05,042"));
+    row("duration-ar-digits", QStringLiteral("duration 3725042 --ms --locale ar_EG"), 0,
+            QStringLiteral("\u0661:\u0660\u0662:\u0660\u0665\u066b\u0660\u0664\u0662"));
     row("spellout", QStringLiteral("spellout 3659500"), 0, QStringLiteral("1 hour and 1 minute"));
     row("date", QStringLiteral("date ") + QDate::currentDate().addDays(-1).toString(Qt::ISODate), 0,
             QStringLiteral("Yesterday"));
@@ -63,6 +71,28 @@ void tst_TesselFormat::run_data()
             QStringLiteral("datetime ")
                     + QDateTime::currentDateTime().addSecs(-600).toString(Qt::ISODate),
             0, QStringLiteral("10 minutes ago"));
+
+    // Every shipped catalog, chosen with --locale whatever the system's language.
+    for (const LanguageCases::Language &language : LanguageCases::languages()) {
+        const int i = int(&language - LanguageCases::languages().data());
+        for (const LanguageCases::Case &c : LanguageCases::cases()) {
+            QString args = QString::fromLatin1(c.tool);
+            if (args.isEmpty())
+                continue;
+            if (args.startsWith(QLatin1String("date "))) {
+                const QString offset = args.mid(5);
+                const int days = offset.section(QLatin1Char('-'), -1).toInt();
+                args = QStringLiteral("date ")
+                        + QDate::currentDate()
+                                  .addDays(offset.startsWith(QLatin1String("minus")) ? -days : days)
+                                  .toString(Qt::ISODate);
+            }
+            QTest::addRow("%s/%s", language.locale, c.name)
+                    << (args + QStringLiteral(" --locale ") + QLatin1String(language.locale))
+                               .split(QLatin1Char(' '))
+                    << 0 << QString::fromUtf8(c.expected[i]);
+        }
+    }
 
     row("bad-number", QStringLiteral("size abc"), 2, QStringLiteral("tessel: bad number \"abc\""));
     row("bad-duration", QStringLiteral("duration 1.5"), 2,
