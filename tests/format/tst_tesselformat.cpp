@@ -16,6 +16,8 @@ private Q_SLOTS:
     void initTestCase();
     void run_data();
     void run();
+    void licenceInTheSystemLanguage_data();
+    void licenceInTheSystemLanguage();
 
 private:
     QTemporaryDir m_home;
@@ -140,6 +142,46 @@ void tst_TesselFormat::run()
         QVERIFY(out.isEmpty());
         QCOMPARE(err, output + QLatin1Char('\n')); // bad usage is one line
     }
+}
+
+void tst_TesselFormat::licenceInTheSystemLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("C") << "C.UTF-8"
+                       << "This program is distributed under the terms of the LGPL v2.1.";
+    QTest::newRow("de") << "de_DE.UTF-8"
+                        << "Dieses Programm wird unter den Bedingungen der LGPL v2.1 verbreitet.";
+    QTest::newRow("fr") << "fr_FR.UTF-8"
+                        << "Ce programme est distribué selon les termes de la LGPL v2.1.";
+    QTest::newRow("es") << "es_ES.UTF-8"
+                        << "Este programa se distribuye bajo los términos de la LGPL v2.1.";
+    QTest::newRow("pt_BR") << "pt_BR.UTF-8"
+                           << "Este programa é distribuído sob os termos da LGPL v2.1.";
+    QTest::newRow("ru") << "ru_RU.UTF-8"
+                        << "Эта программа распространяется на условиях лицензии LGPL v2.1.";
+    QTest::newRow("ja") << "ja_JP.UTF-8"
+                        << "このプログラムは LGPL v2.1 の条件の下で配布されています。";
+    QTest::newRow("zh_CN") << "zh_CN.UTF-8"
+                           << "本程序依据 LGPL v2.1 的条款分发。";
+}
+
+// The tool's own licence, in the catalog of the system locale it runs under.
+void tst_TesselFormat::licenceInTheSystemLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("LANG"), locale);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(TESSEL_TOOL), { QStringLiteral("--license") });
+    QVERIFY2(tool.waitForFinished(60000), qPrintable(tool.errorString()));
+    QCOMPARE(tool.exitCode(), 0);
+    const QStringList lines =
+            QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(expected), qPrintable(lines.mid(0, 4).join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(tst_TesselFormat)
