@@ -58,6 +58,11 @@ QString Formats::formatByteSize(double size, int precision, VFormat::BinaryUnitD
                                 VFormat::BinarySizeUnits units) const
 {
     markTranslated();
+    if (std::isnan(size)) {
+        qWarning().nospace() << "Format.formatByteSize: " << size
+                             << " is not a size; formatting nothing";
+        return QString();
+    }
     return m_format.formatByteSize(size, precision, dialect, units);
 }
 

@@ -47,6 +47,12 @@ void VTesselPlugin::initializeEngine(QQmlEngine *engine, const char *uri)
     QQmlEngineExtensionPlugin::initializeEngine(engine, uri);
     // Runs in the engine's thread; an event filter must live in the application's.
     QCoreApplication *app = QCoreApplication::instance();
-    if (app && engine->thread() == app->thread())
+    if (app && engine->thread() == app->thread()) {
+        // The library loads its catalogs with its first text when that runs on the application's
+        // thread before they are loaded. Left to the first Format binding, the LanguageChange
+        // of that load would re-evaluate the very binding (a binding loop warning); done here,
+        // at import, every binding sees the catalogs from its first evaluation on.
+        (void)VFormat().formatDecimalDuration(0);
         app->installEventFilter(new Retranslator(engine));
+    }
 }

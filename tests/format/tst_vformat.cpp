@@ -102,6 +102,8 @@ private Q_SLOTS:
 
     void duration_data();
     void duration();
+    void durationInLocaleDigits_data();
+    void durationInLocaleDigits();
     void durationOptionsAreMetaFlags();
     void decimalDuration_data();
     void decimalDuration();
@@ -194,7 +196,7 @@ void tst_VFormat::byteSize_data()
     QTest::newRow("units-out-of-range")
             << c << 2048.0 << 1 << iec << VFormat::BinarySizeUnits(9) << "2.0 KiB";
     QTest::newRow("zero") << c << 0.0 << 2 << iec << autoUnit << "0 B";
-    QTest::newRow("nan") << c << qQNaN() << 1 << iec << autoUnit << "nan B";
+    QTest::newRow("nan-is-no-size") << c << qQNaN() << 1 << iec << autoUnit << QString();
     QTest::newRow("infinity") << c << qInf() << 1 << iec << autoUnit << "inf YiB";
     QTest::newRow("minus-infinity") << c << -qInf() << 1 << metric << autoUnit << "-inf YB";
     QTest::newRow("de-decimal-comma") << de << 1536.0 << 2 << iec << autoUnit << "1,50 KiB";
@@ -722,6 +724,53 @@ void tst_VFormat::duration()
     QFETCH(VFormat::DurationFormatOptions, options);
     QFETCH(QString, expected);
     QCOMPARE(VFormat(QLocale::c()).formatDuration(msecs, options), expected);
+}
+
+void tst_VFormat::durationInLocaleDigits_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<quint64>("msecs");
+    QTest::addColumn<VFormat::DurationFormatOptions>("options");
+    QTest::addColumn<QString>("expected");
+
+    using F = VFormat::DurationFormatOptions;
+    const F none = VFormat::DefaultDuration;
+    const F initial = VFormat::InitialDuration;
+    const F ms = VFormat::ShowMilliseconds;
+    const F fold = VFormat::FoldHours;
+    const QString ar = QStringLiteral("ar_EG");
+    const QString de = QStringLiteral("de_DE");
+    const QString en = QStringLiteral("en_US");
+
+    // Arabic-Indic digits and the Arabic decimal separator, as the locale gives them for sizes.
+    QTest::newRow("ar-plain") << ar << quint64(3725042) << none
+                              << QStringLiteral("\u0661:\u0660\u0662:\u0660\u0665");
+    QTest::newRow("ar-ms") << ar << quint64(3725042) << ms
+                           << QStringLiteral("\u0661:\u0660\u0662:\u0660\u0665\u066b"
+                                             "\u0660\u0664\u0662");
+    QTest::newRow("ar-initial") << ar << quint64(3725042) << initial
+                                << QStringLiteral("\u0661h\u0660\u0662m\u0660\u0665s");
+    QTest::newRow("ar-zero-padding") << ar << quint64(0) << none
+                                     << QStringLiteral("\u0660:\u0660\u0660:\u0660\u0660");
+    QTest::newRow("de-ms") << de << quint64(3725042) << ms << "1:02:05,042";
+    QTest::newRow("de-initial-ms") << de << quint64(3725042) << (initial | ms) << "1h02m05,042s";
+    QTest::newRow("de-fold-ms") << de << quint64(3725042) << (fold | ms) << "62:05,042";
+    QTest::newRow("de-initial-fold-ms")
+            << de << quint64(3725042) << (initial | fold | ms) << "62m05,042s";
+    QTest::newRow("de-plain") << de << quint64(3725042) << none << "1:02:05";
+    QTest::newRow("en-ms") << en << quint64(3725042) << ms << "1:02:05.042";
+    // Hours are a count on a clock, never grouped by thousands.
+    QTest::newRow("en-no-grouping") << en << quint64(1234) * 3600000 << none << "1234:00:00";
+    QTest::newRow("de-no-grouping") << de << quint64(1234) * 3600000 << fold << "74040:00";
+}
+
+void tst_VFormat::durationInLocaleDigits()
+{
+    QFETCH(QString, locale);
+    QFETCH(quint64, msecs);
+    QFETCH(VFormat::DurationFormatOptions, options);
+    QFETCH(QString, expected);
+    QCOMPARE(VFormat(QLocale(locale)).formatDuration(msecs, options), expected);
 }
 
 void tst_VFormat::durationOptionsAreMetaFlags()

@@ -4,6 +4,13 @@
 #include <VFormat>
 
 #include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qset.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtCore/qxmlstream.h>
 #include <QtCore/qthread.h>
 #include <QtCore/qtranslator.h>
 #include <QtTest/qtest.h>
@@ -15,6 +22,63 @@ int countChildren(const char *className)
     for (QObject *o : QCoreApplication::instance()->children())
         n += qstrcmp(o->metaObject()->className(), className) == 0;
     return n;
+}
+
+// A message of a catalog: context, source text and disambiguation, tab-separated.
+struct CatalogEntry
+{
+    QString key;
+    QString type; // the translation's type attribute: "unfinished", "obsolete", "vanished"
+    QStringList forms; // the translation, or its plural forms
+};
+
+QList<CatalogEntry> readCatalog(const QString &path, QString *error)
+{
+    QList<CatalogEntry> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return entries;
+    }
+    QXmlStreamReader xml(&file);
+    QString context, source, comment;
+    CatalogEntry entry;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (name == QLatin1String("message")) {
+            source.clear();
+            comment.clear();
+            entry = CatalogEntry();
+        } else if (name == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (name == QLatin1String("comment")) {
+            comment = xml.readElementText();
+        } else if (name == QLatin1String("translation")) {
+            entry.key = context + QLatin1Char('\t') + source + QLatin1Char('\t') + comment;
+            entry.type = xml.attributes().value(QLatin1String("type")).toString();
+            QString text;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isCharacters())
+                    text += xml.text();
+                else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                    entry.forms << xml.readElementText();
+                else if (xml.isEndElement() && xml.name() == QLatin1String("translation"))
+                    break;
+            }
+            if (entry.forms.isEmpty())
+                entry.forms << text;
+            entries << entry;
+        }
+    }
+    if (xml.hasError())
+        *error = path + QStringLiteral(": ") + xml.errorString();
+    return entries;
 }
 } // namespace
 
@@ -32,6 +96,8 @@ private Q_SLOTS:
     void translateWithoutApplication_data();
     void translateWithoutApplication();
     void formatWithoutApplication();
+    void catalogsMatchTheSources_data();
+    void catalogsMatchTheSources();
 };
 
 void tst_VTranslations::localeChain_data()
@@ -178,15 +244,93 @@ void tst_VTranslations::formatWithoutApplication()
     QCOMPARE(format.formatDecimalDuration(1), QStringLiteral("1 millisecond"));
 }
 
+void tst_VTranslations::catalogsMatchTheSources_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("pluralForms");
+    // The number of plural forms Qt's rules give each language.
+    const QList<QPair<QString, int>> forms { { QStringLiteral("en"), 2 },
+        { QStringLiteral("de"), 2 }, { QStringLiteral("fr"), 2 }, { QStringLiteral("es"), 2 },
+        { QStringLiteral("pt_BR"), 2 }, { QStringLiteral("ru"), 3 }, { QStringLiteral("ja"), 1 },
+        { QStringLiteral("zh_CN"), 1 } };
+    const QStringList present = QDir(QStringLiteral(TESSEL_TRANSLATIONS_DIR))
+                                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const auto &f : forms) {
+        QTest::newRow(qPrintable(f.first)) << f.first << f.second;
+        QVERIFY2(present.contains(f.first), qPrintable(f.first + QStringLiteral(" is missing")));
+    }
+    QCOMPARE(present.size(), forms.size());
+}
+
+// Every text lupdate finds in the sources is in every catalog, finished, with the language's
+// plural forms; a catalog holds no text the sources no longer have.
+void tst_VTranslations::catalogsMatchTheSources()
+{
+    QFETCH(QString, language);
+    QFETCH(int, pluralForms);
+    const QString lupdate = QStringLiteral(TESSEL_LUPDATE);
+    if (lupdate.isEmpty() || !QFileInfo(lupdate).isExecutable())
+        QSKIP("Qt's lupdate is not installed (qt6-l10n-tools)");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString scanned = dir.filePath(QStringLiteral("sources.ts"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(lupdate,
+            { QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
+                    QStringLiteral(TESSEL_SOURCE_DIR "/src/lib"),
+                    QStringLiteral(TESSEL_SOURCE_DIR "/src/qml"), QStringLiteral("-ts"), scanned });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QString error;
+    QSet<QString> sources;
+    for (const CatalogEntry &e : readCatalog(scanned, &error))
+        sources.insert(e.key);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(sources.size() > 100);
+
+    const QDir catalogDir(QStringLiteral(TESSEL_TRANSLATIONS_DIR) + QLatin1Char('/') + language);
+    QSet<QString> translated;
+    QStringList faults;
+    for (const QString &file : catalogDir.entryList({ QStringLiteral("*.ts") }, QDir::Files)) {
+        for (const CatalogEntry &e : readCatalog(catalogDir.filePath(file), &error)) {
+            const QString where = file + QStringLiteral(": ")
+                    + QString(e.key).replace(QLatin1Char('\t'), QLatin1String(" | "));
+            if (!e.type.isEmpty())
+                faults << where + QStringLiteral(" is ") + e.type;
+            if (translated.contains(e.key))
+                faults << where + QStringLiteral(" is there twice");
+            translated.insert(e.key);
+            const bool plural = e.key.contains(QLatin1String("%n"));
+            if (e.forms.size() != (plural ? pluralForms : 1))
+                faults << where + QStringLiteral(" has %1 forms").arg(e.forms.size());
+            for (const QString &form : e.forms) {
+                if (form.isEmpty())
+                    faults << where + QStringLiteral(" has an empty translation");
+            }
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    for (const QString &key : sources - translated)
+        faults << QStringLiteral("missing: ")
+                        + QString(key).replace(QLatin1Char('\t'), QLatin1String(" | "));
+    for (const QString &key : translated - sources)
+        faults << QStringLiteral("obsolete: ")
+                        + QString(key).replace(QLatin1Char('\t'), QLatin1String(" | "));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
 // The cases without an application object run first, before QCoreApplication is created.
 int main(int argc, char **argv)
 {
     int status = 0;
     {
         tst_VTranslations detached;
-        status = QTest::qExec(&detached, QStringList { QString::fromLocal8Bit(argv[0]),
-                                                       QStringLiteral("translateWithoutApplication"),
-                                                       QStringLiteral("formatWithoutApplication") });
+        status = QTest::qExec(&detached,
+                QStringList { QString::fromLocal8Bit(argv[0]),
+                        QStringLiteral("translateWithoutApplication"),
+                        QStringLiteral("formatWithoutApplication") });
     }
     QCoreApplication app(argc, argv);
     tst_VTranslations test;

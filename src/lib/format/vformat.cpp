@@ -264,6 +264,8 @@ VFormat::~VFormat() = default;
 QString VFormat::formatByteSize(
         double size, int precision, BinaryUnitDialect dialect, BinarySizeUnits units) const
 {
+    if (std::isnan(size))
+        return QString();
     int resolved = isDialect(dialect) ? int(dialect) : int(VFormatConfig::configuredDialect());
     if (!isDialect(resolved))
         resolved = IECBinaryDialect;

@@ -16,14 +16,18 @@ class VFormatPrivate;
  * @class VFormat vformat.h <VFormat>
  * Turns byte sizes, values with units, durations and dates into short texts for people.
  *
- * A formatter is bound to one QLocale, which formats its numbers, dates and times; the words
- * come from the library's translation catalog (context "VFormat"). The object never changes
- * after construction: copies share one private object, and formatters may be copied to and
- * used from any thread.
+ * A formatter is bound to one QLocale, which formats its numbers (in the locale's digits and
+ * separators, durations too), dates and times; the words and unit symbols come from the
+ * translation catalogs installed in the application (context "VFormat"), which the library
+ * loads for the system locale. A formatter for another locale therefore shows that locale's
+ * numbers with the application's words: install that locale's catalog to change them. The object
+ * never changes after construction: copies share one private object, and formatters may be
+ * copied to and used from any thread.
  *
  * Nothing fails visibly. Out-of-range enumeration values (the enumerations are int-based, so
- * any int is a valid value) are mapped to a documented default, and zero, negative, infinite and not-a-number values are formatted by the locale like any
- * other number.
+ * any int is a valid value) are mapped to a documented default, and zero, negative, infinite and
+ * not-a-number values are formatted by the locale like any other number, except that a NaN byte
+ * size gives an empty text (see formatByteSize()).
  */
 class TESSEL_EXPORT VFormat
 {
@@ -137,6 +141,8 @@ public:
      * descriptor (close-on-exec) that stays open for the life of the process.
      *
      * A @p precision above 1074 counts as 1074: a double has no non-zero decimal beyond.
+     * A NaN @p size is no size at all and gives an empty string (rather than "nan B"), so a
+     * failed computation shows as nothing instead of as a figure.
      */
     QString formatByteSize(double size, int precision = 1,
             BinaryUnitDialect dialect = DefaultDialect,

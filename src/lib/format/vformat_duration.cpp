@@ -61,67 +61,65 @@ QString VFormat::formatDuration(quint64 msecs, DurationFormatOptions options) co
     // At most about 5.1e12 hours, so the folded minutes cannot overflow.
     const quint64 folded = hours * 60 + minutes;
 
-    const QLatin1Char zero('0');
+    // Every field in the locale's digits, never grouped ("1000:00:00", not "1,000:00:00").
+    QLocale locale = d->locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const QString zero = locale.zeroDigit();
+    const auto field = [&](quint64 value, int width) {
+        QString digits = locale.toString(value);
+        for (int i = digits.size() / zero.size(); i < width; ++i)
+            digits.prepend(zero);
+        return digits;
+    };
+    // The texts write a "." before the milliseconds; the locale decides the separator (",").
+    const auto withMillis = [&](const char *source, QLatin1String millisPlaceholder) {
+        QString pattern = QCoreApplication::translate("VFormat", source);
+        pattern.replace(QLatin1Char('.') + millisPlaceholder,
+                locale.decimalPoint() + millisPlaceholder);
+        return pattern;
+    };
     const bool initial = options & InitialDuration;
     const bool fold = options & FoldHours;
     const bool hide = options & HideSeconds;
     const bool ms = options & ShowMilliseconds;
     if (initial && fold && ms) {
-        return QCoreApplication::translate("VFormat", "%1m%2.%3s")
-                .arg(folded, 1, 10, zero)
-                .arg(seconds, 2, 10, zero)
-                .arg(millis, 3, 10, zero);
+        return withMillis(QT_TRANSLATE_NOOP("VFormat", "%1m%2.%3s"), QLatin1String("%3"))
+                .arg(field(folded, 1), field(seconds, 2), field(millis, 3));
     }
     if (initial && fold) {
         return QCoreApplication::translate("VFormat", "%1m%2s")
-                .arg(folded, 1, 10, zero)
-                .arg(seconds, 2, 10, zero);
+                .arg(field(folded, 1), field(seconds, 2));
     }
     if (initial && hide) {
         return QCoreApplication::translate("VFormat", "%1h%2m")
-                .arg(hours, 1, 10, zero)
-                .arg(minutes, 2, 10, zero);
+                .arg(field(hours, 1), field(minutes, 2));
     }
     if (initial && ms) {
-        return QCoreApplication::translate("VFormat", "%1h%2m%3.%4s")
-                .arg(hours, 1, 10, zero)
-                .arg(minutes, 2, 10, zero)
-                .arg(seconds, 2, 10, zero)
-                .arg(millis, 3, 10, zero);
+        return withMillis(QT_TRANSLATE_NOOP("VFormat", "%1h%2m%3.%4s"), QLatin1String("%4"))
+                .arg(field(hours, 1), field(minutes, 2), field(seconds, 2), field(millis, 3));
     }
     if (initial) {
         return QCoreApplication::translate("VFormat", "%1h%2m%3s")
-                .arg(hours, 1, 10, zero)
-                .arg(minutes, 2, 10, zero)
-                .arg(seconds, 2, 10, zero);
+                .arg(field(hours, 1), field(minutes, 2), field(seconds, 2));
     }
     if (fold && ms) {
-        return QCoreApplication::translate("VFormat", "%1:%2.%3")
-                .arg(folded, 1, 10, zero)
-                .arg(seconds, 2, 10, zero)
-                .arg(millis, 3, 10, zero);
+        return withMillis(QT_TRANSLATE_NOOP("VFormat", "%1:%2.%3"), QLatin1String("%3"))
+                .arg(field(folded, 1), field(seconds, 2), field(millis, 3));
     }
     if (fold) {
         return QCoreApplication::translate("VFormat", "%1:%2")
-                .arg(folded, 1, 10, zero)
-                .arg(seconds, 2, 10, zero);
+                .arg(field(folded, 1), field(seconds, 2));
     }
     if (hide) {
         return QCoreApplication::translate("VFormat", "%1:%2")
-                .arg(hours, 1, 10, zero)
-                .arg(minutes, 2, 10, zero);
+                .arg(field(hours, 1), field(minutes, 2));
     }
     if (ms) {
-        return QCoreApplication::translate("VFormat", "%1:%2:%3.%4")
-                .arg(hours, 1, 10, zero)
-                .arg(minutes, 2, 10, zero)
-                .arg(seconds, 2, 10, zero)
-                .arg(millis, 3, 10, zero);
+        return withMillis(QT_TRANSLATE_NOOP("VFormat", "%1:%2:%3.%4"), QLatin1String("%4"))
+                .arg(field(hours, 1), field(minutes, 2), field(seconds, 2), field(millis, 3));
     }
     return QCoreApplication::translate("VFormat", "%1:%2:%3")
-            .arg(hours, 1, 10, zero)
-            .arg(minutes, 2, 10, zero)
-            .arg(seconds, 2, 10, zero);
+                .arg(field(hours, 1), field(minutes, 2), field(seconds, 2));
 }
 
 QString VFormat::formatDecimalDuration(quint64 msecs, int decimalPlaces) const

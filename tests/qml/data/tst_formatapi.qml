@@ -33,6 +33,13 @@ TestCase {
         compare(Format.formatByteSize(...data.args), data.expected)
     }
 
+    // NaN is no size: nothing is shown rather than "nan B", and the call is reported.
+    function test_byteSizeOfNaN() {
+        ignoreWarning("Format.formatByteSize: nan is not a size; formatting nothing")
+        compare(Format.formatByteSize(NaN), "")
+        compare(Format.formatByteSize(Infinity), "inf YiB")
+    }
+
     function test_value_data() {
         return [
             { tag: "unit", args: [1500, FormatTypes.Hertz], expected: "1.5 kHz" },

@@ -1,0 +1,44 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!-- Spanish texts of the dirwatch subsystem. -->
+<TS version="2.1" language="es" sourcelanguage="en">
+<context>
+    <name>VFileSystemType</name>
+    <message>
+        <source>NFS</source>
+        <translation>NFS</translation>
+    </message>
+    <message>
+        <source>SMB</source>
+        <translation>SMB</translation>
+    </message>
+    <message>
+        <source>FAT</source>
+        <translation>FAT</translation>
+    </message>
+    <message>
+        <source>RAMFS</source>
+        <translation>RAMFS</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Otro</translation>
+    </message>
+    <message>
+        <source>NTFS</source>
+        <translation>NTFS</translation>
+    </message>
+    <message>
+        <source>ExFAT</source>
+        <translation>ExFAT</translation>
+    </message>
+    <message>
+        <source>FUSE</source>
+        <translation>FUSE</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Desconocido</translation>
+    </message>
+</context>
+</TS>
