@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vtesselplugin.h"
 
+#include <VFormat>
+
 #include <QtQml/qqmlengine.h>
 
 #include <QtCore/qcoreapplication.h>

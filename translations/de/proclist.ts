@@ -5,6 +5,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>`lsof&apos; failed: %1</source>
+        <translation>»lsof« ist fehlgeschlagen: %1</translation>
+    </message>
+    <message>
         <source>Failed to execute `lsof&apos;. Error code %1</source>
         <translation>»lsof« konnte nicht ausgeführt werden. Fehlercode %1</translation>
     </message>

@@ -5,6 +5,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>`lsof&apos; failed: %1</source>
+        <translation>échec de « lsof » : %1</translation>
+    </message>
+    <message>
         <source>Failed to execute `lsof&apos;. Error code %1</source>
         <translation>Impossible d&apos;exécuter « lsof ». Code d&apos;erreur %1</translation>
     </message>

@@ -5,6 +5,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>`lsof&apos; failed: %1</source>
+        <translation>「lsof」が失敗しました: %1</translation>
+    </message>
+    <message>
         <source>Failed to execute `lsof&apos;. Error code %1</source>
         <translation>「lsof」を実行できませんでした。エラーコード %1</translation>
     </message>

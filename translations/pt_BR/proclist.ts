@@ -5,6 +5,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>`lsof&apos; failed: %1</source>
+        <translation>“lsof” falhou: %1</translation>
+    </message>
+    <message>
         <source>Failed to execute `lsof&apos;. Error code %1</source>
         <translation>Falha ao executar “lsof”. Código de erro %1</translation>
     </message>

@@ -5,6 +5,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>`lsof&apos; failed: %1</source>
+        <translation>ошибка «lsof»: %1</translation>
+    </message>
+    <message>
         <source>Failed to execute `lsof&apos;. Error code %1</source>
         <translation>Не удалось выполнить «lsof». Код ошибки %1</translation>
     </message>

@@ -1,0 +1,28 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!-- Simplified Chinese texts of the fileutils subsystem. -->
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>VAutoSaveFile</name>
+    <message>
+        <source>locked by another process</source>
+        <translation>已被另一个进程锁定</translation>
+    </message>
+    <message>
+        <source>locked by process %1 on %2</source>
+        <translation>已被 %2 上的进程 %1 锁定</translation>
+    </message>
+    <message>
+        <source>locked by process %1</source>
+        <translation>已被进程 %1 锁定</translation>
+    </message>
+    <message>
+        <source>cannot create the lock file: permission denied</source>
+        <translation>无法创建锁文件：权限被拒绝</translation>
+    </message>
+    <message>
+        <source>cannot create the lock file</source>
+        <translation>无法创建锁文件</translation>
+    </message>
+</context>
+</TS>
