@@ -14,7 +14,7 @@ CMAKE_ARGS ?=
 # Debian packages, by what needs them. Each target installs only its own list (and those it builds on).
 # Building the library, the QML plug-in and the tool, and running the tour (`make demo`).
 PACKAGES := cmake g++ make pkg-config \
-	qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools \
+	qt6-base-dev qt6-l10n-tools \
 	qt6-declarative-dev qt6-declarative-dev-tools \
 	lsof procps bash
 # Only what the tests add: the QML modules the QML tests import, the shells the shell tests compare.
