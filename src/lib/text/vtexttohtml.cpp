@@ -616,10 +616,12 @@ QStringView Scanner::readUrl(bool *badUrl)
     while (pos < length) {
         const QChar c = at(pos);
         const char16_t u = c.unicode();
-        const qsizetype units = urlOrSpaceAt(pos);
+        // Printable ASCII, most of any URL, without the call.
+        const bool ascii = u > 0x20 && u < 0x7F;
+        const qsizetype units = ascii ? 1 : urlOrSpaceAt(pos);
         if (units == 0)
             break;
-        const bool space = u == u' ' || (u < 0x20 ? c.isSpace() : (u >= 0x7F && c.isSpace()));
+        const bool space = !ascii && (u == u' ' || c.isSpace());
         if (enclosed ? c == closing : space)
             break;
         // "<" is never part of a URL: in HTML it would start a tag.
