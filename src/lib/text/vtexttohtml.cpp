@@ -247,34 +247,35 @@ inline quint8 charClass(QChar c)
     return cl;
 }
 
-// The second character of the prefixes that start with @p first.
-inline bool maySecondOfUrl(char16_t first, QChar second)
+// The second characters of the prefixes that start with an ASCII letter: at most two each, 0
+// for none. A table rather than a switch: the scan asks at the start of many words, and a jump
+// through a switch there is mispredicted about as often as it runs.
+struct UrlSecondTable
 {
-    const char16_t u = second.unicode();
-    switch (first) {
-    case u'h':
-        return u == u't';
-    case u'v':
-        return u == u'n';
-    case u'f':
-        return u == u'i' || u == u't';
-    case u's':
-        return u == u'f' || u == u'm';
-    case u'i':
-        return u == u'r';
-    case u'm':
-        return u == u'a';
-    case u'w':
-        return u == u'w';
-    case u'n':
-        return u == u'e';
-    case u't':
-        return u == u'e';
-    case u'x':
-        return u == u'm';
-    default:
-        return false;
+    char16_t second[128][2] = {};
+    constexpr UrlSecondTable()
+    {
+        second[u'h'][0] = u't';
+        second[u'v'][0] = u'n';
+        second[u'f'][0] = u'i';
+        second[u'f'][1] = u't';
+        second[u's'][0] = u'f';
+        second[u's'][1] = u'm';
+        second[u'i'][0] = u'r';
+        second[u'm'][0] = u'a';
+        second[u'w'][0] = u'w';
+        second[u'n'][0] = u'e';
+        second[u't'][0] = u'e';
+        second[u'x'][0] = u'm';
     }
+};
+constexpr UrlSecondTable urlSecond;
+
+// Whether a prefix starts with @p first (ASCII) followed by @p second.
+inline bool maySecondOfUrl(char16_t first, char16_t second)
+{
+    const char16_t *const s = urlSecond.second[first & 0x7F];
+    return second != 0 && (second == s[0] || second == s[1]);
 }
 
 struct Scanner
@@ -1134,6 +1135,31 @@ QString VTextToHTML::convertToHtml(
             cl |= KeyStart;
         table[c] = cl;
     }
+    // The plain loop below decides each ASCII character with one look-up by the kind of the
+    // character before it (its Word, PhonePrev and Space bits) instead of a chain of tests
+    // whose outcomes follow the text and so are mispredicted often: Continue, Break, or Check
+    // for the starts that also depend on the next character or on the scan's state.
+    enum Decision : quint8 { Continue, Break, Check };
+    auto kindOf = [](quint16 cl) {
+        return quint8(((cl & Word) ? 1 : 0) | ((cl & PhonePrev) ? 2 : 0) | ((cl & Space) ? 4 : 0));
+    };
+    quint8 kinds[128];
+    quint8 decide[8][128];
+    for (int c = 0; c < 128; ++c) {
+        const quint16 cl = table[c];
+        kinds[c] = kindOf(cl);
+        for (int k = 0; k < 8; ++k) {
+            const bool afterWord = k & 1;
+            const bool afterPhonePrev = k & 2;
+            const bool afterSpace = k & 4;
+            Decision d = Continue;
+            if ((cl & Stop) || ((cl & PhoneStart) && afterPhonePrev) || ((cl & Marker) && afterSpace))
+                d = Break;
+            else if ((cl & VisibleSpace) || ((cl & UrlStart) && !afterWord) || ((cl & KeyStart) && afterSpace))
+                d = Check;
+            decide[k][c] = d;
+        }
+    }
 
     // Emoticons are replaced right behind the scan, which marks for the pass the tags, links,
     // entities and plain text it need not read. The scan may still take back the local part of
@@ -1158,53 +1184,45 @@ QString VTextToHTML::convertToHtml(
         // only sees the characters that need a closer look.
         {
             qsizetype i = s.pos;
-            quint16 previous = PhonePrev | Space; // at the start of the text
+            quint8 previous = kindOf(PhonePrev | Space); // at the start of the text
             if (i > 0) {
                 const QChar before = plainText.at(i - 1);
-                previous = before.unicode() < 128 ? table[before.unicode()] : charClass(before);
+                previous = before.unicode() < 128 ? kinds[before.unicode()] : kindOf(charClass(before));
             }
             const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
-            constexpr quint16 contextual =
-                    Stop | UrlStart | PhoneStart | Marker | VisibleSpace | KeyStart;
             while (i < length) {
                 const char16_t c = data[i];
                 if (c < 128) {
-                    const quint16 cl = table[c];
-                    if (Q_UNLIKELY(cl & contextual)) {
-                        if (cl & Stop)
+                    const quint8 d = decide[previous][c];
+                    if (Q_UNLIKELY(d != Continue)) {
+                        if (d == Break)
                             break;
+                        const quint16 cl = table[c];
+                        const char16_t next = i + 1 < length ? data[i + 1] : u'\0';
                         // A single space inside a line stays a plain space.
                         if ((cl & VisibleSpace)
                                 && ((i == s.pos && s.atStartOfLine) || i + 1 == length
-                                        || data[i + 1] == u' ' || data[i + 1] == u'\n'))
+                                        || next == u' ' || next == u'\n'))
                             break;
-                        if ((cl & UrlStart) && !(previous & Word)
-                                && maySecondOfUrl(c, i + 1 < length ? QChar(data[i + 1]) : QChar()))
-                            break;
-                        if ((cl & PhoneStart) && (previous & PhonePrev))
-                            break;
-                        if ((cl & Marker) && (previous & Space))
+                        if ((cl & UrlStart) && !(previous & 1) && maySecondOfUrl(c, next))
                             break;
                         // Ends the run that the emoticon pass may skip; the scan goes on.
-                        if ((cl & KeyStart) && (previous & Space) && i > s.pos
-                                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
-                                        c, i + 1 < length ? data[i + 1] : u'\0'))
+                        if ((cl & KeyStart) && (previous & 4) && i > s.pos
+                                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next))
                             break;
                     }
-                    previous = cl;
+                    previous = kinds[c];
                     // After a word character, letters and digits start nothing. Only links
                     // give them start bits; without links the plain loop is faster.
-                    if (links && (cl & (Word | PhonePrev | Space)) == Word) {
+                    if (links && previous == 1) {
                         const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
-                        if (run > 0) {
-                            i += run;
-                            previous = table[data[i]];
-                        }
+                        i += run;
+                        // previous stays: the run ends on a letter or digit, a Word character.
                     }
                 } else {
-                    if (phoneNumbers && (previous & PhonePrev) && QChar::isDigit(c))
+                    if (phoneNumbers && (previous & 2) && QChar::isDigit(c))
                         break;
-                    previous = charClass(QChar(c));
+                    previous = kindOf(charClass(QChar(c)));
                 }
                 ++i;
             }
