@@ -221,6 +221,16 @@ void tst_VTextToHTML::limits_data()
     QTest::newRow("address at limit") << "ab@example.com" << 4096 << 14
                                       << "<a href=\"mailto:ab@example.com\">ab@example.com</a>";
     QTest::newRow("address over limit") << "abc@example.com" << 4096 << 14 << "abc@example.com";
+    // Every start inside the run reads to the same end; the first one within the limit links.
+    const QString run = QStringLiteral("http://x/(").repeated(20);
+    QTest::newRow("later start within the limit")
+            << run << 30 << 255
+            << run.first(170) + "<a href=\"" + run.sliced(170) + "\">" + run.sliced(170) + "</a>";
+    // The first read stops at the limit before the "["; the second start, still inside it,
+    // has seen the "#" that lets brackets in.
+    QTest::newRow("later start after a hash")
+            << "http://a/(http://b/#(http://c/([x] " << 25 << 255
+            << "http://a/(<a href=\"http://b/#(http://c/([x]\">http://b/#(http://c/([x]</a> ";
 }
 
 void tst_VTextToHTML::limits()

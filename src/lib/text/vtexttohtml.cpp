@@ -353,6 +353,13 @@ struct Scanner
     qsizetype stopFound = -1; // first character that ends any URL at or after stopFrom, or length
     qsizetype prefixLength = 0; // of the URL read last
     QStringView readUrl(bool *badUrl);
+    // [readFrom, readTo) is known to be read by a plain URL read without a stop: no space,
+    // "<", "[", "]", surrogate or '">' in it; lastHash is its last "#", or -1. A later start
+    // inside it resumes at readTo, so that a run of starts in one long URL (each too long, say)
+    // reads the run once instead of once per start.
+    qsizetype readFrom = -1;
+    qsizetype readTo = -1;
+    qsizetype lastHash = -1;
     QString urlBuffer; // the URL when whitespace inside it was dropped
     bool tryUrl(bool *badUrl);
     bool tryAddress();
@@ -614,6 +621,23 @@ QStringView Scanner::readUrl(bool *badUrl)
     QChar lastCopied;
     bool previousIsSpace = false;
     bool hasHash = false;
+    bool resumable = !enclosed; // nothing in the read that a later start would see otherwise
+    qsizetype hashAt = -1;
+    if (!enclosed && start > readFrom && start < readTo) {
+        if (readTo - start > maxUrlLen) {
+            // The read would stop at the limit inside the known stretch.
+            pos = start + maxUrlLen + 1;
+            return QStringView(text).sliced(start, pos - start);
+        }
+        pos = readTo;
+        copiedEnd = pos;
+        urlLength = readTo - start;
+        lastCopied = at(readTo - 1);
+        if (lastHash >= start) {
+            hasHash = true;
+            hashAt = lastHash;
+        }
+    }
     while (pos < length) {
         const QChar c = at(pos);
         const char16_t u = c.unicode();
@@ -622,6 +646,8 @@ QStringView Scanner::readUrl(bool *badUrl)
         const qsizetype units = ascii ? 1 : urlOrSpaceAt(pos);
         if (units == 0)
             break;
+        if (units > 1)
+            resumable = false;
         const bool space = !ascii && (u == u' ' || c.isSpace());
         if (enclosed ? c == closing : space)
             break;
@@ -640,8 +666,11 @@ QStringView Scanner::readUrl(bool *badUrl)
             ++pos;
             continue;
         }
-        if (!hasHash && (u == u'[' || u == u']'))
-            break;
+        if (u == u'[' || u == u']') {
+            if (!hasHash)
+                break;
+            resumable = false;
+        }
         if (u == u'>' && lastCopied == u'"') {
             *badUrl = true;
             return QStringView();
@@ -651,12 +680,19 @@ QStringView Scanner::readUrl(bool *badUrl)
         urlLength += units;
         lastCopied = c;
         previousIsSpace = false;
-        if (u == u'#')
+        if (u == u'#') {
             hasHash = true;
+            hashAt = pos;
+        }
         pos += units;
         copiedEnd = pos;
         if (urlLength > maxUrlLen)
             break;
+    }
+    if (resumable && contiguous) {
+        readFrom = start;
+        readTo = copiedEnd;
+        lastHash = hashAt;
     }
     // Whitespace after the last character copied is not part of the link: the text keeps it.
     pos = copiedEnd;
