@@ -255,7 +255,8 @@ int main(int argc, char **argv)
             sample.push_back(lines[k]);
         double seconds = 0;
         matchAll("conf", sample, sample.size(), &seconds);
-        printf("  %8zu paths: %.1f ns/path\n", sample.size(), seconds * 1e9 / double(sample.size()));
+        printf("  %8zu paths: %.1f ns/path\n", sample.size(),
+                seconds * 1e9 / double(sample.size()));
     }
 
     if (!allOk) {

@@ -18,8 +18,8 @@
 
 [[noreturn]] static void fail(const char *why, const QString &sep, const QString &text)
 {
-    fprintf(stderr, "perlSplit: %s (separator \"%s\", text \"%s\")\n", why, sep.toUtf8().constData(),
-            text.toUtf8().constData());
+    fprintf(stderr, "perlSplit: %s (separator \"%s\", text \"%s\")\n", why,
+            sep.toUtf8().constData(), text.toUtf8().constData());
     abort();
 }
 
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const int max = data[0] % 8;
     const size_t patternBytes = std::min<size_t>(data[1] % 17, size - 2);
-    const QString pattern = QString::fromUtf8(reinterpret_cast<const char *>(data + 2), qsizetype(patternBytes));
+    const QString pattern =
+            QString::fromUtf8(reinterpret_cast<const char *>(data + 2), qsizetype(patternBytes));
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 2 + patternBytes),
             qsizetype(size - 2 - patternBytes));
 
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QRegularExpression given(pattern,
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption
                     | QRegularExpression::DotMatchesEverythingOption);
-    check(VStringHandler::perlSplit(given, text, max), text.split(reference, Qt::SkipEmptyParts), max,
-            pattern, text);
+    check(VStringHandler::perlSplit(given, text, max), text.split(reference, Qt::SkipEmptyParts),
+            max, pattern, text);
     return 0;
 }

@@ -15,7 +15,8 @@
 
 [[noreturn]] static void fail(const char *why, int maxlen, const QString &text)
 {
-    fprintf(stderr, "squeeze: %s (limit %d, text \"%s\")\n", why, maxlen, text.toUtf8().constData());
+    fprintf(stderr, "squeeze: %s (limit %d, text \"%s\")\n", why, maxlen,
+            text.toUtf8().constData());
     abort();
 }
 
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Mostly limits near the text's length, sometimes any value at all.
     if (maxlen >= 0 && (maxlen & 0x40000000) == 0)
         maxlen %= 300;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 4), qsizetype(size - 4));
+    const QString text =
+            QString::fromUtf8(reinterpret_cast<const char *>(data + 4), qsizetype(size - 4));
     const QLatin1String dots("...");
     const bool cut = text.size() > maxlen;
 

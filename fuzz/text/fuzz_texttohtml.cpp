@@ -118,8 +118,8 @@ static void checkHtml(const QString &html)
             fail("unknown scheme", html);
         // A link must lead somewhere: more than a bare prefix.
         static const char *const bare[] = { "www", "ftp", "http://", "https://", "ftp://",
-            "ftps://", "sftp://", "fish://", "smb://", "vnc://", "irc://", "ircs://", "mailto:",
-            "file://", "news:", "tel:", "xmpp:" };
+            "ftps://", "sftp://", "fish://", "smb://", "vnc://", "irc://", "ircs://",
+            "mailto:", "file://", "news:", "tel:", "xmpp:" };
         for (const char *b : bare) {
             if (target.trimmed() == QLatin1String(b))
                 fail("link to nothing", html);

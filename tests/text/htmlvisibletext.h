@@ -27,7 +27,9 @@ inline QString mismatch(const QString &text, const QString &html)
                 ++i;
         }
         if (i >= n || text.at(i) != c)
-            return QStringLiteral("shows '%1' instead of '%2'").arg(c).arg(i < n ? text.at(i) : QChar(u'$'))
+            return QStringLiteral("shows '%1' instead of '%2'")
+                           .arg(c)
+                           .arg(i < n ? text.at(i) : QChar(u'$'))
                     + where(h);
         ++i;
         if (inLink)
@@ -75,9 +77,11 @@ inline QString mismatch(const QString &text, const QString &html)
                     return QStringLiteral("unopened link") + where(h);
                 inLink = false;
                 QString expected;
-                if (target.startsWith(QLatin1String("mailto:")) && !linkText.startsWith(QLatin1String("mailto:"))) {
+                if (target.startsWith(QLatin1String("mailto:"))
+                        && !linkText.startsWith(QLatin1String("mailto:"))) {
                     expected = QLatin1String("mailto:") + linkText;
-                } else if (target.startsWith(QLatin1String("tel:")) && !linkText.startsWith(QLatin1String("tel:"))) {
+                } else if (target.startsWith(QLatin1String("tel:"))
+                        && !linkText.startsWith(QLatin1String("tel:"))) {
                     expected = QLatin1String("tel:");
                     for (const QChar c : linkText) {
                         if (c.isDigit() || c == u'+')
@@ -91,7 +95,8 @@ inline QString mismatch(const QString &text, const QString &html)
                     expected = linkText;
                 }
                 if (target != expected)
-                    return QStringLiteral("link to \"%1\" shows \"%2\"").arg(target, linkText) + where(h);
+                    return QStringLiteral("link to \"%1\" shows \"%2\"").arg(target, linkText)
+                            + where(h);
             }
             // <b>, <i>, <u>, <s> and their ends show nothing.
             continue;

@@ -487,7 +487,8 @@ qsizetype Scanner::urlPrefixAt(qsizetype p) const
     if (p > 0) {
         const char16_t u = at(p - 1).unicode();
         qsizetype units;
-        if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u)) : letterOrNumberBefore(text, p, &units))
+        if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u))
+                    : letterOrNumberBefore(text, p, &units))
             return 0;
     }
     const qsizetype left = length - p;
@@ -701,13 +702,10 @@ QStringView Scanner::readUrl(bool *badUrl)
     return url;
 }
 
-namespace {
 // The bracket pairs whose closer stays at the end of a URL only while it closes an opener in
 // the URL: ASCII and the full-width forms of East Asian text.
 constexpr char16_t bracketPairs[][2] = {
-    { u'(', u')' },
-    { u'[', u']' },
-    { u'{', u'}' },
+    { u'(', u')' }, { u'[', u']' }, { u'{', u'}' },
     { u'\uFF08', u'\uFF09' }, // fullwidth parentheses
     { u'\u3010', u'\u3011' }, // black lenticular brackets
     { u'\u300E', u'\u300F' }, // white corner brackets
@@ -728,7 +726,6 @@ inline int bracketPair(char16_t u, bool closer)
     }
     return -1;
 }
-} // namespace
 
 bool Scanner::tryUrl(bool *badUrl)
 {
@@ -780,9 +777,9 @@ bool Scanner::tryUrl(bool *badUrl)
         const char16_t last = url.back().unicode();
         const bool punctuation = last < 128
                 ? (last == u'.' || last == u',' || last == u':' || last == u'!' || last == u'?'
-                          || last == u'>')
+                        || last == u'>')
                 : (last == u'\u3001' || last == u'\u3002' || last == u'\uFF0C' || last == u'\uFF0E'
-                          || last == u'\uFF1A' || last == u'\uFF01' || last == u'\uFF1F');
+                        || last == u'\uFF1A' || last == u'\uFF01' || last == u'\uFF1F');
         if (!punctuation) {
             const int pair = bracketPair(last, true);
             if (pair < 0)
@@ -1189,9 +1186,11 @@ QString VTextToHTML::convertToHtml(
             const bool afterPhonePrev = k & 2;
             const bool afterSpace = k & 4;
             Decision d = Continue;
-            if ((cl & Stop) || ((cl & PhoneStart) && afterPhonePrev) || ((cl & Marker) && afterSpace))
+            if ((cl & Stop) || ((cl & PhoneStart) && afterPhonePrev)
+                    || ((cl & Marker) && afterSpace))
                 d = Break;
-            else if ((cl & VisibleSpace) || ((cl & UrlStart) && !afterWord) || ((cl & KeyStart) && afterSpace))
+            else if ((cl & VisibleSpace) || ((cl & UrlStart) && !afterWord)
+                    || ((cl & KeyStart) && afterSpace))
                 d = Check;
             decide[k][c] = d;
         }
@@ -1223,7 +1222,8 @@ QString VTextToHTML::convertToHtml(
             quint8 previous = kindOf(PhonePrev | Space); // at the start of the text
             if (i > 0) {
                 const QChar before = plainText.at(i - 1);
-                previous = before.unicode() < 128 ? kinds[before.unicode()] : kindOf(charClass(before));
+                previous = before.unicode() < 128 ? kinds[before.unicode()]
+                                                  : kindOf(charClass(before));
             }
             const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
             while (i < length) {
