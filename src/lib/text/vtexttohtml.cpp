@@ -1168,19 +1168,19 @@ QString VTextToHTML::convertToHtml(
             cl |= KeyStart;
         table[c] = cl;
     }
-    // The plain loop below decides each ASCII character with one look-up by the kind of the
-    // character before it (its Word, PhonePrev and Space bits) instead of a chain of tests
-    // whose outcomes follow the text and so are mispredicted often: Continue, Break, or Check
-    // for the starts that also depend on the next character or on the scan's state.
+    // The plain loop below decides each ASCII character that may start something with one
+    // look-up by the kind of the character before it (its Word, PhonePrev and Space bits)
+    // instead of a chain of tests whose outcomes follow the text and so are mispredicted
+    // often: Continue, Break, or Check for the starts that also depend on the next character
+    // or on the scan's state.
     enum Decision : quint8 { Continue, Break, Check };
-    auto kindOf = [](quint16 cl) {
-        return quint8(((cl & Word) ? 1 : 0) | ((cl & PhonePrev) ? 2 : 0) | ((cl & Space) ? 4 : 0));
-    };
-    quint8 kinds[128];
+    // The kind is the three bits Word, PhonePrev, Space: 1 after a word character, 2 after one
+    // that may precede a phone number, 4 after whitespace.
+    static_assert(Word == 0x10 && PhonePrev == 0x20 && Space == 0x40);
+    auto kindOf = [](quint16 cl) { return quint8((cl >> 4) & 7); };
     quint8 decide[8][128];
     for (int c = 0; c < 128; ++c) {
         const quint16 cl = table[c];
-        kinds[c] = kindOf(cl);
         for (int k = 0; k < 8; ++k) {
             const bool afterWord = k & 1;
             const bool afterPhonePrev = k & 2;
@@ -1222,18 +1222,22 @@ QString VTextToHTML::convertToHtml(
             quint8 previous = kindOf(PhonePrev | Space); // at the start of the text
             if (i > 0) {
                 const QChar before = plainText.at(i - 1);
-                previous = before.unicode() < 128 ? kinds[before.unicode()]
-                                                  : kindOf(charClass(before));
+                previous = kindOf(
+                        before.unicode() < 128 ? table[before.unicode()] : charClass(before));
             }
             const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
+            constexpr quint16 contextual =
+                    Stop | UrlStart | PhoneStart | Marker | VisibleSpace | KeyStart;
             while (i < length) {
                 const char16_t c = data[i];
                 if (c < 128) {
-                    const quint8 d = decide[previous][c];
+                    // The context only for characters that may start something: the look-up
+                    // by the kind before would otherwise chain every character to the last.
+                    const quint16 cl = table[c];
+                    const quint8 d = (cl & contextual) ? decide[previous][c] : quint8(Continue);
                     if (Q_UNLIKELY(d != Continue)) {
                         if (d == Break)
                             break;
-                        const quint16 cl = table[c];
                         const char16_t next = i + 1 < length ? data[i + 1] : u'\0';
                         // A single space inside a line stays a plain space.
                         if ((cl & VisibleSpace)
@@ -1247,10 +1251,10 @@ QString VTextToHTML::convertToHtml(
                                 && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next))
                             break;
                     }
-                    previous = kinds[c];
+                    previous = kindOf(cl);
                     // After a word character, letters and digits start nothing. Only links
                     // give them start bits; without links the plain loop is faster.
-                    if (links && previous == 1) {
+                    if (links && (cl & (Word | PhonePrev | Space)) == Word) {
                         const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
                         i += run;
                         // previous stays: the run ends on a letter or digit, a Word character.
