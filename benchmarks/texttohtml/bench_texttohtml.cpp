@@ -128,8 +128,8 @@ int main()
             megabytes / ours, static_cast<long long>(outSize));
     printf("toHtmlEscaped + regex linkify: %.3f s, %.0f MB/s (%lld characters out)\n", qt,
             megabytes / qt, static_cast<long long>(qtSize));
-    printf("all features / (escaping + regex): %.2fx (target at least 0.6x): %s\n", qt / ours,
-            qt / ours >= 0.6 ? "met" : "MISSED");
+    printf("all features / (escaping + regex): %.2fx (at least 0.6x: %s; goal at least 1.0x: %s)\n",
+            qt / ours, qt / ours >= 0.6 ? "met" : "MISSED", qt / ours >= 1.0 ? "met" : "MISSED");
 
     // Where the time goes: each feature on its own.
     const struct

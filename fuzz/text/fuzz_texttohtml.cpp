@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Converts arbitrary text with arbitrary flags and limits, and checks that the HTML is safe:
 // only the tags the conversion makes, href as the only attribute, escaped values, known
-// schemes, balanced elements, and no markup or bare entity from the input.
+// schemes, balanced elements, and no markup or bare entity from the input; and that the HTML
+// shows the input, every link leading where its text says.
 
 #include <VTextToHTML>
 
+#include "../../tests/text/htmlvisibletext.h"
 #include "vtexttohtml_p.h"
 
 #include <QtCore/qlist.h>
@@ -116,8 +118,8 @@ static void checkHtml(const QString &html)
             fail("unknown scheme", html);
         // A link must lead somewhere: more than a bare prefix.
         static const char *const bare[] = { "www", "ftp", "http://", "https://", "ftp://",
-            "ftps://", "sftp://", "fish://", "smb://", "vnc://", "irc://", "ircs://", "mailto:",
-            "file://", "news:", "tel:", "xmpp:" };
+            "ftps://", "sftp://", "fish://", "smb://", "vnc://", "irc://", "ircs://",
+            "mailto:", "file://", "news:", "tel:", "xmpp:" };
         for (const char *b : bare) {
             if (target.trimmed() == QLatin1String(b))
                 fail("link to nothing", html);
@@ -141,6 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 3), size - 3);
     const QString html = VTextToHTML::convertToHtml(text, flags, maxUrlLen, maxAddressLen);
     checkHtml(html);
+    // Kept whitespace, emoticons and U+0000 change what is shown; nothing else may.
+    if (!(flags & (VTextToHTML::PreserveWhitespace | VTextToHTML::ReplaceEmoticons))
+            && !text.contains(QChar(0))) {
+        const QString mismatch = HtmlVisibleText::mismatch(text, html);
+        if (!mismatch.isEmpty()) {
+            fprintf(stderr, "%s\n", mismatch.toUtf8().constData());
+            fail("HTML does not show the input", html);
+        }
+    }
     // Without links, emphasis, whitespace and emoticons the result is plain escaping.
     if (flags == VTextToHTML::NoLinks
             || flags == (VTextToHTML::NoLinks | VTextToHTML::LinkPhoneNumbers)) {

@@ -43,6 +43,11 @@ void tst_TesselText::run_data()
     QTest::newRow("fuzzy paths, equal scores") << QStringList { "fuzzy", "ab" }
                                                << QByteArray("/x/yy/ab\n/x/ab\n") << 0
                                                << QByteArray("/x/ab\n/x/yy/ab\n");
+    // An empty line is a candidate like any other; only the last line feed ends no line.
+    QTest::newRow("fuzzy one empty line")
+            << QStringList { "fuzzy", "" } << QByteArray("\n") << 0 << QByteArray("\n");
+    QTest::newRow("fuzzy empty lines")
+            << QStringList { "fuzzy", "" } << QByteArray("\nx\n\n") << 0 << QByteArray("\nx\n\n");
     QTest::newRow("fuzzy no pattern")
             << QStringList { "fuzzy" } << QByteArray() << 2 << QByteArray();
     QTest::newRow("fuzzy missing file")

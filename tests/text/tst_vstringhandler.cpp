@@ -4,6 +4,8 @@
 #include <QtCore/qregularexpression.h>
 #include <QtTest/qtest.h>
 
+#include <climits>
+
 class tst_VStringHandler : public QObject
 {
     Q_OBJECT
@@ -80,6 +82,13 @@ void tst_VStringHandler::squeeze_data()
     QTest::newRow("right 3") << "r" << QStringLiteral("abcd") << 3 << QStringLiteral("...");
     QTest::newRow("left fits") << "l" << abc << 10 << abc;
     QTest::newRow("right empty") << "r" << QString() << 0 << QString();
+    // The smallest limit: "maxlen - 3" must not overflow (UBSan).
+    QTest::newRow("left INT_MIN") << "l" << QStringLiteral("ab") << INT_MIN
+                                  << QStringLiteral("...ab");
+    QTest::newRow("right INT_MIN")
+            << "r" << QStringLiteral("ab") << INT_MIN << QStringLiteral("ab...");
+    QTest::newRow("center INT_MIN")
+            << "c" << QStringLiteral("ab") << INT_MIN << QStringLiteral("ab");
     // Code units, not code points: a surrogate pair counts 2.
     QTest::newRow("right surrogates")
             << "r" << QStringLiteral("a\U0001F600bcdef") << 6 << QStringLiteral("a\U0001F600...");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <VTextToHTML>
 
+#include "htmlvisibletext.h"
 #include "vtexttohtml_p.h"
 
 #include <QtCore/qrandom.h>
@@ -19,6 +20,20 @@ private Q_SLOTS:
     void convert();
     void limits_data();
     void limits();
+    void addressOfAnyScript_data();
+    void addressOfAnyScript();
+    void urlOutsideTheBmp_data();
+    void urlOutsideTheBmp();
+    void trailingClosers_data();
+    void trailingClosers();
+    void lessThanEndsUrl_data();
+    void lessThanEndsUrl();
+    void whitespaceOutsideTheLink_data();
+    void whitespaceOutsideTheLink();
+    void peerSuiteRows_data();
+    void peerSuiteRows();
+    void visibleTextIsTheInput_data();
+    void visibleTextIsTheInput();
     void enclosedUrl_data();
     void enclosedUrl();
     void noLinkToNothing_data();
@@ -89,9 +104,9 @@ void tst_VTextToHTML::convert_data()
     QTest::newRow("url: ftp.") << "ftp.example.org" << none
                                << "<a href=\"ftp://ftp.example.org\">ftp.example.org</a>";
     QTest::newRow("url: inside a word") << "xhttp://example.com" << none << "xhttp://example.com";
-    QTest::newRow("url: escaped target") << "http://a/?b=1&c=<2>" << none
-                                         << "<a href=\"http://a/?b=1&amp;c=&lt;2\">"
-                                            "http://a/?b=1&amp;c=&lt;2</a>&gt;";
+    QTest::newRow("url: escaped target") << "http://a/?b=1&c=2>" << none
+                                         << "<a href=\"http://a/?b=1&amp;c=2\">"
+                                            "http://a/?b=1&amp;c=2</a>&gt;";
     QTest::newRow("url: quote in attribute") << "http://a/\"onclick=x" << none
                                              << "<a href=\"http://a/&quot;onclick=x\">"
                                                 "http://a/&quot;onclick=x</a>";
@@ -206,6 +221,16 @@ void tst_VTextToHTML::limits_data()
     QTest::newRow("address at limit") << "ab@example.com" << 4096 << 14
                                       << "<a href=\"mailto:ab@example.com\">ab@example.com</a>";
     QTest::newRow("address over limit") << "abc@example.com" << 4096 << 14 << "abc@example.com";
+    // Every start inside the run reads to the same end; the first one within the limit links.
+    const QString run = QStringLiteral("http://x/(").repeated(20);
+    QTest::newRow("later start within the limit")
+            << run << 30 << 255
+            << run.first(170) + "<a href=\"" + run.sliced(170) + "\">" + run.sliced(170) + "</a>";
+    // The first read stops at the limit before the "["; the second start, still inside it,
+    // has seen the "#" that lets brackets in.
+    QTest::newRow("later start after a hash")
+            << "http://a/(http://b/#(http://c/([x] " << 25 << 255
+            << "http://a/(<a href=\"http://b/#(http://c/([x]\">http://b/#(http://c/([x]</a> ";
 }
 
 void tst_VTextToHTML::limits()
@@ -215,6 +240,283 @@ void tst_VTextToHTML::limits()
     QFETCH(int, maxAddressLen);
     QFETCH(QString, expected);
     QCOMPARE(VTextToHTML::convertToHtml(text, {}, maxUrlLen, maxAddressLen), expected);
+}
+
+// "{hi}" and "{lo}" stand for a lone high and low surrogate.
+static QString withSurrogates(QString s)
+{
+    s.replace(QLatin1String("{hi}"), QString(QChar(0xD83D)));
+    return s.replace(QLatin1String("{lo}"), QString(QChar(0xDE00)));
+}
+
+static QString mailLink(const QString &address)
+{
+    return "<a href=\"mailto:" + address + "\">" + address + "</a>";
+}
+
+static QString urlLink(const QString &url)
+{
+    const QString scheme =
+            url.startsWith(QLatin1String("www.")) ? QStringLiteral("http://") : QString();
+    return "<a href=\"" + scheme + url + "\">" + url + "</a>";
+}
+
+static void addConvertColumns()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+}
+
+static void checkConversion()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    text = withSurrogates(text);
+    const QString html = VTextToHTML::convertToHtml(text);
+    QCOMPARE(html, withSurrogates(expected));
+    const QString mismatch = HtmlVisibleText::mismatch(text, html);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void tst_VTextToHTML::addressOfAnyScript_data()
+{
+    // Stopping at the first non-ASCII letter of the local part would send mail to another address.
+    addConvertColumns();
+    QTest::newRow("umlaut") << "write to müller@example.com"
+                            << "write to " + mailLink("müller@example.com");
+    QTest::newRow("tilde in both parts")
+            << "mañana@mañana.example.com" << mailLink("mañana@mañana.example.com");
+    QTest::newRow("dotted") << "jürgen.schmidt@example.com."
+                            << mailLink("jürgen.schmidt@example.com") + ".";
+    QTest::newRow("Han") << "用户@example.net" << mailLink("用户@example.net");
+    QTest::newRow("Cyrillic after a space") << "к ящик@example.org"
+                                            << "к " + mailLink("ящик@example.org");
+    QTest::newRow("letter outside the BMP") << "x 𝐀𝐁c@example.com"
+                                            << "x " + mailLink("𝐀𝐁c@example.com");
+    QTest::newRow("domain letter outside the BMP")
+            << "me@𝐀.example.com" << mailLink("me@𝐀.example.com");
+    // What is neither letter nor digit still ends either part.
+    QTest::newRow("emoji ends the local part") << "💖me@example.com"
+                                               << "💖" + mailLink("me@example.com");
+    QTest::newRow("dash ends the local part") << "a—bc@example.com"
+                                              << "a—" + mailLink("bc@example.com");
+    QTest::newRow("emoji ends the domain") << "me@example.com💖" << mailLink("me@example.com") + "💖";
+    QTest::newRow("lone surrogate ends the local part") << "a{lo}bc@example.com"
+                                                        << "a{lo}" + mailLink("bc@example.com");
+    QTest::newRow("lone surrogate ends the domain")
+            << "bc@example.com{hi}x" << mailLink("bc@example.com") + "{hi}x";
+    QTest::newRow("only a leading non-ASCII symbol") << "💖@example.com"
+                                                     << "💖@example.com";
+}
+
+void tst_VTextToHTML::addressOfAnyScript()
+{
+    checkConversion();
+}
+
+void tst_VTextToHTML::urlOutsideTheBmp_data()
+{
+    // Code points outside the BMP come as surrogate pairs, neither half printable on its own.
+    addConvertColumns();
+    QTest::newRow("emoji in the path")
+            << "http://example.com/💖a b" << urlLink("http://example.com/💖a") + " b";
+    QTest::newRow("emoji in the host")
+            << "http://x🍄.example.com/" << urlLink("http://x🍄.example.com/");
+    QTest::newRow("emoji last") << "see www.example.org/💖."
+                                << "see " + urlLink("www.example.org/💖") + ".";
+    QTest::newRow("enclosed") << "<http://example.com/💖 x>"
+                              << "&lt;<a href=\"http://example.com/💖x\">"
+                                 "http://example.com/💖x</a>&gt;";
+    QTest::newRow("lone high surrogate ends it")
+            << "http://example.com/a{hi}b" << urlLink("http://example.com/a") + "{hi}b";
+    QTest::newRow("lone low surrogate ends it")
+            << "http://example.com/a{lo}b" << urlLink("http://example.com/a") + "{lo}b";
+    QTest::newRow("after a letter outside the BMP") << "𝐀http://example.com"
+                                                    << "𝐀http://example.com";
+    QTest::newRow("after an emoji") << "💖http://example.com"
+                                    << "💖" + urlLink("http://example.com");
+}
+
+void tst_VTextToHTML::urlOutsideTheBmp()
+{
+    checkConversion();
+}
+
+void tst_VTextToHTML::trailingClosers_data()
+{
+    // A closer at the end stays only while it closes an opener inside the URL.
+    addConvertColumns();
+    QTest::newRow("one of three kept") << "www.example.com/Markup+(business)))"
+                                       << urlLink("www.example.com/Markup+(business)") + "))";
+    QTest::newRow("around and inside") << "((http://example.com/()))"
+                                       << "((" + urlLink("http://example.com/()") + "))";
+    QTest::newRow("braces") << "see http://example.org/wiki/Sprite_{computer_graphics}}"
+                            << "see "
+                    + urlLink("http://example.org/wiki/Sprite_{computer_graphics}") + "}";
+    QTest::newRow("full-width punctuation")
+            << "見て http://example.com/x。、，．：！？"
+            << "見て " + urlLink("http://example.com/x") + "。、，．：！？";
+    QTest::newRow("closer after more text") << "(http://example.com/a_(b)c)"
+                                            << "(" + urlLink("http://example.com/a_(b)c") + ")";
+    QTest::newRow("square after a hash") << "[x http://example.com/#x[1]]"
+                                         << "[x " + urlLink("http://example.com/#x[1]") + "]";
+    QTest::newRow("closer, then full stop") << "(http://example.com/a)."
+                                            << "(" + urlLink("http://example.com/a") + ").";
+    QTest::newRow("full stop, then closer") << "(http://example.com/a.)"
+                                            << "(" + urlLink("http://example.com/a") + ".)";
+    QTest::newRow("other kind does not balance")
+            << "http://example.com/(a}" << urlLink("http://example.com/(a") + "}";
+    QTest::newRow("long run") << "http://example.com/(" + QString(3000, u')')
+                              << urlLink("http://example.com/()") + QString(2999, u')');
+    const char16_t pairs[][2] = { { u'\uFF08', u'\uFF09' }, { u'\u3010', u'\u3011' },
+        { u'\u300E', u'\u300F' }, { u'\u300C', u'\u300D' }, { u'\u300A', u'\u300B' },
+        { u'\u3008', u'\u3009' } };
+    for (const auto &pair : pairs) {
+        const QString open { QChar(pair[0]) };
+        const QString close { QChar(pair[1]) };
+        QTest::addRow("around %s", qPrintable(open + close)) << open + "http://example.com/x"
+                        + close + "。" << open + urlLink("http://example.com/x") + close + "。";
+        QTest::addRow("inside %s", qPrintable(open + close)) << "http://example.com/" + open + "x"
+                        + close << urlLink("http://example.com/" + open + "x" + close);
+    }
+}
+
+void tst_VTextToHTML::trailingClosers()
+{
+    checkConversion();
+}
+
+void tst_VTextToHTML::lessThanEndsUrl_data()
+{
+    addConvertColumns();
+    QTest::newRow("bare") << "www.example.org/he<lp" << urlLink("www.example.org/he") + "&lt;lp";
+    QTest::newRow("tag after a URL")
+            << "http://example.com/a<b>" << urlLink("http://example.com/a") + "&lt;b&gt;";
+    QTest::newRow("in quotes") << "\"http://example.com/a <b\""
+                               << "&quot;" + urlLink("http://example.com/a") + " &lt;b&quot;";
+    // No space taken into the link, whose target would end in one.
+    QTest::newRow("in angle brackets after a space")
+            << "<mailto: _; <x>"
+            << "&lt;<a href=\"mailto:_;\">mailto:_;</a> &lt;x&gt;";
+    QTest::newRow("enclosed by > and <") << ">http://example.com/a<"
+                                         << "&gt;" + urlLink("http://example.com/a") + "&lt;";
+}
+
+void tst_VTextToHTML::lessThanEndsUrl()
+{
+    checkConversion();
+}
+
+void tst_VTextToHTML::whitespaceOutsideTheLink_data()
+{
+    // An enclosed URL reads over whitespace; what it reads after its last character stays text.
+    addConvertColumns();
+    QTest::newRow("space before a bracket")
+            << "\"www.example.org ]-\" and more"
+            << "&quot;" + urlLink("www.example.org") + " ]-&quot; and more";
+    QTest::newRow("trimmed full stop") << "<http://example.com/a . >"
+                                       << "&lt;" + urlLink("http://example.com/a") + " . &gt;";
+    QTest::newRow("line break before the closing")
+            << "[http://example.com/a\n]"
+            << "[" + urlLink("http://example.com/a") + "<br />\n]";
+    QTest::newRow("trimmed closer") << "<http://example.com/a ) >"
+                                    << "&lt;" + urlLink("http://example.com/a") + " ) &gt;";
+    QTest::newRow("trimmed after a skipped line break")
+            << "<http://example.com/a\n.\n>"
+            << "&lt;" + urlLink("http://example.com/a") + "<br />\n.<br />\n&gt;";
+    QTest::newRow("inner whitespace still dropped")
+            << "<http://example.com/a b >"
+            << "&lt;<a href=\"http://example.com/ab\">http://example.com/ab</a> &gt;";
+}
+
+void tst_VTextToHTML::whitespaceOutsideTheLink()
+{
+    checkConversion();
+}
+
+void tst_VTextToHTML::peerSuiteRows_data()
+{
+    // Cases other linkifiers' suites check, where the conventions agree.
+    addConvertColumns();
+    QTest::newRow("www with full stop") << "Visit www.example.com/help."
+                                        << "Visit " + urlLink("www.example.com/help") + ".";
+    QTest::newRow("path with parentheses")
+            << "(Visit https://example.com/search?q=Markup+(business))"
+            << "(Visit " + urlLink("https://example.com/search?q=Markup+(business)") + ")";
+    QTest::newRow("wiki parentheses")
+            << "http://example.org/wiki/Sprite_(computer_graphics)"
+            << urlLink("http://example.org/wiki/Sprite_(computer_graphics)");
+    QTest::newRow("query with ampersand")
+            << "www.example.com/search?q=x&hl=en"
+            << "<a "
+               "href=\"http://www.example.com/search?q=x&amp;hl=en\">www.example.com/"
+               "search?q=x&amp;hl=en</a>";
+    QTest::newRow("less than") << "www.example.com/he<lp"
+                               << urlLink("www.example.com/he") + "&lt;lp";
+    QTest::newRow("trailing punctuation") << "Visit www.example.com/a.b?!"
+                                          << "Visit " + urlLink("www.example.com/a.b") + "?!";
+    QTest::newRow("mail with dots and dashes")
+            << "a.b-c_d@a.example.com" << mailLink("a.b-c_d@a.example.com");
+    QTest::newRow("mail with plus")
+            << "hello+xyz@mail.example.com" << mailLink("hello+xyz@mail.example.com");
+    QTest::newRow("mail, full stop after")
+            << "foo@bar.example.net." << mailLink("foo@bar.example.net") + ".";
+    QTest::newRow("mail in parentheses") << "(me@example.org)"
+                                         << "(" + mailLink("me@example.org") + ")";
+    QTest::newRow("mail, accented") << "josé@example.com" << mailLink("josé@example.com");
+    QTest::newRow("mail, German") << "Grüße an jürgen@example.com!"
+                                  << "Grüße an " + mailLink("jürgen@example.com") + "!";
+    QTest::newRow("emoji path") << "http://example.com/😀 ok"
+                                << urlLink("http://example.com/😀") + " ok";
+    QTest::newRow("full-width parentheses") << "（http://example.com/）"
+                                            << "（" + urlLink("http://example.com/") + "）";
+    QTest::newRow("corner brackets") << "「http://example.com/a」"
+                                     << "「" + urlLink("http://example.com/a") + "」";
+    QTest::newRow("two URLs") << "http://example.com/a http://example.org/b"
+                              << urlLink("http://example.com/a") + " "
+                    + urlLink("http://example.org/b");
+}
+
+void tst_VTextToHTML::peerSuiteRows()
+{
+    checkConversion();
+}
+
+void tst_VTextToHTML::visibleTextIsTheInput_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<Options>("flags");
+    QTest::newRow("links") << 30u << Options();
+    QTest::newRow("markup and phone numbers")
+            << 31u << Options(VTextToHTML::HighlightMarkup | VTextToHTML::LinkPhoneNumbers);
+}
+
+void tst_VTextToHTML::visibleTextIsTheInput()
+{
+    // Random texts heavy with URLs after the characters that open the enclosed form and after
+    // brackets of both widths, with addresses, markup and text of other scripts around them.
+    QFETCH(quint32, seed);
+    QFETCH(Options, flags);
+    static const char *const pieces[] = { "http://", "https://", "www.", "ftp.",
+        "mailto:", "example.com", "example.org/", "/a", "/b_(c)", "?q=1&r=2", "#x", "x", "word",
+        "ü", "ñ", "用", "𝐀", "💖", "🍄", "@", "@example.net", "me", ".", ",", ":", "!", "?", ";", "-",
+        "_", "*", "/", "+49 30 1234567", "0", "&", "<", ">", "\"", "[", "]", "(", ")", "{", "}",
+        "（", "）", "【", "】", "『", "』", "「", "」", "《", "》", "〈", "〉", " ", " ", "  ",
+        "\n", "\t", "\r" };
+    QRandomGenerator rng(seed);
+    constexpr int inputs = 12000;
+    for (int n = 0; n < inputs; ++n) {
+        QString text;
+        const int count = rng.bounded(1, 30);
+        for (int k = 0; k < count; ++k)
+            text += QString::fromUtf8(pieces[rng.bounded(int(std::size(pieces)))]);
+        const QString html = VTextToHTML::convertToHtml(text, flags);
+        const QString mismatch = HtmlVisibleText::mismatch(text, html);
+        if (!mismatch.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("input %1 \"%2\" gives \"%3\": %4")
+                                     .arg(n)
+                                     .arg(text, html, mismatch)));
+    }
 }
 
 void tst_VTextToHTML::enclosedUrl_data()

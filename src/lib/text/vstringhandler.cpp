@@ -30,7 +30,8 @@ QString VStringHandler::lsqueeze(const QString &str, int maxlen)
 {
     if (str.size() <= maxlen)
         return str;
-    const int part = maxlen - 3;
+    // In 64 bits: a limit near INT_MIN must not overflow.
+    const qsizetype part = qsizetype(maxlen) - 3;
     return QStringLiteral("...") + (part < 0 ? str : str.right(part));
 }
 
@@ -46,7 +47,7 @@ QString VStringHandler::rsqueeze(const QString &str, int maxlen)
 {
     if (str.size() <= maxlen)
         return str;
-    const int part = maxlen - 3;
+    const qsizetype part = qsizetype(maxlen) - 3;
     return (part < 0 ? str : str.left(part)) + QStringLiteral("...");
 }
 

@@ -86,6 +86,31 @@ inline bool isAddressSpecial(char16_t u)
     }
 }
 
+// Whether the code point ending right before @p i in @p t (a surrogate pair counts as one) is a
+// letter or digit of any script; *units gets its length in code units.
+inline bool letterOrNumberBefore(const QString &t, qsizetype i, qsizetype *units)
+{
+    const QChar c = t.at(i - 1);
+    if (c.isLowSurrogate() && i >= 2 && t.at(i - 2).isHighSurrogate()) {
+        *units = 2;
+        return QChar::isLetterOrNumber(QChar::surrogateToUcs4(t.at(i - 2), c));
+    }
+    *units = 1;
+    return c.isLetterOrNumber();
+}
+
+// The same for the code point starting at @p i.
+inline bool letterOrNumberAt(const QString &t, qsizetype i, qsizetype *units)
+{
+    const QChar c = t.at(i);
+    if (c.isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+        *units = 2;
+        return QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, t.at(i + 1)));
+    }
+    *units = 1;
+    return c.isLetterOrNumber();
+}
+
 // The output, written through a raw pointer: QString::append costs more than the copy itself
 // for the many short pieces (entities, single characters) the scanner writes.
 class HtmlBuffer
@@ -222,34 +247,35 @@ inline quint8 charClass(QChar c)
     return cl;
 }
 
-// The second character of the prefixes that start with @p first.
-inline bool maySecondOfUrl(char16_t first, QChar second)
+// The second characters of the prefixes that start with an ASCII letter: at most two each, 0
+// for none. A table rather than a switch: the scan asks at the start of many words, and a jump
+// through a switch there is mispredicted about as often as it runs.
+struct UrlSecondTable
 {
-    const char16_t u = second.unicode();
-    switch (first) {
-    case u'h':
-        return u == u't';
-    case u'v':
-        return u == u'n';
-    case u'f':
-        return u == u'i' || u == u't';
-    case u's':
-        return u == u'f' || u == u'm';
-    case u'i':
-        return u == u'r';
-    case u'm':
-        return u == u'a';
-    case u'w':
-        return u == u'w';
-    case u'n':
-        return u == u'e';
-    case u't':
-        return u == u'e';
-    case u'x':
-        return u == u'm';
-    default:
-        return false;
+    char16_t second[128][2] = {};
+    constexpr UrlSecondTable()
+    {
+        second[u'h'][0] = u't';
+        second[u'v'][0] = u'n';
+        second[u'f'][0] = u'i';
+        second[u'f'][1] = u't';
+        second[u's'][0] = u'f';
+        second[u's'][1] = u'm';
+        second[u'i'][0] = u'r';
+        second[u'm'][0] = u'a';
+        second[u'w'][0] = u'w';
+        second[u'n'][0] = u'e';
+        second[u't'][0] = u'e';
+        second[u'x'][0] = u'm';
     }
+};
+constexpr UrlSecondTable urlSecond;
+
+// Whether a prefix starts with @p first (ASCII) followed by @p second.
+inline bool maySecondOfUrl(char16_t first, char16_t second)
+{
+    const char16_t *const s = urlSecond.second[first & 0x7F];
+    return second != 0 && (second == s[0] || second == s[1]);
 }
 
 struct Scanner
@@ -315,6 +341,7 @@ struct Scanner
     // limit by a read from @p from. Without it the read would run to the next stop, dropping
     // the whitespace of all the text on the way.
     bool closingFollows(qsizetype from, QChar closing);
+    qsizetype urlOrSpaceAt(qsizetype i) const;
     struct ClosingCache
     {
         char16_t closing = 0;
@@ -325,7 +352,14 @@ struct Scanner
     qsizetype stopFrom = -1;
     qsizetype stopFound = -1; // first character that ends any URL at or after stopFrom, or length
     qsizetype prefixLength = 0; // of the URL read last
-    QStringView readUrl(bool *badUrl, bool *hasParen);
+    QStringView readUrl(bool *badUrl);
+    // [readFrom, readTo) is known to be read by a plain URL read without a stop: no space,
+    // "<", "[", "]", surrogate or '">' in it; lastHash is its last "#", or -1. A later start
+    // inside it resumes at readTo, so that a run of starts in one long URL (each too long, say)
+    // reads the run once instead of once per start.
+    qsizetype readFrom = -1;
+    qsizetype readTo = -1;
+    qsizetype lastHash = -1;
     QString urlBuffer; // the URL when whitespace inside it was dropped
     bool tryUrl(bool *badUrl);
     bool tryAddress();
@@ -451,9 +485,10 @@ qsizetype Scanner::urlPrefixAt(qsizetype p) const
     if (!mayStartUrl(at(p).unicode()))
         return 0;
     if (p > 0) {
-        const QChar before = at(p - 1);
-        const char16_t u = before.unicode();
-        if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u)) : before.isLetterOrNumber())
+        const char16_t u = at(p - 1).unicode();
+        qsizetype units;
+        if (u < 128 ? (isAsciiAlnum(u) || isAddressSpecial(u))
+                    : letterOrNumberBefore(text, p, &units))
             return 0;
     }
     const qsizetype left = length - p;
@@ -499,13 +534,22 @@ qsizetype Scanner::urlPrefixAt(qsizetype p) const
     }
 }
 
-// Whitespace, or a character a URL can hold.
-static inline bool isUrlOrSpace(QChar c)
+// The number of code units of the character at @p i when it is whitespace or a character a URL
+// can hold, else 0. Code points outside the BMP are tested whole: their surrogates are not
+// printable on their own.
+qsizetype Scanner::urlOrSpaceAt(qsizetype i) const
 {
+    const QChar c = at(i);
     const char16_t u = c.unicode();
     if (u >= 0x20 && u < 0x7F)
-        return true;
-    return c.isSpace() || (u >= 0x20 && c.isPrint());
+        return 1;
+    if (c.isHighSurrogate()) {
+        if (i + 1 < length && at(i + 1).isLowSurrogate()
+                && QChar::isPrint(QChar::surrogateToUcs4(c, at(i + 1))))
+            return 2;
+        return 0;
+    }
+    return (c.isSpace() || (u >= 0x20 && c.isPrint())) ? 1 : 0;
 }
 
 bool Scanner::closingFollows(qsizetype from, QChar closing)
@@ -515,11 +559,13 @@ bool Scanner::closingFollows(qsizetype from, QChar closing)
     if (stopFrom < 0 || from < stopFrom || (stopFound < from)) {
         stopFrom = from;
         stopFound = length;
-        for (qsizetype k = from; k < length; ++k) {
-            if (!isUrlOrSpace(at(k))) {
+        for (qsizetype k = from; k < length;) {
+            const qsizetype units = urlOrSpaceAt(k);
+            if (units == 0) {
                 stopFound = k;
                 break;
             }
+            k += units;
         }
     }
     ClosingCache *cache = nullptr;
@@ -538,7 +584,7 @@ bool Scanner::closingFollows(qsizetype from, QChar closing)
     return cache->found >= 0 && cache->found < stopFound && cache->found - from <= maxUrlLen;
 }
 
-QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
+QStringView Scanner::readUrl(bool *badUrl)
 {
     QString &url = urlBuffer;
     url.clear();
@@ -572,19 +618,44 @@ QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
     const qsizetype start = pos;
     bool contiguous = true;
     qsizetype urlLength = 0;
+    qsizetype copiedEnd = pos; // after the last character copied
     QChar lastCopied;
     bool previousIsSpace = false;
     bool hasHash = false;
+    bool resumable = !enclosed; // nothing in the read that a later start would see otherwise
+    qsizetype hashAt = -1;
+    if (!enclosed && start > readFrom && start < readTo) {
+        if (readTo - start > maxUrlLen) {
+            // The read would stop at the limit inside the known stretch.
+            pos = start + maxUrlLen + 1;
+            return QStringView(text).sliced(start, pos - start);
+        }
+        pos = readTo;
+        copiedEnd = pos;
+        urlLength = readTo - start;
+        lastCopied = at(readTo - 1);
+        if (lastHash >= start) {
+            hasHash = true;
+            hashAt = lastHash;
+        }
+    }
     while (pos < length) {
         const QChar c = at(pos);
         const char16_t u = c.unicode();
-        const bool space = u == u' ' || (u < 0x20 ? c.isSpace() : (u >= 0x7F && c.isSpace()));
-        if (!space && !isUrlOrSpace(c))
+        // Printable ASCII, most of any URL, without the call.
+        const bool ascii = u > 0x20 && u < 0x7F;
+        const qsizetype units = ascii ? 1 : urlOrSpaceAt(pos);
+        if (units == 0)
             break;
+        if (units > 1)
+            resumable = false;
+        const bool space = !ascii && (u == u' ' || c.isSpace());
         if (enclosed ? c == closing : space)
             break;
-        if (!previousIsSpace && (u == u'<' || (u == u' ' && pos + 1 < length))
-                && atUrlStart(pos + 1))
+        // "<" is never part of a URL: in HTML it would start a tag.
+        if (u == u'<')
+            break;
+        if (!previousIsSpace && u == u' ' && pos + 1 < length && atUrlStart(pos + 1))
             break;
         if (space) {
             // Only enclosed URLs get here; their line breaks and spaces are dropped.
@@ -596,39 +667,70 @@ QStringView Scanner::readUrl(bool *badUrl, bool *hasParen)
             ++pos;
             continue;
         }
-        if (!hasHash && (u == u'[' || u == u']'))
-            break;
-        if (u == u'<' && previousIsSpace) {
-            url += u' ';
-            break;
+        if (u == u'[' || u == u']') {
+            if (!hasHash)
+                break;
+            resumable = false;
         }
         if (u == u'>' && lastCopied == u'"') {
             *badUrl = true;
             return QStringView();
         }
         if (!contiguous)
-            url += c;
-        ++urlLength;
+            url += QStringView(text).sliced(pos, units);
+        urlLength += units;
         lastCopied = c;
         previousIsSpace = false;
-        if (u == u'#')
+        if (u == u'#') {
             hasHash = true;
-        else if (u == u'(')
-            *hasParen = true;
-        ++pos;
+            hashAt = pos;
+        }
+        pos += units;
+        copiedEnd = pos;
         if (urlLength > maxUrlLen)
             break;
     }
+    if (resumable && contiguous) {
+        readFrom = start;
+        readTo = copiedEnd;
+        lastHash = hashAt;
+    }
+    // Whitespace after the last character copied is not part of the link: the text keeps it.
+    pos = copiedEnd;
     if (contiguous)
         return QStringView(text).sliced(start, pos - start);
     return url;
 }
 
+// The bracket pairs whose closer stays at the end of a URL only while it closes an opener in
+// the URL: ASCII and the full-width forms of East Asian text.
+constexpr char16_t bracketPairs[][2] = {
+    { u'(', u')' }, { u'[', u']' }, { u'{', u'}' },
+    { u'\uFF08', u'\uFF09' }, // fullwidth parentheses
+    { u'\u3010', u'\u3011' }, // black lenticular brackets
+    { u'\u300E', u'\u300F' }, // white corner brackets
+    { u'\u300C', u'\u300D' }, // corner brackets
+    { u'\u300A', u'\u300B' }, // double angle brackets
+    { u'\u3008', u'\u3009' }, // angle brackets
+};
+constexpr int bracketPairCount = int(std::size(bracketPairs));
+
+// The index of the pair @p u opens (or closes, with @p closer), or -1.
+inline int bracketPair(char16_t u, bool closer)
+{
+    if (u < 0x3008 && u != u'(' && u != u')' && u != u'[' && u != u']' && u != u'{' && u != u'}')
+        return -1;
+    for (int i = 0; i < bracketPairCount; ++i) {
+        if (bracketPairs[i][closer ? 1 : 0] == u)
+            return i;
+    }
+    return -1;
+}
+
 bool Scanner::tryUrl(bool *badUrl)
 {
     const qsizetype start = pos;
-    bool hasParen = false; // whether the URL read contains "("
-    QStringView url = readUrl(badUrl, &hasParen);
+    QStringView url = readUrl(badUrl);
     if (*badUrl)
         return false;
 
@@ -664,32 +766,50 @@ bool Scanner::tryUrl(bool *badUrl)
         return false;
     }
 
-    // Trailing punctuation belongs to the sentence, and ")" to it unless the URL opened one.
+    // Trailing punctuation belongs to the sentence, and a closing bracket to it unless it closes
+    // one the URL opened: "(see http://example.org/a_(b))" links ".../a_(b)". Counted once, so
+    // that a long run of closers costs no more than the URL. The full-width closers come with
+    // the full-width punctuation of the same texts, which is trimmed as the ASCII set is.
     qsizetype trimmed = 0;
-    auto trimPunctuation = [&](bool withParen) {
-        while (url.size() > 1) {
-            const QChar last = url.back();
-            const bool trim = last == u'.' || last == u',' || last == u':' || last == u'!'
-                    || last == u'?' || last == u'>' || (withParen && last == u')');
-            if (!trim)
+    int balance[bracketPairCount]; // closers minus openers
+    bool counted = false;
+    while (url.size() > 1) {
+        const char16_t last = url.back().unicode();
+        const bool punctuation = last < 128
+                ? (last == u'.' || last == u',' || last == u':' || last == u'!' || last == u'?'
+                        || last == u'>')
+                : (last == u'\u3001' || last == u'\u3002' || last == u'\uFF0C' || last == u'\uFF0E'
+                        || last == u'\uFF1A' || last == u'\uFF01' || last == u'\uFF1F');
+        if (!punctuation) {
+            const int pair = bracketPair(last, true);
+            if (pair < 0)
                 break;
-            url.chop(1);
-            ++trimmed;
+            if (!counted) {
+                std::fill(std::begin(balance), std::end(balance), 0);
+                for (const QChar c : url) {
+                    if (const int open = bracketPair(c.unicode(), false); open >= 0)
+                        --balance[open];
+                    else if (const int close = bracketPair(c.unicode(), true); close >= 0)
+                        ++balance[close];
+                }
+                counted = true;
+            }
+            if (balance[pair] <= 0)
+                break;
+            --balance[pair];
         }
-    };
-    trimPunctuation(!hasParen);
-    if (hasParen && url.endsWith(QLatin1String("))"))) {
         url.chop(1);
         ++trimmed;
-        trimPunctuation(false);
     }
-    // Give the trimmed characters back to the input; skipped whitespace between them and the
-    // last character kept goes back too, since it was not part of the link.
+    // Give the trimmed characters back to the input, and the whitespace skipped between them
+    // and the last character kept: none of it is in the link.
     while (trimmed > 0) {
         --pos;
         if (!at(pos).isSpace())
             --trimmed;
     }
+    while (pos > start && at(pos - 1).isSpace())
+        --pos;
 
     // Nothing left after the prefix ("www.", "http://?"): no link to nowhere.
     if (url.sliced(std::min(prefixLength, url.size())).trimmed().isEmpty()) {
@@ -711,18 +831,28 @@ bool Scanner::tryUrl(bool *badUrl)
 bool Scanner::tryAddress()
 {
     // The local part was already written character by character; find where it begins.
+    // Letters and digits of any script count, as in the domain: stopping at the first non-ASCII
+    // letter would link, and send mail to, the tail of the address only.
     qsizetype start = pos;
     while (start > 0) {
         const char16_t u = at(start - 1).unicode();
         if (u == u'@')
             return false;
-        if (u >= 128 || !(isAsciiAlnum(u) || isAddressSpecial(u)))
+        if (u < 128) {
+            if (!(isAsciiAlnum(u) || isAddressSpecial(u)))
+                break;
+            --start;
+            continue;
+        }
+        qsizetype units;
+        if (!letterOrNumberBefore(text, start, &units))
             break;
-        --start;
+        start -= units;
     }
-    // Characters that went into a link or emphasis before cannot be taken back out of it.
+    // Characters that went into a link or emphasis before cannot be taken back out of it. An
+    // item ends on a whole code point, so the clamp never splits a surrogate pair.
     start = std::max(start, itemEndInput);
-    while (start < pos && !at(start).isLetterOrNumber())
+    while (start < pos && at(start).unicode() < 128 && !isAsciiAlnum(at(start).unicode()))
         ++start;
     if (start == pos)
         return false;
@@ -733,13 +863,18 @@ bool Scanner::tryAddress()
         const QChar c = at(end);
         if (c == u'@')
             return false;
-        if (!(c.isLetterOrNumber() || c == u'.' || c == u'-'))
+        if (c == u'.' || c == u'-') {
+            if (c == u'.' && firstDot < 0)
+                firstDot = end;
+            ++end;
+            continue;
+        }
+        qsizetype units;
+        if (!letterOrNumberAt(text, end, &units))
             break;
-        if (c == u'.' && firstDot < 0)
-            firstDot = end;
-        ++end;
+        end += units;
     }
-    while (end > pos + 1 && !at(end - 1).isLetterOrNumber())
+    while (end > pos + 1 && (at(end - 1) == u'.' || at(end - 1) == u'-'))
         --end;
     if (end == pos + 1 || firstDot < 0 || firstDot >= end || end - start > maxAddressLen)
         return false;
@@ -1033,6 +1168,33 @@ QString VTextToHTML::convertToHtml(
             cl |= KeyStart;
         table[c] = cl;
     }
+    // The plain loop below decides each ASCII character that may start something with one
+    // look-up by the kind of the character before it (its Word, PhonePrev and Space bits)
+    // instead of a chain of tests whose outcomes follow the text and so are mispredicted
+    // often: Continue, Break, or Check for the starts that also depend on the next character
+    // or on the scan's state.
+    enum Decision : quint8 { Continue, Break, Check };
+    // The kind is the three bits Word, PhonePrev, Space: 1 after a word character, 2 after one
+    // that may precede a phone number, 4 after whitespace.
+    static_assert(Word == 0x10 && PhonePrev == 0x20 && Space == 0x40);
+    auto kindOf = [](quint16 cl) { return quint8((cl >> 4) & 7); };
+    quint8 decide[8][128];
+    for (int c = 0; c < 128; ++c) {
+        const quint16 cl = table[c];
+        for (int k = 0; k < 8; ++k) {
+            const bool afterWord = k & 1;
+            const bool afterPhonePrev = k & 2;
+            const bool afterSpace = k & 4;
+            Decision d = Continue;
+            if ((cl & Stop) || ((cl & PhoneStart) && afterPhonePrev)
+                    || ((cl & Marker) && afterSpace))
+                d = Break;
+            else if ((cl & VisibleSpace) || ((cl & UrlStart) && !afterWord)
+                    || ((cl & KeyStart) && afterSpace))
+                d = Check;
+            decide[k][c] = d;
+        }
+    }
 
     // Emoticons are replaced right behind the scan, which marks for the pass the tags, links,
     // entities and plain text it need not read. The scan may still take back the local part of
@@ -1057,10 +1219,11 @@ QString VTextToHTML::convertToHtml(
         // only sees the characters that need a closer look.
         {
             qsizetype i = s.pos;
-            quint16 previous = PhonePrev | Space; // at the start of the text
+            quint8 previous = kindOf(PhonePrev | Space); // at the start of the text
             if (i > 0) {
                 const QChar before = plainText.at(i - 1);
-                previous = before.unicode() < 128 ? table[before.unicode()] : charClass(before);
+                previous = kindOf(
+                        before.unicode() < 128 ? table[before.unicode()] : charClass(before));
             }
             const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
             constexpr quint16 contextual =
@@ -1068,42 +1231,38 @@ QString VTextToHTML::convertToHtml(
             while (i < length) {
                 const char16_t c = data[i];
                 if (c < 128) {
+                    // The context only for characters that may start something: the look-up
+                    // by the kind before would otherwise chain every character to the last.
                     const quint16 cl = table[c];
-                    if (Q_UNLIKELY(cl & contextual)) {
-                        if (cl & Stop)
+                    const quint8 d = (cl & contextual) ? decide[previous][c] : quint8(Continue);
+                    if (Q_UNLIKELY(d != Continue)) {
+                        if (d == Break)
                             break;
+                        const char16_t next = i + 1 < length ? data[i + 1] : u'\0';
                         // A single space inside a line stays a plain space.
                         if ((cl & VisibleSpace)
                                 && ((i == s.pos && s.atStartOfLine) || i + 1 == length
-                                        || data[i + 1] == u' ' || data[i + 1] == u'\n'))
+                                        || next == u' ' || next == u'\n'))
                             break;
-                        if ((cl & UrlStart) && !(previous & Word)
-                                && maySecondOfUrl(c, i + 1 < length ? QChar(data[i + 1]) : QChar()))
-                            break;
-                        if ((cl & PhoneStart) && (previous & PhonePrev))
-                            break;
-                        if ((cl & Marker) && (previous & Space))
+                        if ((cl & UrlStart) && !(previous & 1) && maySecondOfUrl(c, next))
                             break;
                         // Ends the run that the emoticon pass may skip; the scan goes on.
-                        if ((cl & KeyStart) && (previous & Space) && i > s.pos
-                                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
-                                        c, i + 1 < length ? data[i + 1] : u'\0'))
+                        if ((cl & KeyStart) && (previous & 4) && i > s.pos
+                                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next))
                             break;
                     }
-                    previous = cl;
+                    previous = kindOf(cl);
                     // After a word character, letters and digits start nothing. Only links
                     // give them start bits; without links the plain loop is faster.
                     if (links && (cl & (Word | PhonePrev | Space)) == Word) {
                         const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
-                        if (run > 0) {
-                            i += run;
-                            previous = table[data[i]];
-                        }
+                        i += run;
+                        // previous stays: the run ends on a letter or digit, a Word character.
                     }
                 } else {
-                    if (phoneNumbers && (previous & PhonePrev) && QChar::isDigit(c))
+                    if (phoneNumbers && (previous & 2) && QChar::isDigit(c))
                         break;
-                    previous = charClass(QChar(c));
+                    previous = kindOf(charClass(QChar(c)));
                 }
                 ++i;
             }

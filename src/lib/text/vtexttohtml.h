@@ -46,8 +46,16 @@ Q_FLAG_NS(Options)
  * A URL right after "<", ">", "[" or a double quote may span spaces and line breaks (which are
  * dropped from the link) only when the matching closing character (">", "<", "]", the double
  * quote) follows within @p maxUrlLen characters; otherwise it ends at the first whitespace like
- * any other URL. A prefix with nothing after it once trailing punctuation is trimmed ("www.",
- * "http://?") is not linked. U+0000 is replaced by U+FFFD, the replacement character.
+ * any other URL. Whitespace read after the URL's last character stays in the text. A prefix with
+ * nothing after it once trailing punctuation is trimmed ("www.", "http://?") is not linked.
+ * U+0000 is replaced by U+FFFD, the replacement character.
+ *
+ * "<" always ends a URL. Trailing ".,:!?>" and their full-width forms (and "、", "。") are
+ * trimmed from a URL, and so is a trailing closing bracket unless it closes an opening one of
+ * its kind inside the URL: "()", "[]", "{}", and the full-width "（）", "【】", "『』", "「」",
+ * "《》", "〈〉". Characters are tested as code points, so letters and symbols outside the BMP
+ * belong to URLs and addresses as others do. The local part of an e-mail address, like its
+ * domain, takes letters and digits of any script.
  */
 TESSEL_EXPORT QString convertToHtml(const QString &plainText, const Options &flags = {},
         int maxUrlLen = 4096, int maxAddressLen = 255);

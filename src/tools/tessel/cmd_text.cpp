@@ -98,8 +98,8 @@ void FuzzyFilter::filter(Block &block, quint32 index)
     const qsizetype size = block.data.size();
     std::vector<char16_t> wide;
     QString converted;
-    qsizetype start = 0;
-    while (start < size) {
+    // A block holds at least one line, which may be empty (the input "\n" is one empty line).
+    for (qsizetype start = 0;;) {
         const char *nl = static_cast<const char *>(memchr(data + start, '\n', size - start));
         const qsizetype end = nl ? nl - data : size;
         const qsizetype length = end - start;
@@ -128,6 +128,8 @@ void FuzzyFilter::filter(Block &block, quint32 index)
             if (r.isMatch)
                 block.matches.push_back({ r.score, index, quint32(start), quint32(length) });
         }
+        if (!nl)
+            break;
         start = end + 1;
     }
     if (block.matches.empty())
