@@ -16,7 +16,7 @@ PACKAGES := cmake g++ make pkg-config \
 # Only what the tests add: the QML modules the QML tests import, the shells the shell tests compare.
 TEST_PACKAGES := qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml \
 	qml6-module-qtqml-models qml6-module-qtqml-workerscript \
-	dash busybox zsh
+	dash busybox zsh mksh yash
 # The libFuzzer targets.
 FUZZ_PACKAGES := clang libfuzzer-14-dev libclang-rt-14-dev
 # The API reference: Doxygen, Qt's tag files (links to Qt's classes), Qt's help generator (tessel.qch).

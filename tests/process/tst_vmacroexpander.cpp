@@ -94,8 +94,8 @@ void tst_VMacroExpander::shellQuote_data()
                                    << "echo \"a b\"";
     QTest::newRow("single quotes") << "echo '%g'"
                                    << "echo 'it'\\''s'";
-    QTest::newRow("dollar quotes") << "echo $'%f'"
-                                   << "echo $'a b'";
+    // Escapes there could continue into the value ("$'\\x4%f"), and not every shell has it.
+    QTest::newRow("dollar quotes") << "echo $'%f'" << QString();
     // A shell without $'...' would read "\'" as the end of the quotes.
     QTest::newRow("apostrophe in dollar quotes") << "echo $'%g'" << QString();
     QTest::newRow("escaped apostrophe in dollar quotes") << "echo $'\\'%f'" << QString();
@@ -115,19 +115,24 @@ void tst_VMacroExpander::shellQuote_data()
     QTest::newRow("arithmetic refuses a quoted value") << "$(('%g'))" << QString();
     QTest::newRow("subshell, not arithmetic") << "echo $((ls) )"
                                               << "echo $((ls) )";
-    QTest::newRow("subshell after undo") << "$((ls %f) )"
-                                         << "$((ls 'a b') )";
-    QTest::newRow("parameter braces") << "${x:-%f}"
-                                      << "${x:-'a b'}";
+    // Shells differ on where "$((" that is not plain arithmetic ends.
+    QTest::newRow("subshell after undo") << "$((ls %f) )" << QString();
+    QTest::newRow("plain arithmetic, value after it") << "echo $((1+2)) %f"
+                                                      << "echo $((1+2)) 'a b'";
+    // Unquoted, the word of "${x:-...}" is split and globbed after the value is put in.
+    QTest::newRow("parameter braces") << "${x:-%f}" << QString();
     QTest::newRow("parameter braces in double quotes") << "\"${x:-%g}\""
                                                        << "\"${x:-it\"'\"s}\"";
     QTest::newRow("pattern in parameter braces") << "\"${x#%f}\"" << QString();
+    // Shells read it differently, but with no macro in or after it nothing depends on it.
     QTest::newRow("apostrophe of the command in double-quoted braces")
-            << "\"${x:-'}\"" << QString();
+            << "\"${x:-'}\"" << "\"${x:-'}\"";
+    QTest::newRow("value after an apostrophe in double-quoted braces")
+            << "\"${x:-'}\" %f" << QString();
     QTest::newRow("brace group quotes every word") << "{ echo %f; }"
                                                    << "{ echo 'a b'; }";
-    QTest::newRow("after a tilde") << "~%f"
-                                   << "~'a b'";
+    // One shell expands "~'name'".
+    QTest::newRow("after a tilde") << "~%f" << QString();
     QTest::newRow("dollar before a macro") << "$%f"
                                            << "$%f";
     QTest::newRow("lone dollar before a quote") << "\"$\"%f"
@@ -199,8 +204,11 @@ void tst_VMacroExpander::wordMacros()
     const WordMap map { { QStringLiteral("name"), QStringLiteral("N") },
         { QStringLiteral("long name"), QStringLiteral("L") } };
     QCOMPARE(VMacroExpander::expandMacros(text, map, escape), expected);
+    // As an argument: in a command word a value joined to text is quoted (it could complete a
+    // reserved word or an assignment there).
     if (!expected.contains(QLatin1Char('{')) || expected.contains(QLatin1Char('}')))
-        QCOMPARE(VMacroExpander::expandMacrosShellQuote(text, map, escape), expected);
+        QCOMPARE(VMacroExpander::expandMacrosShellQuote(QLatin1String("ls ") + text, map, escape),
+                QLatin1String("ls ") + expected);
 }
 
 void tst_VMacroExpander::listValues()
@@ -234,7 +242,7 @@ void tst_VMacroExpander::plainCharMacros()
 void tst_VMacroExpander::deepNesting_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<int>("outcome"); // 0 refused, 1 the value put in, 2 copied as it stands
     // Each level used to be able to undo and rescan all the levels inside it.
     QTest::newRow("nested $(( found by the fuzzer") << QString::fromUtf8(
             QByteArray::fromBase64("JCgoJCgoJCgoJCgoJDdlYzpvKDEpKCgkKCgkKCgkKCgkIGVjOiQoKCgkKCgkKCg"
@@ -256,7 +264,7 @@ void tst_VMacroExpander::deepNesting_data()
                                    "KCQoKDIpKSkpKSkmfCmnp6enp6enp6enp6enp6enp6enp3EpKCkpJnwpeSkoMSl"
                                    "4KXkpICVuKXkpem98KSl4KXkpKX"
                                    "kpKDEpeCl5KSB6KSQgKCl5KSgxKXgpeSl6JSlub3wp"))
-                                                    << false;
+                                                    << 2;
     const auto nest = [](const char *open, const char *close, int depth) {
         QString s;
         for (int i = 0; i < depth; ++i)
@@ -266,21 +274,25 @@ void tst_VMacroExpander::deepNesting_data()
             s += QLatin1String(close);
         return s;
     };
-    QTest::newRow("$(( read as subshells") << nest("$((", ") )", 2000) << true;
-    QTest::newRow("$(( then (( unclosed") << nest("$((", "", 2000) << false;
-    QTest::newRow("$((( is arithmetic") << nest("$(((", ") ))", 2000) << false;
-    QTest::newRow("subshells in command substitutions") << nest("$( (", ") )", 2000) << true;
+    QTest::newRow("$(( read as subshells") << nest("$((", ") )", 2000) << 0;
+    QTest::newRow("$(( then (( unclosed") << nest("$((", "", 2000) << 0;
+    QTest::newRow("$((( is arithmetic") << nest("$(((", ") ))", 2000) << 0;
+    QTest::newRow("subshells in command substitutions") << nest("$( (", ") )", 2000) << 1;
+    QTest::newRow("command substitutions") << nest("$(", ")", 2000) << 1;
+    QTest::newRow("double quotes in command substitutions") << nest("\"$(", ")\"", 2000) << 1;
 }
 
 // Deep nesting of the ambiguous "$((" is decided once per level.
 void tst_VMacroExpander::deepNesting()
 {
     QFETCH(QString, command);
-    QFETCH(bool, expanded);
+    QFETCH(int, outcome);
     const QString result = VMacroExpander::expandMacrosShellQuote(command, charMap);
-    QCOMPARE(!result.isNull(), expanded);
-    if (expanded)
+    QCOMPARE(!result.isNull(), outcome != 0);
+    if (outcome == 1)
         QVERIFY(result.contains(QLatin1String(" 'a b' ")));
+    if (outcome == 2)
+        QCOMPARE(result, command);
 }
 
 void tst_VMacroExpander::scanPosition()
@@ -400,15 +412,15 @@ void tst_VMacroExpander::hostileValues()
         { "printf '[%s]' \"`printf '%s.' \\\"%f\\\"`\"", "[V.]", false },
         { "{ printf '[%s]' %f; }", "[V]", false },
         { "(printf '[%s]' %f)", "[V]", false },
-        { "printf '[%s]' ~%f", "[~V]", false },
-        { "printf '[%s]' {a,%f}", "[a][V]", true },
+        { "printf '[%s]' ~%f", "[~V]", false, true },
+        { "printf '[%s]' {a,%f}", "[a][V]", true, true },
         { "printf '[%s]' \"$\"%f", "[$V]", false },
         { "printf '[%s]' $\\'%f", "[$'V]", false },
         { "%f", nullptr, false },
         { "echo $((1+%f))", nullptr, false, true },
         { "echo \"$((1+%f))\"", nullptr, false, true },
         { "printf '[%s]' \"${UNSET_X:-%f}\"", nullptr, false, true },
-        { "printf '[%s]' ${UNSET_X:-%f}", nullptr, false },
+        { "printf '[%s]' ${UNSET_X:-%f}", nullptr, false, true },
         { "printf '[%s]' \"${UNSET_X:-%f}\" '%f'", nullptr, false, true },
     };
     const QHash<QChar, QString> map { { QLatin1Char('f'), value } };

@@ -75,6 +75,17 @@ public:
     /** The above from position 0; true only when it succeeded and scanned the whole text. */
     bool expandMacrosShellQuote(QString &str);
 
+    /**
+     * Where the last expandMacrosShellQuote() refused a value: the position of its macro in the
+     * text it was given, or -1 when it did not refuse one (a text left open or unbalanced
+     * fails without a refusal).
+     */
+    int refusedAt() const;
+    /** The length of the refused macro; 0 when refusedAt() is -1 or no macro was to blame. */
+    int refusedLength() const;
+    /** Why the value was refused, as in "inside arithmetic"; empty when none was. */
+    QString refusalReason() const;
+
 protected:
     /**
      * Called at each position @p pos of @p str when there is no escape character. Returns 0 when
