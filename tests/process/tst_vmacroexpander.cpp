@@ -50,6 +50,10 @@ private Q_SLOTS:
     void skippingHook();
     void hostileValues_data();
     void hostileValues();
+    void refusals_data();
+    void refusals();
+    void largeTexts_data();
+    void largeTexts();
     void baseHooksAreFatal_data();
     void baseHooksAreFatal();
 };
@@ -190,6 +194,7 @@ void tst_VMacroExpander::wordMacros_data()
     QTest::newRow("long name") << "%{long name}" << pct << "L";
     QTest::newRow("empty braces") << "%{}" << pct << "%{}";
     QTest::newRow("no closing brace") << "%{name x" << pct << "%{name x";
+    QTest::newRow("brace in a braced name") << "%{a{name}" << pct << "%{a{name}";
     QTest::newRow("escaped escape") << "%%name" << pct << "%name";
     QTest::newRow("plain, inside a word") << "xname" << QChar() << "xname";
     QTest::newRow("plain, alone") << "name" << QChar() << "N";
@@ -442,6 +447,135 @@ void tst_VMacroExpander::hostileValues()
             QVERIFY2(out == expected, qPrintable(command + QLatin1String(" gave ") + out));
         }
     }
+}
+
+// One macro %v with the row's value, to ask where a refusal was.
+class OneMacro : public VWordMacroExpander
+{
+public:
+    explicit OneMacro(const QString &value) : value(value) { }
+
+protected:
+    bool lookupMacro(const QString &name, QStringList &ret) override
+    {
+        if (name != QLatin1String("v"))
+            return false;
+        ret.append(value);
+        return true;
+    }
+
+private:
+    const QString value;
+};
+
+void tst_VMacroExpander::refusals_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("at"); // -1: accepted
+    QTest::addColumn<QString>("reason"); // accepted: the result
+    const QString run = QStringLiteral("$(touch X)");
+    // Each let a value run code or change in some shell; the scanner read them otherwise.
+    QTest::newRow("(((") << "((( %v )) )" << run << 4 << "arithmetic";
+    QTest::newRow("$((( in double quotes") << "p \"$((( %v )) && p t)\"" << run << 8
+                                           << "arithmetic";
+    QTest::newRow("$((( piped") << "$((( %v )) | cat)" << "';touch X;'" << 5 << "arithmetic";
+    QTest::newRow("$'...' in ${Y+...}") << "p \"$(p ${Y+$'%v'})\"" << run << 13 << "$'";
+    QTest::newRow("backquotes in ${Y+...}") << "p \"$(p ${Y+`p %v`})\"" << run << -1
+                                            << "p \"$(p ${Y+$( p '$(touch X)')})\"";
+    QTest::newRow("$[") << "p $[1+%v]" << run << 6 << "arithmetic";
+    QTest::newRow("subscript") << "a[%v]=1" << run << 2 << "subscript";
+    QTest::newRow("compound assignment") << "a=([%v]=1)" << run << 4 << "compound";
+    QTest::newRow("compound assignment, quoted") << "a=(\"%v\")" << QStringLiteral("\x01") << 4
+                                                 << "compound";
+    QTest::newRow(":= unquoted") << "p ${V:=%v}" << "a b" << 7 << "${...}";
+    QTest::newRow("<<- and a leading tab") << "cat <<-E\n%v\nE" << "\tx" << 9 << "tab";
+    QTest::newRow("<<- and a tab later") << "cat <<-E\nx%v\nE" << "\tx" << -1
+                                         << "cat <<-E\nx\tx\nE";
+    QTest::newRow("octal escape") << "p $'\\10%v'" << "1" << 7 << "$'";
+    QTest::newRow("hex escape") << "p $'\\x4%v'" << "1" << 7 << "$'";
+    QTest::newRow("control escape") << "p $'\\c%v'" << "a" << 6 << "$'";
+    QTest::newRow("unicode escape") << "p $'\\u00e%v'" << "9" << 9 << "$'";
+    QTest::newRow("brace expansion") << "p {a,b$}%v" << "x" << 8 << "brace";
+    QTest::newRow("glob beside") << "p *%v" << "x" << 3 << "glob";
+    QTest::newRow("process substitution in ${E-...}") << "(p \"${E-%v}\")" << ">(" << 8
+                                                      << "<(";
+    QTest::newRow("tilde in ${E-...}") << "p \"${E-%v}\"" << "~root" << 7 << "~";
+    QTest::newRow("let") << "let x=%v" << "1" << 6 << "evaluates";
+    QTest::newRow("declare -i") << "declare -i n=%v" << "1" << 13 << "evaluates";
+    QTest::newRow("[[") << "[[ %v -eq 1 ]]" << "1" << 3 << "[[";
+    QTest::newRow("loop variable") << "for %v in a; do :; done" << "i" << 4 << "loop";
+    QTest::newRow("after arithmetic it cannot read") << "p $(( (1) )) %v" << "x" << 13
+                                                     << "arithmetic";
+    QTest::newRow("value after an unreadable construct") << "p <(true) %v" << "x" << 10
+                                                         << "process";
+    // Lines without a macro are copied, whatever the scanner makes of them.
+    QTest::newRow("no macro, apostrophe in ${...}") << "IFS=\"${PATH_SEPARATOR=':'}\"" << "x"
+                                                    << -1 << "IFS=\"${PATH_SEPARATOR=':'}\"";
+    QTest::newRow("no macro, process substitution") << "diff <(a) >(b)" << "x" << -1
+                                                    << "diff <(a) >(b)";
+    QTest::newRow("no macro, ambiguous arithmetic") << "$((( 1 )) )" << "x" << -1
+                                                    << "$((( 1 )) )";
+    QTest::newRow("escaped escape after arithmetic") << "p $(( (7) %% 3 ))" << "x" << -1
+                                                     << "p $(( (7) % 3 ))";
+    QTest::newRow("assignment, a list of words kept one") << "V=%v cmd" << "a b" << -1
+                                                          << "V='a b' cmd";
+    QTest::newRow("export NAME=value") << "export V=%v" << "a b" << -1 << "export V='a b'";
+    QTest::newRow("export NAME") << "export %v" << "V" << 7 << "export";
+    QTest::newRow("joined in a command word") << "%v.sh" << "if" << -1 << "'if'.sh";
+    QTest::newRow("option with a value") << "cmd --file=%v" << "a b" << -1
+                                         << "cmd --file='a b'";
+    QTest::newRow("function name") << "%v() { :; }" << "f" << 0 << "function";
+}
+
+// Refused where the allow-list has no rule, with the macro's position and a reason.
+void tst_VMacroExpander::refusals()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QFETCH(int, at);
+    QFETCH(QString, reason);
+    OneMacro e(value);
+    QString result = text;
+    const bool ok = e.expandMacrosShellQuote(result);
+    QCOMPARE(ok, at < 0);
+    QCOMPARE(e.refusedAt(), at);
+    if (at < 0) {
+        QCOMPARE(result, reason);
+        QVERIFY(e.refusalReason().isEmpty());
+    } else {
+        QCOMPARE(e.refusedLength(), 2);
+        QVERIFY2(e.refusalReason().contains(reason), qPrintable(e.refusalReason()));
+    }
+}
+
+void tst_VMacroExpander::largeTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const int n = 1 << 19; // a MiB of UTF-16
+    QTest::newRow("%{ without }") << QString(QStringLiteral("%{")).repeated(n)
+                                  << QString(QStringLiteral("%{")).repeated(n);
+    QTest::newRow("%{ then a } at the end")
+            << QString(QStringLiteral("%{")).repeated(n) + QLatin1String("x}")
+            << QString(QStringLiteral("%{")).repeated(n - 1) + QLatin1String("X");
+    QTest::newRow("%%") << QString(QStringLiteral("%%")).repeated(n)
+                        << QString(QStringLiteral("%")).repeated(n);
+    QTest::newRow("%x") << QString(QStringLiteral("%x")).repeated(n)
+                        << QString(QStringLiteral("X")).repeated(n);
+}
+
+// Long texts of macros come out right (their time is the benchmark's length rows).
+void tst_VMacroExpander::largeTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const WordMap words { { QStringLiteral("x"), QStringLiteral("X") },
+        { QStringLiteral("{x"), QStringLiteral("no") } };
+    QCOMPARE(VMacroExpander::expandMacros(text, words), expected);
+    const CharMap chars { { QLatin1Char('x'), QStringLiteral("X") } };
+    if (!text.contains(QLatin1Char('{')))
+        QCOMPARE(VMacroExpander::expandMacros(text, chars), expected);
 }
 
 void tst_VMacroExpander::baseHooksAreFatal_data()

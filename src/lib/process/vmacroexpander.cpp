@@ -509,7 +509,6 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
     }
     if (top().kind == Command || top().kind == Case)
         beginWord(top(), out);
-    const VBraceSearchScope scope; // the search in `content` must not forget the one in `src`
     ShellScanner inner(offer, escape, inHereDoc());
     QString innerOut;
     qsizetype innerPos = 0;
@@ -1311,36 +1310,6 @@ Status ShellScanner<Offer>::run(const QString &src, qsizetype &pos, QString &out
 }
 } // namespace
 
-namespace {
-thread_local VBraceSearch braceSearch;
-} // namespace
-
-VBraceSearchScope::VBraceSearchScope() : saved(braceSearch)
-{
-    braceSearch = VBraceSearch();
-    braceSearch.active = true;
-}
-
-VBraceSearchScope::~VBraceSearchScope()
-{
-    braceSearch = saved;
-}
-
-qsizetype vNextCloseBrace(const QString &str, qsizetype from)
-{
-    VBraceSearch &c = braceSearch;
-    if (!c.active)
-        return str.indexOf(QLatin1Char('}'), from);
-    if (c.data == str.constData() && c.size == str.size() && from >= c.from
-            && (c.found < 0 || from <= c.found))
-        return c.found;
-    c.data = str.constData();
-    c.size = str.size();
-    c.from = from;
-    c.found = str.indexOf(QLatin1Char('}'), from);
-    return c.found;
-}
-
 VMacroExpanderBase::VMacroExpanderBase(QChar c) : d(new VMacroExpanderBasePrivate)
 {
     d->escapeChar = c;
@@ -1381,7 +1350,6 @@ int VMacroExpanderBase::offer(const QString &str, int pos, QStringList &ret)
 
 void VMacroExpanderBase::expandMacros(QString &str)
 {
-    const VBraceSearchScope scope;
     // Built in one pass: replacing in place would move the rest of the text once per macro.
     QString out;
     QStringList words;
@@ -1415,7 +1383,6 @@ void VMacroExpanderBase::expandMacros(QString &str)
 
 bool VMacroExpanderBase::expandMacrosShellQuote(QString &str, int &pos)
 {
-    const VBraceSearchScope scope;
     const auto offerAt = [this](const QString &s, int p, QStringList &ret) {
         return offer(s, p, ret);
     };
@@ -1501,8 +1468,12 @@ int VWordMacroExpander::expandEscapedMacro(const QString &str, int pos, QStringL
         return 2;
     }
     if (next == u'{') {
-        const int close = int(vNextCloseBrace(str, pos + 2));
-        if (close < 0 || close == pos + 2)
+        // The name ends at the first "}" and holds no "{": the search stops at the next "{",
+        // so a text of many "%{" is read in linear time.
+        int close = pos + 2;
+        while (close < str.size() && str.at(close) != u'}' && str.at(close) != u'{')
+            ++close;
+        if (close >= str.size() || str.at(close) == u'{' || close == pos + 2)
             return 0;
         const int len = close - (pos + 2);
         return lookupMacro(str.mid(pos + 2, len), ret) ? len + 3 : 0;

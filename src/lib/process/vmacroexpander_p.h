@@ -16,32 +16,6 @@ public:
     QString refusal;
 };
 
-// Where the next "}" of a text is, remembered while one expansion runs: searching again from
-// every "%{" would make a text of many "%{" and no "}" quadratic. Only the calls of one
-// expansion use it, and they never change the text; a nested expansion saves and restores it.
-struct VBraceSearch
-{
-    const QChar *data = nullptr;
-    qsizetype size = -1;
-    qsizetype from = 0; // the search started here
-    qsizetype found = -1; // and found this, or no "}" at all after `from`
-    bool active = false;
-};
-
-class VBraceSearchScope
-{
-public:
-    VBraceSearchScope();
-    ~VBraceSearchScope();
-    Q_DISABLE_COPY(VBraceSearchScope)
-
-private:
-    const VBraceSearch saved;
-};
-
-// The first "}" of @p str at or after @p from, or -1.
-qsizetype vNextCloseBrace(const QString &str, qsizetype from);
-
 inline void vAppendMacroValue(QStringList &ret, const QString &value)
 {
     ret.append(value);
