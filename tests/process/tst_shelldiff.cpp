@@ -330,7 +330,7 @@ void tst_ShellDiff::generated()
         const Shell &shell = *run.shell;
         QProcess &p = *run.process;
         ++ran;
-        QVERIFY(p.waitForFinished(600000));
+        QVERIFY(p.waitForFinished(-1)); // the test's time limit bounds it
         const QString output = QString::fromUtf8(p.readAllStandardOutput());
         shellRuns += int(cases.size());
 
