@@ -110,9 +110,9 @@ static void nestingRows()
 // The same over commands of growing length with every kind of context in each line.
 static void lengthRows()
 {
-    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("it's a $(value)") } };
+    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("it's a \"$(value)\"") } };
     const QString line = QStringLiteral(
-            "echo \"%f\" '%f' $(ls %f) ${X:-%f} `a %f` $((1)) # %f\ncat <<E\n%f\nE\n");
+            "echo \"%f\" '%f' $(ls %f) X=%f \"${X:-x}\" `a %f` $((1)) # %f\ncat <<E\n%f\nE\n");
     std::printf("expandMacrosShellQuote by command length (ns per character):\n");
     for (qsizetype target : { qsizetype(1000), qsizetype(100000), qsizetype(10000000) }) {
         QString command;
@@ -128,11 +128,60 @@ static void lengthRows()
     }
 }
 
+// expandMacros and expandMacrosShellQuote over texts of one repeated macro form, 64 KiB to 1 MiB:
+// the time per character must not grow with the length.
+static void growthRows()
+{
+    const QHash<QChar, QString> chars { { QLatin1Char('f'), QStringLiteral("value") } };
+    const QHash<QString, QString> words { { QStringLiteral("f"), QStringLiteral("value") } };
+    struct Form
+    {
+        const char *name, *unit;
+        bool word, shell;
+    };
+    const Form forms[] = {
+        { "word, %{ without }", "%{", true, false },
+        { "word, %%", "%%", true, false },
+        { "word, %f", "%f ", true, false },
+        { "char, %%", "%%", false, false },
+        { "char, %f", "%f", false, false },
+        { "word shell-quoted, %{", "%{", true, true },
+        { "char shell-quoted, %f", "%f ", false, true },
+    };
+    std::printf("macro expansion by length, 64 KiB / 256 KiB / 1 MiB of UTF-16 (ns per "
+                "character):\n");
+    for (const Form &f : forms) {
+        std::printf("  %-24s", f.name);
+        for (qsizetype bytes : { qsizetype(64) << 10, qsizetype(256) << 10, qsizetype(1) << 20 }) {
+            const QString unit = QLatin1String(f.unit);
+            const QString text = unit.repeated(bytes / 2 / unit.size());
+            qint64 best = -1;
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer timer;
+                timer.start();
+                const QString r = f.shell
+                        ? (f.word ? VMacroExpander::expandMacrosShellQuote(text, words)
+                                  : VMacroExpander::expandMacrosShellQuote(text, chars))
+                        : (f.word ? VMacroExpander::expandMacros(text, words)
+                                  : VMacroExpander::expandMacros(text, chars));
+                const qint64 ns = timer.nsecsElapsed();
+                if (r.isEmpty())
+                    std::printf("(empty)");
+                if (best < 0 || ns < best)
+                    best = ns;
+            }
+            std::printf("  %8.2f", double(best) / double(text.size()));
+        }
+        std::printf("\n");
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     nestingRows();
     lengthRows();
+    growthRows();
     const int count = 100000;
     const QStringList lines = generateLines(count);
 
