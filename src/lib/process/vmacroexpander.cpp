@@ -242,6 +242,8 @@ private:
     bool nameGrows = false; // a name, not a special parameter: word characters extend it
     qsizetype lineStart = 0; // output position of the current here-document line
     bool lineHasValue = false;
+    qsizetype lineValueAt = 0; // and where its last value came from
+    int lineValueLength = 0;
 };
 
 // The escape character itself ("%%") where it needs no quoting is text of the command.
@@ -452,6 +454,8 @@ Status ShellScanner<Offer>::substitute(const QStringList &ws, qsizetype at, int 
         if (r.contains(QLatin1Char('\n')))
             return refuse(at, length, "a newline in a here-document");
         lineHasValue = true;
+        lineValueAt = at;
+        lineValueLength = length;
     }
     if (nameEnd >= 0 && nameEnd == out.size()) {
         // "$NAME" then the value would read a longer name: make its end explicit.
@@ -528,6 +532,8 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
             if (innerOut.contains(QLatin1Char('\n')))
                 return refuse(start, int(p + 1 - start), "a newline in a here-document");
             lineHasValue = true;
+            lineValueAt = start;
+            lineValueLength = int(p + 1 - start);
         }
         macros += inner.macros;
     }
@@ -748,7 +754,7 @@ template <typename Offer>
 Status ShellScanner<Offer>::endHereDoc(const QString &src, qsizetype &pos, QString &out)
 {
     if (!checkHereDocLine(out))
-        return refuse(pos, 0, "a line of the value would end the here-document");
+        return refuse(lineValueAt, lineValueLength, "a line of the value would end the here-document");
     const Frame f = top();
     pop();
     --hereDocs;
@@ -1279,7 +1285,7 @@ Status ShellScanner<Offer>::run(const QString &src, qsizetype &pos, QString &out
         }
         if (c == u'\n' && hereDocs > 0) {
             if (!checkHereDocLine(out))
-                return refuse(pos, 0, "a line of the value would end the here-document");
+                return refuse(lineValueAt, lineValueLength, "a line of the value would end the here-document");
             lineStart = out.size() + 1;
         }
         Status s = Done;
