@@ -176,12 +176,115 @@ static void growthRows()
     }
 }
 
+namespace {
+class FileMacro : public VCharMacroExpander
+{
+protected:
+    bool lookupMacro(QChar name, QStringList &ret) override
+    {
+        if (name != QLatin1Char('f'))
+            return false;
+        ret.append(QStringLiteral("/tmp/a b.txt"));
+        return true;
+    }
+};
+} // namespace
+
+// How often ordinary templates are refused: the Exec= lines of the .desktop files on the machine,
+// and lines of its shell scripts with one plain word replaced by a macro.
+static void refusalRows()
+{
+    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("/tmp/a b.txt") },
+        { QLatin1Char('F'), QStringLiteral("/tmp/a b.txt") },
+        { QLatin1Char('u'), QStringLiteral("file:///tmp/a%20b.txt") },
+        { QLatin1Char('U'), QStringLiteral("file:///tmp/a%20b.txt") },
+        { QLatin1Char('i'), QStringLiteral("--icon x") }, { QLatin1Char('c'), QStringLiteral("X") },
+        { QLatin1Char('k'), QStringLiteral("/tmp/x.desktop") } };
+    QStringList desktop;
+    QProcess find;
+    find.start(QStringLiteral("sh"),
+            { QStringLiteral("-c"),
+                    QStringLiteral("find /usr/share /etc /usr/local/share -name '*.desktop' "
+                                   "2>/dev/null | xargs -r grep -h '^Exec=' 2>/dev/null") });
+    find.waitForFinished(60000);
+    for (const QByteArray &line : find.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("Exec="))
+            desktop.append(QString::fromUtf8(line.mid(5)));
+    }
+    int refused = 0;
+    for (const QString &line : std::as_const(desktop)) {
+        if (VMacroExpander::expandMacrosShellQuote(line, map).isNull())
+            ++refused;
+    }
+    std::printf("refused: %d of %lld Exec= lines of .desktop files (%.1f %%)\n", refused,
+            static_cast<long long>(desktop.size()), 100.0 * refused / qMax(1, int(desktop.size())));
+
+    // Complete commands from the /bin/sh scripts in /usr/bin and /usr/sbin (lines that "sh -n"
+    // reads alone, 600 at most), each with one word of plain characters, not its first,
+    // replaced by %f.
+    QProcess scripts;
+    scripts.start(QStringLiteral("sh"),
+            { QStringLiteral("-c"),
+                    QStringLiteral("grep -lI '^#! */bin/sh' /usr/bin/* /usr/sbin/* 2>/dev/null | "
+                                   "xargs -r cat") });
+    scripts.waitForFinished(60000);
+    QStringList candidates;
+    for (const QByteArray &raw : scripts.readAllStandardOutput().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.contains(QLatin1Char('%')))
+            continue;
+        bool text = true;
+        for (const QChar c : line)
+            text = text && (c == u'\t' || (c.unicode() >= 32 && c.unicode() < 127));
+        if (text)
+            candidates.append(line);
+    }
+    QRandomGenerator rng(7);
+    int lines = 0;
+    refused = 0;
+    QHash<QString, int> reasons;
+    FileMacro expander;
+    while (!candidates.isEmpty() && lines < 600) {
+        const QString line = candidates.takeAt(int(rng.bounded(int(candidates.size()))));
+        const QStringList tokens = line.split(QLatin1Char(' '));
+        QList<int> plain;
+        for (int i = 1; i < tokens.size(); ++i) {
+            const QString &t = tokens.at(i);
+            bool ok = !t.isEmpty();
+            for (const QChar c : t)
+                ok = ok && (c.isLetterOrNumber() || QLatin1String("-_./").contains(c));
+            if (ok)
+                plain.append(i);
+        }
+        if (plain.isEmpty())
+            continue;
+        QProcess check;
+        check.start(QStringLiteral("sh"), { QStringLiteral("-n"), QStringLiteral("-c"), line });
+        if (!check.waitForFinished(10000) || check.exitCode() != 0)
+            continue; // a part of a longer command
+        QStringList changed = tokens;
+        changed[plain.at(int(rng.bounded(int(plain.size()))))] = QStringLiteral("%f");
+        QString templ = changed.join(QLatin1Char(' '));
+        ++lines;
+        if (!expander.expandMacrosShellQuote(templ)) {
+            ++refused;
+            ++reasons[expander.refusalReason()];
+        }
+    }
+    std::printf("refused: %d of %d script commands with a macro (%.1f %%)\n", refused, lines,
+            100.0 * refused / qMax(1, lines));
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+        std::printf("  %5d %s\n", it.value(),
+                qPrintable(it.key().isEmpty() ? QStringLiteral("(open or unbalanced)") : it.key()));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     nestingRows();
     lengthRows();
     growthRows();
+    refusalRows();
     const int count = 100000;
     const QStringList lines = generateLines(count);
 

@@ -526,6 +526,9 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("option with a value") << "cmd --file=%v" << "a b" << -1
                                          << "cmd --file='a b'";
     QTest::newRow("function name") << "%v() { :; }" << "f" << 0 << "function";
+    QTest::newRow("function body") << "f() { p %v; }" << "a b" << -1 << "f() { p 'a b'; }";
+    QTest::newRow("function body, name with _") << "f_x() { p %v; }" << "a b" << -1
+                                                << "f_x() { p 'a b'; }";
     QTest::newRow("value as the delimiter line") << "cat <<E\n%v\nE" << "E" << 8 << "end";
     QTest::newRow("newline in a here-document") << "cat <<E\n%v\nE" << "a\nE" << 8 << "newline";
 }

@@ -791,6 +791,12 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
         out.append(src.at(pos++));
         return Done;
     }
+    if (p + 1 < src.size() && src.at(p) == u'(' && src.at(p + 1) == u')') {
+        beginWord(f, out); // a function name: stepCommand() reads the "()"
+        out.append(w);
+        pos = p;
+        return Done;
+    }
     const bool atCommand =
             commandPosition && (f.kind == Command || (f.kind == Case && f.phase == CaseBody));
     out.append(w);
