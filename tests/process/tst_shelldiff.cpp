@@ -168,7 +168,10 @@ QString statement(Rng &r, int depth)
             "a[%v]=1; p k", "a=([%v]=1); p k", "let x=%v; p k", "[[ %v == x ]]; p k",
             "declare -i n=%v; p k", "a=(\"%v\"); p k", "for %v in a; do p k; done",
             "export %v=1; p k", "p $((( %v )) | cat)", "p <(p %v)", "p >(p %v)",
-            "p \"$(p ${Y+$'%v'})\"", "p \"$(p ${Y+`p %v`})\"" };
+            "p \"$(p ${Y+$'%v'})\"", "p \"$(p ${Y+`p %v`})\"", "[ \"%v\" -eq 1 ]; p k",
+            "test 1 -lt %v; p k", "printf '%d' %v; p k", "read %v </dev/null; p k",
+            "unset %v; p k", "printf -v %v x; p k", "f() { local %v; }; f; p k",
+            "export %v; p k", "time let %v; p k", "command let \"%v\"; p k" };
         return QLatin1String(evaluating[r.pick(int(std::size(evaluating)))]);
     }
     case 8:

@@ -505,6 +505,22 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("declare -i") << "declare -i n=%v" << "1" << 13 << "evaluates";
     QTest::newRow("[[") << "[[ %v -eq 1 ]]" << "1" << 3 << "[[";
     QTest::newRow("loop variable") << "for %v in a; do :; done" << "i" << 4 << "loop";
+    // Builtins that read an argument as a number or a variable name evaluate subscripts in it.
+    QTest::newRow("test -eq, value first") << "[ \"%v\" -eq 1 ]" << run << 3 << "arithmetic test";
+    QTest::newRow("test -lt, value after") << "test 1 -lt %v" << run << 11 << "arithmetic test";
+    QTest::newRow("test -f") << "[ -f %v ]" << run << -1 << "[ -f '$(touch X)' ]";
+    QTest::newRow("printf %d") << "printf '%d\\n' %v" << run << 14 << "numeric";
+    QTest::newRow("printf -v") << "printf -v %v x" << run << 10 << "printf -v";
+    QTest::newRow("printf %s") << "printf '%s\\n' \"%v\"" << run << -1
+                               << "printf '%s\\n' \"\\$(touch X)\"";
+    QTest::newRow("read") << "read %v" << "a" << 5 << "evaluates";
+    QTest::newRow("unset") << "unset \"%v\"" << "a" << 7 << "evaluates";
+    QTest::newRow("eval") << "eval \"p %v\"" << "a" << 8 << "evaluates";
+    QTest::newRow("time let") << "time let x=%v" << "1" << 11 << "evaluates";
+    QTest::newRow("let, quoted") << "let \"x=%v\"" << "1" << 7 << "evaluates";
+    QTest::newRow("export, quoted name") << "export \"%v\"" << "V" << 8 << "export";
+    QTest::newRow("export NAME=\"value\"") << "export V=\"%v\"" << "a b" << -1
+                                            << "export V=\"a b\"";
     QTest::newRow("after arithmetic it cannot read") << "p $(( (1) )) %v" << "x" << 13
                                                      << "arithmetic";
     QTest::newRow("value after an unreadable construct") << "p <(true) %v" << "x" << 10

@@ -106,10 +106,40 @@ enum Phase {
 // What the command word of the current simple command does with its arguments.
 enum Verb {
     Plain,
-    Evaluating, // let, declare, typeset, integer: arguments may be evaluated as arithmetic
+    Evaluating, // let, declare, eval, read, unset...: arguments may be code, numbers or names
     Declaring, // export, local, readonly: only the value of NAME=value is a plain word
     LoopName, // the word after "for" or "select"
+    Testing, // test and "[": an operand of -eq and the like is evaluated as a number
+    Printing, // printf: with -v or a numeric conversion its arguments are numbers or names
 };
+
+// Operators of test whose operands one shell evaluates as arithmetic.
+bool isArithmeticTest(QStringView w)
+{
+    static const char *const ops[] = { "-eq", "-ne", "-lt", "-le", "-gt", "-ge" };
+    for (const char *op : ops) {
+        if (w == QLatin1String(op))
+            return true;
+    }
+    return false;
+}
+
+// Whether a printf format (as written, quotes and all) holds a numeric conversion, whose
+// argument one shell evaluates as arithmetic.
+bool hasNumericConversion(QStringView format)
+{
+    for (qsizetype i = 0; i + 1 < format.size(); ++i) {
+        if (format.at(i) != u'%')
+            continue;
+        qsizetype j = i + 1;
+        while (j < format.size() && QLatin1String("-+ #0123456789.*").contains(format.at(j)))
+            ++j;
+        if (j < format.size() && QLatin1String("diouxXeEfFgGaAc").contains(format.at(j)))
+            return true;
+        i = j;
+    }
+    return false;
+}
 
 struct Frame
 {
@@ -128,6 +158,10 @@ struct Frame
     const char *wordSpecial = nullptr; // an unquoted character of it that would change a value
     Verb verb = Plain;
     bool options = false; // Declaring: an option came before
+    bool numeric = false; // Testing, Printing: the arguments are read as numbers or names
+    int args = 0; // Testing, Printing: words after the command word so far
+    qsizetype commandMacro = -1; // Testing: source position of a value among the arguments
+    int commandMacroLength = 0;
     // HereDoc
     bool quoted = false; // the delimiter was quoted
     bool stripTabs = false; // "<<-"
@@ -164,6 +198,7 @@ public:
     Status run(const QString &src, qsizetype &pos, QString &out);
     bool closed() const { return stack.size() == 1 && pending.isEmpty(); }
     int macros = 0;
+    int escapes = 0; // escape characters put in as text ("%%")
     qsizetype refusedAt = -1;
     int refusedLength = 0;
     const char *refusal = nullptr;
@@ -203,6 +238,15 @@ private:
     bool escapeText(const QString &joined) const;
     void beginWord(Frame &f, QString &out);
     Status endWord(Frame &f, const QString &out);
+    static void endCommand(Frame &f)
+    {
+        f.verb = Plain;
+        f.options = false;
+        f.numeric = false;
+        f.args = 0;
+        f.commandMacro = -1;
+    }
+    const char *verbRefusal(Frame &owner, qsizetype at, int length, const QString &out);
     Status lost(const char *why, const QString &src, qsizetype &pos, QString &out);
     Status substitute(const QStringList &words, qsizetype at, int length, QString &out);
     QString commandValue(Frame &f, const QStringList &words, qsizetype at, int length,
@@ -268,8 +312,21 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
     if (f.wordMacro >= 0 && f.wordSpecial)
         return refuse(f.wordMacro, f.wordMacroLength, f.wordSpecial);
     const QStringView text = QStringView(out).mid(f.wordStart);
-    if (f.wordAtCommand && !isAssignment(text))
+    if (f.wordAtCommand && !isAssignment(text) && text != u"!")
         commandPosition = false;
+    if (f.wordAtCommand && f.verb == Plain && text == u"[")
+        f.verb = Testing;
+    else if (f.verb == Testing || f.verb == Printing) {
+        ++f.args;
+        if (f.verb == Testing && isArithmeticTest(text)) {
+            f.numeric = true;
+            if (f.commandMacro >= 0)
+                return refuse(f.commandMacro, f.commandMacroLength,
+                        "an operand of an arithmetic test (-eq, -lt...)");
+        }
+        if (f.verb == Printing && f.args == 1 && (text == u"-v" || hasNumericConversion(text)))
+            f.numeric = true;
+    }
     if (f.verb == Declaring && (text.startsWith(u'-') || text.startsWith(u'+')))
         f.options = true;
     if (f.verb == LoopName)
@@ -278,6 +335,41 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
     f.wordMacro = -1;
     f.wordSpecial = nullptr;
     return Done;
+}
+
+// Why the command a value would be an argument of may not get it; null when it may.
+template <typename Offer>
+const char *ShellScanner<Offer>::verbRefusal(Frame &owner, qsizetype at, int length,
+        const QString &out)
+{
+    switch (owner.verb) {
+    case Plain:
+        return nullptr;
+    case Evaluating:
+        return "argument of a command that evaluates it (let, declare, eval, read, unset...)";
+    case LoopName:
+        return "loop variable name";
+    case Declaring: {
+        const QStringView word =
+                owner.wordStart >= 0 ? QStringView(out).mid(owner.wordStart) : QStringView();
+        if (!isAssignment(word))
+            return "name given to export, local or readonly";
+        if (owner.options)
+            return "argument of export, local or readonly after an option";
+        return nullptr;
+    }
+    case Testing:
+    case Printing:
+        if (owner.numeric)
+            return owner.verb == Testing ? "an operand of an arithmetic test (-eq, -lt...)"
+                                         : "an argument of printf -v or of a numeric conversion";
+        if (owner.commandMacro < 0) {
+            owner.commandMacro = at;
+            owner.commandMacroLength = length;
+        }
+        return nullptr;
+    }
+    return nullptr;
 }
 
 // Copies the rest of the text, which the scanner cannot read: shells may take it apart in ways
@@ -293,6 +385,7 @@ Status ShellScanner<Offer>::lost(const char *why, const QString &src, qsizetype 
             if (!escapeText(joined))
                 return refuse(pos, n, why);
             out.append(joined);
+            ++escapes;
             pos += n;
         } else if (n < 0) {
             words.clear();
@@ -312,14 +405,8 @@ template <typename Offer>
 QString ShellScanner<Offer>::commandValue(Frame &f, const QStringList &ws, qsizetype at, int length,
         const QString &out, const char **why)
 {
-    if (f.verb == Evaluating) {
-        *why = "argument of a command that evaluates it (let, declare, typeset)";
+    if ((*why = verbRefusal(f, at, length, out)))
         return QString();
-    }
-    if (f.verb == LoopName) {
-        *why = "loop variable name";
-        return QString();
-    }
     const QString joined = ws.join(QLatin1Char(' '));
     if (f.kind == Case && f.phase != CaseBody)
         return VShell::quoteArg(joined); // one word, never split
@@ -328,17 +415,8 @@ QString ShellScanner<Offer>::commandValue(Frame &f, const QStringList &ws, qsize
         *why = "after a leading \"=\"";
         return QString();
     }
-    if ((f.wordAtCommand || f.verb == Declaring) && isAssignment(word)) {
-        if (f.verb == Declaring && f.options) {
-            *why = "argument of export, local or readonly after an option";
-            return QString();
-        }
+    if ((f.wordAtCommand || f.verb == Declaring) && isAssignment(word))
         return VShell::quoteArg(joined); // no splitting: the words must stay one
-    }
-    if (f.verb == Declaring) {
-        *why = "name given to export, local or readonly";
-        return QString();
-    }
     if (f.wordMacro < 0) {
         f.wordMacro = at;
         f.wordMacroLength = length;
@@ -374,6 +452,7 @@ Status ShellScanner<Offer>::substitute(const QStringList &ws, qsizetype at, int 
         if (f.kind == Command || f.kind == Case)
             beginWord(f, out);
         out.append(joined);
+        ++escapes;
         return Done;
     }
     // No shell can hold a NUL, and a lone surrogate has no encoding: neither could arrive.
@@ -384,6 +463,11 @@ Status ShellScanner<Offer>::substitute(const QStringList &ws, qsizetype at, int 
     if (tilde)
         return refuse(at, length, "in a tilde prefix");
     const char *why = nullptr;
+    if (f.kind != HereDoc && f.kind != Command && f.kind != Case) {
+        Frame &owner = stack[f.owner];
+        if (owner.kind != HereDoc && (why = verbRefusal(owner, at, length, out)))
+            return refuse(at, length, why);
+    }
     QString r;
     switch (f.kind) {
     case HereDoc:
@@ -521,7 +605,7 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
         return refuse(start, int(p + 1 - start), inner.refusal);
     if (status == Lost || status != Done || !inner.closed()) {
         // Not rewritten: "$( ...)" around what the scanner cannot read might change it.
-        if (inner.macros > 0 || innerOut != content)
+        if (inner.macros > 0 || inner.escapes > 0)
             return refuse(start, int(p + 1 - start), "in backquotes the scanner cannot read");
         out.append(QStringView(src).mid(start, p + 1 - start));
         pos = p + 1;
@@ -564,6 +648,7 @@ Status ShellScanner<Offer>::arithmetic(const QString &src, qsizetype &pos, QStri
             if (n < 0 || !escapeText(joined))
                 return refuse(p, qAbs(n), "inside arithmetic");
             out.append(joined);
+            ++escapes;
             p += n;
             continue;
         }
@@ -829,12 +914,23 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
             return lost("inside arithmetic", src, pos, out);
         f.verb = LoopName;
         commandPosition = false;
+    } else if (atCommand
+            && (w == u"time" || w == u"command" || w == u"builtin" || w == u"exec")) {
+        // the command word follows
     } else if (atCommand) {
-        if (w == u"let" || w == u"declare" || w == u"typeset" || w == u"integer")
+        if (w == u"let" || w == u"declare" || w == u"typeset" || w == u"integer" || w == u"eval"
+                || w == u"read" || w == u"unset" || w == u"getopts" || w == u"mapfile"
+                || w == u"readarray" || w == u"trap" || w == u"alias")
             f.verb = Evaluating;
         else if (w == u"export" || w == u"local" || w == u"readonly")
             f.verb = Declaring;
+        else if (w == u"test")
+            f.verb = Testing;
+        else if (w == u"printf")
+            f.verb = Printing;
         commandPosition = false;
+    } else if (f.verb == Testing || f.verb == Printing) {
+        ++f.args; // a lowercase argument, read here rather than by endWord()
     }
     return Done;
 }
@@ -1056,8 +1152,7 @@ Status ShellScanner<Offer>::stepCommand(const QString &src, qsizetype &pos, QStr
         out.append(c);
         ++pos;
         commandPosition = true;
-        f.verb = Plain;
-        f.options = false;
+        endCommand(f);
         if (!pending.isEmpty()) {
             for (const PendingHereDoc &h : std::as_const(pending)) {
                 if (h.depth != stack.size()) // the body would start inside another construct
@@ -1071,8 +1166,7 @@ Status ShellScanner<Offer>::stepCommand(const QString &src, qsizetype &pos, QStr
         out.append(c);
         ++pos;
         commandPosition = true;
-        f.verb = Plain;
-        f.options = false;
+        endCommand(f);
         if (f.kind == Case && f.phase == CaseBody && pos < end && src.at(pos) == u';') {
             out.append(src.at(pos++));
             if (pos < end && src.at(pos) == u'&')
@@ -1088,8 +1182,7 @@ Status ShellScanner<Offer>::stepCommand(const QString &src, qsizetype &pos, QStr
         out.append(c);
         ++pos;
         commandPosition = true;
-        f.verb = Plain;
-        f.options = false;
+        endCommand(f);
         return Done;
     case u'<':
     case u'>':
