@@ -292,11 +292,18 @@ void tst_ShellDiff::generated()
     int inexact = 0;
     int ran = 0;
     QStringList failures;
-    // One script per shell, all shells at once: each command runs in a subshell through eval,
-    // which reads it as "-c" would; markers delimit what it printed and whether it ran "touch".
-    QString script = QStringLiteral("p() { printf '[%s]' \"$@\"; }\nH=h\nunset U Y\n");
-    const auto addCase = [&script](const QString &tag, const QString &command) {
-        script += QLatin1String("printf '@@B ") + tag + QLatin1String("@@'\n( eval ")
+    // Scripts of a few thousand commands (one shell slows down on long scripts), each run by
+    // all shells at once: each command runs in a subshell through eval, which reads it as "-c"
+    // would; markers delimit what it printed and whether it ran "touch".
+    const QString header = QStringLiteral("p() { printf '[%s]' \"$@\"; }\nH=h\nunset U Y\n");
+    QStringList scripts { header };
+    int inScript = 0;
+    const auto addCase = [&](const QString &tag, const QString &command) {
+        if (++inScript > 2000) {
+            scripts.append(header);
+            inScript = 1;
+        }
+        scripts.last() += QLatin1String("printf '@@B ") + tag + QLatin1String("@@'\n( eval ")
                 + singleQuoted(command) + QLatin1String(" ) </dev/null 2>/dev/null\n")
                 + QLatin1String("printf '@@E@@'\nif [ -e X ]; then printf '@@X@@'; rm -f X; fi\n");
     };
@@ -309,8 +316,9 @@ void tst_ShellDiff::generated()
     struct Run
     {
         const Shell *shell;
+        QString program;
         std::unique_ptr<QTemporaryDir> dir;
-        std::unique_ptr<QProcess> process;
+        QString output;
     };
     std::vector<Run> runs;
     for (const Shell &shell : shells) {
@@ -319,22 +327,30 @@ void tst_ShellDiff::generated()
             qInfo("%s is not installed: skipped", shell.name);
             continue;
         }
-        Run run { &shell, std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>() };
+        Run run { &shell, program, std::make_unique<QTemporaryDir>(), QString() };
         QVERIFY2(run.dir->isValid(), qPrintable(run.dir->errorString()));
-        QFile file(run.dir->filePath(QStringLiteral("script")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(script.toUtf8());
-        file.close();
-        run.process->setWorkingDirectory(run.dir->path());
-        run.process->start(program, QStringList(shell.args) << file.fileName());
         runs.push_back(std::move(run));
+    }
+    for (const QString &script : std::as_const(scripts)) {
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (Run &run : runs) {
+            QFile file(run.dir->filePath(QStringLiteral("script")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(script.toUtf8());
+            file.close();
+            processes.push_back(std::make_unique<QProcess>());
+            processes.back()->setWorkingDirectory(run.dir->path());
+            processes.back()->start(run.program, QStringList(run.shell->args) << file.fileName());
+        }
+        for (size_t i = 0; i < runs.size(); ++i) {
+            QVERIFY(processes[i]->waitForFinished(-1)); // the test's time limit bounds it
+            runs[i].output += QString::fromUtf8(processes[i]->readAllStandardOutput());
+        }
     }
     for (Run &run : runs) {
         const Shell &shell = *run.shell;
-        QProcess &p = *run.process;
         ++ran;
-        QVERIFY(p.waitForFinished(-1)); // the test's time limit bounds it
-        const QString output = QString::fromUtf8(p.readAllStandardOutput());
+        const QString &output = run.output;
         shellRuns += int(cases.size());
 
         // What each case printed, and whether it ran anything.
