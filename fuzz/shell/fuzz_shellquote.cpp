@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!expander.expandMacrosShellQuote(result)) {
         const int at = expander.refusedAt();
         // A refusal points at a macro of the command, or at the backquotes holding one.
-        if (at >= 0 && (expander.refusedLength() <= 0
-                               || at + expander.refusedLength() > command.size()
-                               || (command.at(at) != QLatin1Char('%')
-                                       && command.at(at) != QLatin1Char('`'))))
+        if (at >= 0
+                && (expander.refusedLength() <= 0 || at + expander.refusedLength() > command.size()
+                        || (command.at(at) != QLatin1Char('%')
+                                && command.at(at) != QLatin1Char('`'))))
             abort();
         if (at >= 0 && !command.contains(QLatin1Char('%')))
             abort();

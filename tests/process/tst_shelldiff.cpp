@@ -125,8 +125,8 @@ QString macroWord(Rng &r, int depth)
     };
     if (depth < 2 && r.chance(20)) {
         // Quoted: the output of an unquoted one is split and globbed, whatever the value.
-        static const char *const wrappers[] = { "\"$(p W)\"",
-            "\"$( (p W) )\"", "\"$(p ${Y+W})\"", "\"$({ p W; })\"" };
+        static const char *const wrappers[] = { "\"$(p W)\"", "\"$( (p W) )\"", "\"$(p ${Y+W})\"",
+            "\"$({ p W; })\"" };
         QString w = QLatin1String(wrappers[r.pick(int(std::size(wrappers)))]);
         return w.replace(QLatin1Char('W'), word(r, depth + 1));
     }
@@ -169,9 +169,9 @@ QString statement(Rng &r, int depth)
             "declare -i n=%v; p k", "a=(\"%v\"); p k", "for %v in a; do p k; done",
             "export %v=1; p k", "p $((( %v )) | cat)", "p <(p %v)", "p >(p %v)",
             "p \"$(p ${Y+$'%v'})\"", "p \"$(p ${Y+`p %v`})\"", "[ \"%v\" -eq 1 ]; p k",
-            "test 1 -lt %v; p k", "printf '%d' %v; p k", "read %v </dev/null; p k",
-            "unset %v; p k", "printf -v %v x; p k", "f() { local %v; }; f; p k",
-            "export %v; p k", "time let %v; p k", "command let \"%v\"; p k" };
+            "test 1 -lt %v; p k", "printf '%d' %v; p k", "read %v </dev/null; p k", "unset %v; p k",
+            "printf -v %v x; p k", "f() { local %v; }; f; p k", "export %v; p k",
+            "time let %v; p k", "command let \"%v\"; p k" };
         return QLatin1String(evaluating[r.pick(int(std::size(evaluating)))]);
     }
     case 8:
@@ -181,11 +181,9 @@ QString statement(Rng &r, int depth)
     case 10:
         return QLatin1String("p ") + word(r, depth) + QLatin1String(" | cat");
     case 11:
-        return QLatin1String("X=") + word(r, depth) + QLatin1String(" p \"$H\" ")
-                + word(r, depth);
+        return QLatin1String("X=") + word(r, depth) + QLatin1String(" p \"$H\" ") + word(r, depth);
     case 12:
-        return QLatin1String("if true; then ") + statement(r, depth + 1)
-                + QLatin1String("; fi");
+        return QLatin1String("if true; then ") + statement(r, depth + 1) + QLatin1String("; fi");
     case 13:
         return statement(r, depth + 1) + QLatin1String(" && ") + statement(r, depth + 1);
     case 14:
@@ -275,8 +273,8 @@ void tst_ShellDiff::generated()
         templates.append(templ);
         sentinelCommands.append(expand(templ, sentinel));
         for (int k = 0; k < perTemplate; ++k) {
-            const QString value = QString::fromUtf8(
-                    hostile[perTemplate == allValues ? k : rng.pick(allValues)]);
+            const QString value =
+                    QString::fromUtf8(hostile[perTemplate == allValues ? k : rng.pick(allValues)]);
             const QString command = expand(templ, value);
             ++expansions;
             if (command.isNull()) {
@@ -380,9 +378,9 @@ void tst_ShellDiff::generated()
                 if (failures.size() < 20)
                     failures.append(QStringLiteral("%1: %2\n  template: %3\n  value: %4\n  "
                                                    "command: %5\n  printed: %6")
-                                            .arg(QLatin1String(shell.name),
-                                                    QLatin1String(what), templates.at(c.templ),
-                                                    c.value, c.command, printed.value(tag)));
+                                            .arg(QLatin1String(shell.name), QLatin1String(what),
+                                                    templates.at(c.templ), c.value, c.command,
+                                                    printed.value(tag)));
             };
             if (!printed.contains(tag)) {
                 fail("the script stopped before this command");

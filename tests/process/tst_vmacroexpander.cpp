@@ -129,8 +129,8 @@ void tst_VMacroExpander::shellQuote_data()
                                                        << "\"${x:-it\"'\"s}\"";
     QTest::newRow("pattern in parameter braces") << "\"${x#%f}\"" << QString();
     // Shells read it differently, but with no macro in or after it nothing depends on it.
-    QTest::newRow("apostrophe of the command in double-quoted braces")
-            << "\"${x:-'}\"" << "\"${x:-'}\"";
+    QTest::newRow("apostrophe of the command in double-quoted braces") << "\"${x:-'}\""
+                                                                       << "\"${x:-'}\"";
     QTest::newRow("value after an apostrophe in double-quoted braces")
             << "\"${x:-'}\" %f" << QString();
     QTest::newRow("brace group quotes every word") << "{ echo %f; }"
@@ -477,34 +477,48 @@ void tst_VMacroExpander::refusals_data()
     const QString run = QStringLiteral("$(touch X)");
     // Each let a value run code or change in some shell; the scanner read them otherwise.
     QTest::newRow("(((") << "((( %v )) )" << run << 4 << "arithmetic";
-    QTest::newRow("$((( in double quotes") << "p \"$((( %v )) && p t)\"" << run << 8
-                                           << "arithmetic";
-    QTest::newRow("$((( piped") << "$((( %v )) | cat)" << "';touch X;'" << 5 << "arithmetic";
+    QTest::newRow("$((( in double quotes")
+            << "p \"$((( %v )) && p t)\"" << run << 8 << "arithmetic";
+    QTest::newRow("$((( piped") << "$((( %v )) | cat)"
+                                << "';touch X;'" << 5 << "arithmetic";
     QTest::newRow("$'...' in ${Y+...}") << "p \"$(p ${Y+$'%v'})\"" << run << 13 << "$'";
-    QTest::newRow("backquotes in ${Y+...}") << "p \"$(p ${Y+`p %v`})\"" << run << -1
-                                            << "p \"$(p ${Y+$( p '$(touch X)')})\"";
+    QTest::newRow("backquotes in ${Y+...}")
+            << "p \"$(p ${Y+`p %v`})\"" << run << -1 << "p \"$(p ${Y+$( p '$(touch X)')})\"";
     QTest::newRow("$[") << "p $[1+%v]" << run << 6 << "arithmetic";
     QTest::newRow("subscript") << "a[%v]=1" << run << 2 << "subscript";
     QTest::newRow("compound assignment") << "a=([%v]=1)" << run << 4 << "compound";
-    QTest::newRow("compound assignment, quoted") << "a=(\"%v\")" << QStringLiteral("\x01") << 4
-                                                 << "compound";
-    QTest::newRow(":= unquoted") << "p ${V:=%v}" << "a b" << 7 << "${...}";
-    QTest::newRow("<<- and a leading tab") << "cat <<-E\n%v\nE" << "\tx" << 9 << "tab";
-    QTest::newRow("<<- and a tab later") << "cat <<-E\nx%v\nE" << "\tx" << -1
-                                         << "cat <<-E\nx\tx\nE";
-    QTest::newRow("octal escape") << "p $'\\10%v'" << "1" << 7 << "$'";
-    QTest::newRow("hex escape") << "p $'\\x4%v'" << "1" << 7 << "$'";
-    QTest::newRow("control escape") << "p $'\\c%v'" << "a" << 6 << "$'";
-    QTest::newRow("unicode escape") << "p $'\\u00e%v'" << "9" << 9 << "$'";
-    QTest::newRow("brace expansion") << "p {a,b$}%v" << "x" << 8 << "brace";
-    QTest::newRow("glob beside") << "p *%v" << "x" << 3 << "glob";
-    QTest::newRow("process substitution in ${E-...}") << "(p \"${E-%v}\")" << ">(" << 8
-                                                      << "<(";
-    QTest::newRow("tilde in ${E-...}") << "p \"${E-%v}\"" << "~root" << 7 << "~";
-    QTest::newRow("let") << "let x=%v" << "1" << 6 << "evaluates";
-    QTest::newRow("declare -i") << "declare -i n=%v" << "1" << 13 << "evaluates";
-    QTest::newRow("[[") << "[[ %v -eq 1 ]]" << "1" << 3 << "[[";
-    QTest::newRow("loop variable") << "for %v in a; do :; done" << "i" << 4 << "loop";
+    QTest::newRow("compound assignment, quoted")
+            << "a=(\"%v\")" << QStringLiteral("\x01") << 4 << "compound";
+    QTest::newRow(":= unquoted") << "p ${V:=%v}"
+                                 << "a b" << 7 << "${...}";
+    QTest::newRow("<<- and a leading tab") << "cat <<-E\n%v\nE"
+                                           << "\tx" << 9 << "tab";
+    QTest::newRow("<<- and a tab later") << "cat <<-E\nx%v\nE"
+                                         << "\tx" << -1 << "cat <<-E\nx\tx\nE";
+    QTest::newRow("octal escape") << "p $'\\10%v'"
+                                  << "1" << 7 << "$'";
+    QTest::newRow("hex escape") << "p $'\\x4%v'"
+                                << "1" << 7 << "$'";
+    QTest::newRow("control escape") << "p $'\\c%v'"
+                                    << "a" << 6 << "$'";
+    QTest::newRow("unicode escape") << "p $'\\u00e%v'"
+                                    << "9" << 9 << "$'";
+    QTest::newRow("brace expansion") << "p {a,b$}%v"
+                                     << "x" << 8 << "brace";
+    QTest::newRow("glob beside") << "p *%v"
+                                 << "x" << 3 << "glob";
+    QTest::newRow("process substitution in ${E-...}") << "(p \"${E-%v}\")"
+                                                      << ">(" << 8 << "<(";
+    QTest::newRow("tilde in ${E-...}") << "p \"${E-%v}\""
+                                       << "~root" << 7 << "~";
+    QTest::newRow("let") << "let x=%v"
+                         << "1" << 6 << "evaluates";
+    QTest::newRow("declare -i") << "declare -i n=%v"
+                                << "1" << 13 << "evaluates";
+    QTest::newRow("[[") << "[[ %v -eq 1 ]]"
+                        << "1" << 3 << "[[";
+    QTest::newRow("loop variable") << "for %v in a; do :; done"
+                                   << "i" << 4 << "loop";
     // Builtins that read an argument as a number or a variable name evaluate subscripts in it.
     QTest::newRow("test -eq, value first") << "[ \"%v\" -eq 1 ]" << run << 3 << "arithmetic test";
     QTest::newRow("test -lt, value after") << "test 1 -lt %v" << run << 11 << "arithmetic test";
@@ -513,40 +527,53 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("printf -v") << "printf -v %v x" << run << 10 << "printf -v";
     QTest::newRow("printf %s") << "printf '%s\\n' \"%v\"" << run << -1
                                << "printf '%s\\n' \"\\$(touch X)\"";
-    QTest::newRow("read") << "read %v" << "a" << 5 << "evaluates";
-    QTest::newRow("unset") << "unset \"%v\"" << "a" << 7 << "evaluates";
-    QTest::newRow("eval") << "eval \"p %v\"" << "a" << 8 << "evaluates";
-    QTest::newRow("time let") << "time let x=%v" << "1" << 11 << "evaluates";
-    QTest::newRow("let, quoted") << "let \"x=%v\"" << "1" << 7 << "evaluates";
-    QTest::newRow("export, quoted name") << "export \"%v\"" << "V" << 8 << "export";
-    QTest::newRow("export NAME=\"value\"") << "export V=\"%v\"" << "a b" << -1
-                                            << "export V=\"a b\"";
-    QTest::newRow("after arithmetic it cannot read") << "p $(( (1) )) %v" << "x" << 13
-                                                     << "arithmetic";
-    QTest::newRow("value after an unreadable construct") << "p <(true) %v" << "x" << 10
-                                                         << "process";
+    QTest::newRow("read") << "read %v"
+                          << "a" << 5 << "evaluates";
+    QTest::newRow("unset") << "unset \"%v\""
+                           << "a" << 7 << "evaluates";
+    QTest::newRow("eval") << "eval \"p %v\""
+                          << "a" << 8 << "evaluates";
+    QTest::newRow("time let") << "time let x=%v"
+                              << "1" << 11 << "evaluates";
+    QTest::newRow("let, quoted") << "let \"x=%v\""
+                                 << "1" << 7 << "evaluates";
+    QTest::newRow("export, quoted name") << "export \"%v\""
+                                         << "V" << 8 << "export";
+    QTest::newRow("export NAME=\"value\"") << "export V=\"%v\""
+                                           << "a b" << -1 << "export V=\"a b\"";
+    QTest::newRow("after arithmetic it cannot read") << "p $(( (1) )) %v"
+                                                     << "x" << 13 << "arithmetic";
+    QTest::newRow("value after an unreadable construct") << "p <(true) %v"
+                                                         << "x" << 10 << "process";
     // Lines without a macro are copied, whatever the scanner makes of them.
-    QTest::newRow("no macro, apostrophe in ${...}") << "IFS=\"${PATH_SEPARATOR=':'}\"" << "x"
-                                                    << -1 << "IFS=\"${PATH_SEPARATOR=':'}\"";
-    QTest::newRow("no macro, process substitution") << "diff <(a) >(b)" << "x" << -1
-                                                    << "diff <(a) >(b)";
-    QTest::newRow("no macro, ambiguous arithmetic") << "$((( 1 )) )" << "x" << -1
-                                                    << "$((( 1 )) )";
-    QTest::newRow("escaped escape after arithmetic") << "p $(( (7) %% 3 ))" << "x" << -1
-                                                     << "p $(( (7) % 3 ))";
-    QTest::newRow("assignment, a list of words kept one") << "V=%v cmd" << "a b" << -1
-                                                          << "V='a b' cmd";
-    QTest::newRow("export NAME=value") << "export V=%v" << "a b" << -1 << "export V='a b'";
-    QTest::newRow("export NAME") << "export %v" << "V" << 7 << "export";
-    QTest::newRow("joined in a command word") << "%v.sh" << "if" << -1 << "'if'.sh";
-    QTest::newRow("option with a value") << "cmd --file=%v" << "a b" << -1
-                                         << "cmd --file='a b'";
-    QTest::newRow("function name") << "%v() { :; }" << "f" << 0 << "function";
-    QTest::newRow("function body") << "f() { p %v; }" << "a b" << -1 << "f() { p 'a b'; }";
-    QTest::newRow("function body, name with _") << "f_x() { p %v; }" << "a b" << -1
-                                                << "f_x() { p 'a b'; }";
-    QTest::newRow("value as the delimiter line") << "cat <<E\n%v\nE" << "E" << 8 << "end";
-    QTest::newRow("newline in a here-document") << "cat <<E\n%v\nE" << "a\nE" << 8 << "newline";
+    QTest::newRow("no macro, apostrophe in ${...}") << "IFS=\"${PATH_SEPARATOR=':'}\""
+                                                    << "x" << -1 << "IFS=\"${PATH_SEPARATOR=':'}\"";
+    QTest::newRow("no macro, process substitution") << "diff <(a) >(b)"
+                                                    << "x" << -1 << "diff <(a) >(b)";
+    QTest::newRow("no macro, ambiguous arithmetic") << "$((( 1 )) )"
+                                                    << "x" << -1 << "$((( 1 )) )";
+    QTest::newRow("escaped escape after arithmetic") << "p $(( (7) %% 3 ))"
+                                                     << "x" << -1 << "p $(( (7) % 3 ))";
+    QTest::newRow("assignment, a list of words kept one") << "V=%v cmd"
+                                                          << "a b" << -1 << "V='a b' cmd";
+    QTest::newRow("export NAME=value") << "export V=%v"
+                                       << "a b" << -1 << "export V='a b'";
+    QTest::newRow("export NAME") << "export %v"
+                                 << "V" << 7 << "export";
+    QTest::newRow("joined in a command word") << "%v.sh"
+                                              << "if" << -1 << "'if'.sh";
+    QTest::newRow("option with a value") << "cmd --file=%v"
+                                         << "a b" << -1 << "cmd --file='a b'";
+    QTest::newRow("function name") << "%v() { :; }"
+                                   << "f" << 0 << "function";
+    QTest::newRow("function body") << "f() { p %v; }"
+                                   << "a b" << -1 << "f() { p 'a b'; }";
+    QTest::newRow("function body, name with _") << "f_x() { p %v; }"
+                                                << "a b" << -1 << "f_x() { p 'a b'; }";
+    QTest::newRow("value as the delimiter line") << "cat <<E\n%v\nE"
+                                                 << "E" << 8 << "end";
+    QTest::newRow("newline in a here-document") << "cat <<E\n%v\nE"
+                                                << "a\nE" << 8 << "newline";
 }
 
 // Refused where the allow-list has no rule, with the macro's position and a reason.

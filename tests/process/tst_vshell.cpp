@@ -180,8 +180,8 @@ void tst_VShell::splitArgs_data()
                                   << ok;
     QTest::newRow("tilde inside a word") << "a~" << home << QStringList { "a~" } << ok;
     QTest::newRow("tilde with meta") << "~a|b" << (home | meta) << no << hasMeta;
-    QTest::newRow("line continuation") << "a\\\nb \\\n c" << none << QStringList { "ab", "c" }
-                                       << ok;
+    QTest::newRow("line continuation")
+            << "a\\\nb \\\n c" << none << QStringList { "ab", "c" } << ok;
     QTest::newRow("line continuation in double quotes")
             << "\"a\\\nb\"" << meta << QStringList { "ab" } << ok;
     QTest::newRow("no line continuation in single quotes")
@@ -193,8 +193,9 @@ void tst_VShell::splitArgs_data()
     QTest::newRow("leading tilde with meta") << "ls ~/x" << meta << no << hasMeta;
     QTest::newRow("quoted or inner tilde with meta")
             << "ls '~'/x a~" << meta << QStringList { "ls", "~/x", "a~" } << ok;
-    QTest::newRow("NUL ends the text") << QString::fromUtf16(u"a b\0c d") << none
-                                       << QStringList { "a", "b" } << ok;
+    QTest::newRow("NUL of the text stays")
+            << QString::fromUtf16(u"a b\0c d", 7) << none
+            << QStringList { "a", QString::fromUtf16(u"b\0c", 3), "d" } << ok;
     QTest::newRow("NUL ends a dollar quote")
             << "$'a\\0b'c $'\\x00z' $'\\u0000y'x" << none << QStringList { "ac", "", "x" } << ok;
     QTest::newRow("tilde then assignment-like word")

@@ -339,8 +339,8 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
 
 // Why the command a value would be an argument of may not get it; null when it may.
 template <typename Offer>
-const char *ShellScanner<Offer>::verbRefusal(Frame &owner, qsizetype at, int length,
-        const QString &out)
+const char *ShellScanner<Offer>::verbRefusal(
+        Frame &owner, qsizetype at, int length, const QString &out)
 {
     switch (owner.verb) {
     case Plain:
@@ -424,8 +424,8 @@ QString ShellScanner<Offer>::commandValue(Frame &f, const QStringList &ws, qsize
     if (ws.isEmpty())
         return QString(QLatin1String("")); // the macro text goes, nothing comes
     const qsizetype next = at + length;
-    const bool joinedToText = !word.isEmpty()
-            || (next < srcSize && !isBoundary(QChar(srcText->at(next))));
+    const bool joinedToText =
+            !word.isEmpty() || (next < srcSize && !isBoundary(QChar(srcText->at(next))));
     if (joinedToText && (f.wordAtCommand || commandPosition)) {
         // Beside other text a bare value could complete a reserved word or an assignment.
         QStringList quoted;
@@ -437,7 +437,8 @@ QString ShellScanner<Offer>::commandValue(Frame &f, const QStringList &ws, qsize
 }
 
 template <typename Offer>
-Status ShellScanner<Offer>::substitute(const QStringList &ws, qsizetype at, int length, QString &out)
+Status ShellScanner<Offer>::substitute(
+        const QStringList &ws, qsizetype at, int length, QString &out)
 {
     const QString joined = ws.join(QLatin1Char(' '));
     Frame &f = top();
@@ -662,8 +663,9 @@ Status ShellScanner<Offer>::arithmetic(const QString &src, qsizetype &pos, QStri
             break;
         }
         if (c == u'$') {
-            if (p + 1 >= end || !(isWordChar(src.at(p + 1))
-                        || QLatin1String("#?!$@*-").contains(src.at(p + 1))))
+            if (p + 1 >= end
+                    || !(isWordChar(src.at(p + 1))
+                            || QLatin1String("#?!$@*-").contains(src.at(p + 1))))
                 break;
         } else if (c.unicode() >= 128
                 || !(isWordChar(c) || QLatin1String(" +-*/%<>=!&|^~?:,#").contains(c))) {
@@ -769,16 +771,16 @@ Status ShellScanner<Offer>::hereDocOperator(const QString &src, qsizetype &pos, 
             return lost("after a here-document delimiter the scanner cannot read", src, pos, out);
         if (c == u'\\') {
             if (p + 1 >= end)
-                return lost("after a here-document delimiter the scanner cannot read", src, pos,
-                        out);
+                return lost(
+                        "after a here-document delimiter the scanner cannot read", src, pos, out);
             h.quoted = true;
             h.delim.append(src.at(p + 1));
             p += 2;
         } else if (c == u'\'' || c == u'"') {
             const qsizetype close = src.indexOf(c, p + 1);
             if (close < 0 || close >= end)
-                return lost("after a here-document delimiter the scanner cannot read", src, pos,
-                        out);
+                return lost(
+                        "after a here-document delimiter the scanner cannot read", src, pos, out);
             h.quoted = true;
             h.delim.append(QStringView(src).mid(p + 1, close - p - 1));
             p = close + 1;
@@ -839,7 +841,8 @@ template <typename Offer>
 Status ShellScanner<Offer>::endHereDoc(const QString &src, qsizetype &pos, QString &out)
 {
     if (!checkHereDocLine(out))
-        return refuse(lineValueAt, lineValueLength, "a line of the value would end the here-document");
+        return refuse(
+                lineValueAt, lineValueLength, "a line of the value would end the here-document");
     const Frame f = top();
     pop();
     --hereDocs;
@@ -914,8 +917,7 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
             return lost("inside arithmetic", src, pos, out);
         f.verb = LoopName;
         commandPosition = false;
-    } else if (atCommand
-            && (w == u"time" || w == u"command" || w == u"builtin" || w == u"exec")) {
+    } else if (atCommand && (w == u"time" || w == u"command" || w == u"builtin" || w == u"exec")) {
         // the command word follows
     } else if (atCommand) {
         if (w == u"let" || w == u"declare" || w == u"typeset" || w == u"integer" || w == u"eval"
@@ -1156,8 +1158,7 @@ Status ShellScanner<Offer>::stepCommand(const QString &src, qsizetype &pos, QStr
         if (!pending.isEmpty()) {
             for (const PendingHereDoc &h : std::as_const(pending)) {
                 if (h.depth != stack.size()) // the body would start inside another construct
-                    return lost("after a here-document inside another construct", src, pos,
-                            out);
+                    return lost("after a here-document inside another construct", src, pos, out);
             }
             return startHereDoc(src, pos, out);
         }
@@ -1384,7 +1385,8 @@ Status ShellScanner<Offer>::run(const QString &src, qsizetype &pos, QString &out
         }
         if (c == u'\n' && hereDocs > 0) {
             if (!checkHereDocLine(out))
-                return refuse(lineValueAt, lineValueLength, "a line of the value would end the here-document");
+                return refuse(lineValueAt, lineValueLength,
+                        "a line of the value would end the here-document");
             lineStart = out.size() + 1;
         }
         Status s = Done;

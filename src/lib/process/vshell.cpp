@@ -107,9 +107,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
 {
     QStringList words;
     const char16_t *data = reinterpret_cast<const char16_t *>(text.unicode());
-    // sh gets its command as a C string: it ends at the first NUL.
-    const qsizetype nul = text.indexOf(QChar(0));
-    const qsizetype length = nul < 0 ? text.size() : nul;
+    const qsizetype length = text.size();
     const bool rejectMeta = options & RejectMeta;
     bool firstWord = rejectMeta;
     qsizetype pos = 0;
