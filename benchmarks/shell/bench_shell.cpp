@@ -269,6 +269,9 @@ static void refusalRows()
         if (!expander.expandMacrosShellQuote(templ)) {
             ++refused;
             ++reasons[expander.refusalReason()];
+            if (qEnvironmentVariableIsSet("BENCH_SHELL_SHOW_REFUSED")) // to judge each refusal
+                std::printf("  refused: %s (%s)\n", qPrintable(templ),
+                        qPrintable(expander.refusalReason()));
         }
     }
     std::printf("refused: %d of %d script commands with a macro (%.1f %%)\n", refused, lines,
