@@ -20,7 +20,7 @@ PACKAGES := cmake g++ make pkg-config \
 # Only what the tests add: the QML modules the QML tests import, the shells the shell tests compare.
 TEST_PACKAGES := qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml \
 	qml6-module-qtqml-models qml6-module-qtqml-workerscript \
-	dash busybox zsh
+	dash busybox zsh mksh yash
 # A clang build (check-clang).
 CLANG_PACKAGES := clang
 # The libFuzzer targets.

@@ -110,9 +110,9 @@ static void nestingRows()
 // The same over commands of growing length with every kind of context in each line.
 static void lengthRows()
 {
-    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("it's a $(value)") } };
+    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("it's a \"$(value)\"") } };
     const QString line = QStringLiteral(
-            "echo \"%f\" '%f' $(ls %f) ${X:-%f} `a %f` $((1)) # %f\ncat <<E\n%f\nE\n");
+            "echo \"%f\" '%f' $(ls %f) X=%f \"${X:-x}\" `a %f` $((1)) # %f\ncat <<E\n%f\nE\n");
     std::printf("expandMacrosShellQuote by command length (ns per character):\n");
     for (qsizetype target : { qsizetype(1000), qsizetype(100000), qsizetype(10000000) }) {
         QString command;
@@ -128,11 +128,166 @@ static void lengthRows()
     }
 }
 
+// expandMacros and expandMacrosShellQuote over texts of one repeated macro form, 64 KiB to 1 MiB:
+// the time per character must not grow with the length.
+static void growthRows()
+{
+    const QHash<QChar, QString> chars { { QLatin1Char('f'), QStringLiteral("value") } };
+    const QHash<QString, QString> words { { QStringLiteral("f"), QStringLiteral("value") } };
+    struct Form
+    {
+        const char *name, *unit;
+        bool word, shell;
+    };
+    const Form forms[] = {
+        { "word, %{ without }", "%{", true, false },
+        { "word, %%", "%%", true, false },
+        { "word, %f", "%f ", true, false },
+        { "char, %%", "%%", false, false },
+        { "char, %f", "%f", false, false },
+        { "word shell-quoted, %{", "%{", true, true },
+        { "char shell-quoted, %f", "%f ", false, true },
+    };
+    std::printf("macro expansion by length, 64 KiB / 256 KiB / 1 MiB of UTF-16 (ns per "
+                "character):\n");
+    for (const Form &f : forms) {
+        std::printf("  %-24s", f.name);
+        for (qsizetype bytes : { qsizetype(64) << 10, qsizetype(256) << 10, qsizetype(1) << 20 }) {
+            const QString unit = QLatin1String(f.unit);
+            const QString text = unit.repeated(bytes / 2 / unit.size());
+            qint64 best = -1;
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer timer;
+                timer.start();
+                const QString r = f.shell
+                        ? (f.word ? VMacroExpander::expandMacrosShellQuote(text, words)
+                                  : VMacroExpander::expandMacrosShellQuote(text, chars))
+                        : (f.word ? VMacroExpander::expandMacros(text, words)
+                                  : VMacroExpander::expandMacros(text, chars));
+                const qint64 ns = timer.nsecsElapsed();
+                if (r.isEmpty())
+                    std::printf("(empty)");
+                if (best < 0 || ns < best)
+                    best = ns;
+            }
+            std::printf("  %8.2f", double(best) / double(text.size()));
+        }
+        std::printf("\n");
+    }
+}
+
+namespace {
+class FileMacro : public VCharMacroExpander
+{
+protected:
+    bool lookupMacro(QChar name, QStringList &ret) override
+    {
+        if (name != QLatin1Char('f'))
+            return false;
+        ret.append(QStringLiteral("/tmp/a b.txt"));
+        return true;
+    }
+};
+} // namespace
+
+// How often ordinary templates are refused: the Exec= lines of the .desktop files on the machine,
+// and lines of its shell scripts with one plain word replaced by a macro.
+static void refusalRows()
+{
+    const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("/tmp/a b.txt") },
+        { QLatin1Char('F'), QStringLiteral("/tmp/a b.txt") },
+        { QLatin1Char('u'), QStringLiteral("file:///tmp/a%20b.txt") },
+        { QLatin1Char('U'), QStringLiteral("file:///tmp/a%20b.txt") },
+        { QLatin1Char('i'), QStringLiteral("--icon x") }, { QLatin1Char('c'), QStringLiteral("X") },
+        { QLatin1Char('k'), QStringLiteral("/tmp/x.desktop") } };
+    QStringList desktop;
+    QProcess find;
+    find.start(QStringLiteral("sh"),
+            { QStringLiteral("-c"),
+                    QStringLiteral("find /usr/share /etc /usr/local/share -name '*.desktop' "
+                                   "2>/dev/null | xargs -r grep -h '^Exec=' 2>/dev/null") });
+    find.waitForFinished(60000);
+    for (const QByteArray &line : find.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("Exec="))
+            desktop.append(QString::fromUtf8(line.mid(5)));
+    }
+    int refused = 0;
+    for (const QString &line : std::as_const(desktop)) {
+        if (VMacroExpander::expandMacrosShellQuote(line, map).isNull())
+            ++refused;
+    }
+    std::printf("refused: %d of %lld Exec= lines of .desktop files (%.1f %%)\n", refused,
+            static_cast<long long>(desktop.size()), 100.0 * refused / qMax(1, int(desktop.size())));
+
+    // Complete commands from the /bin/sh scripts in /usr/bin and /usr/sbin (lines that "sh -n"
+    // reads alone, 600 at most), each with one word of plain characters, not its first,
+    // replaced by %f.
+    QProcess scripts;
+    scripts.start(QStringLiteral("sh"),
+            { QStringLiteral("-c"),
+                    QStringLiteral("grep -lI '^#! */bin/sh' /usr/bin/* /usr/sbin/* 2>/dev/null | "
+                                   "xargs -r cat") });
+    scripts.waitForFinished(60000);
+    QStringList candidates;
+    for (const QByteArray &raw : scripts.readAllStandardOutput().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.contains(QLatin1Char('%')))
+            continue;
+        bool text = true;
+        for (const QChar c : line)
+            text = text && (c == u'\t' || (c.unicode() >= 32 && c.unicode() < 127));
+        if (text)
+            candidates.append(line);
+    }
+    QRandomGenerator rng(7);
+    int lines = 0;
+    refused = 0;
+    QHash<QString, int> reasons;
+    FileMacro expander;
+    while (!candidates.isEmpty() && lines < 600) {
+        const QString line = candidates.takeAt(int(rng.bounded(int(candidates.size()))));
+        const QStringList tokens = line.split(QLatin1Char(' '));
+        QList<int> plain;
+        for (int i = 1; i < tokens.size(); ++i) {
+            const QString &t = tokens.at(i);
+            bool ok = !t.isEmpty();
+            for (const QChar c : t)
+                ok = ok && (c.isLetterOrNumber() || QLatin1String("-_./").contains(c));
+            if (ok)
+                plain.append(i);
+        }
+        if (plain.isEmpty())
+            continue;
+        QProcess check;
+        check.start(QStringLiteral("sh"), { QStringLiteral("-n"), QStringLiteral("-c"), line });
+        if (!check.waitForFinished(10000) || check.exitCode() != 0)
+            continue; // a part of a longer command
+        QStringList changed = tokens;
+        changed[plain.at(int(rng.bounded(int(plain.size()))))] = QStringLiteral("%f");
+        QString templ = changed.join(QLatin1Char(' '));
+        ++lines;
+        if (!expander.expandMacrosShellQuote(templ)) {
+            ++refused;
+            ++reasons[expander.refusalReason()];
+            if (qEnvironmentVariableIsSet("BENCH_SHELL_SHOW_REFUSED")) // to judge each refusal
+                std::printf("  refused: %s (%s)\n", qPrintable(templ),
+                        qPrintable(expander.refusalReason()));
+        }
+    }
+    std::printf("refused: %d of %d script commands with a macro (%.1f %%)\n", refused, lines,
+            100.0 * refused / qMax(1, lines));
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+        std::printf("  %5d %s\n", it.value(),
+                qPrintable(it.key().isEmpty() ? QStringLiteral("(open or unbalanced)") : it.key()));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     nestingRows();
     lengthRows();
+    growthRows();
+    refusalRows();
     const int count = 100000;
     const QStringList lines = generateLines(count);
 

@@ -50,6 +50,10 @@ private Q_SLOTS:
     void skippingHook();
     void hostileValues_data();
     void hostileValues();
+    void refusals_data();
+    void refusals();
+    void largeTexts_data();
+    void largeTexts();
     void baseHooksAreFatal_data();
     void baseHooksAreFatal();
 };
@@ -94,8 +98,8 @@ void tst_VMacroExpander::shellQuote_data()
                                    << "echo \"a b\"";
     QTest::newRow("single quotes") << "echo '%g'"
                                    << "echo 'it'\\''s'";
-    QTest::newRow("dollar quotes") << "echo $'%f'"
-                                   << "echo $'a b'";
+    // Escapes there could continue into the value ("$'\\x4%f"), and not every shell has it.
+    QTest::newRow("dollar quotes") << "echo $'%f'" << QString();
     // A shell without $'...' would read "\'" as the end of the quotes.
     QTest::newRow("apostrophe in dollar quotes") << "echo $'%g'" << QString();
     QTest::newRow("escaped apostrophe in dollar quotes") << "echo $'\\'%f'" << QString();
@@ -115,19 +119,24 @@ void tst_VMacroExpander::shellQuote_data()
     QTest::newRow("arithmetic refuses a quoted value") << "$(('%g'))" << QString();
     QTest::newRow("subshell, not arithmetic") << "echo $((ls) )"
                                               << "echo $((ls) )";
-    QTest::newRow("subshell after undo") << "$((ls %f) )"
-                                         << "$((ls 'a b') )";
-    QTest::newRow("parameter braces") << "${x:-%f}"
-                                      << "${x:-'a b'}";
+    // Shells differ on where "$((" that is not plain arithmetic ends.
+    QTest::newRow("subshell after undo") << "$((ls %f) )" << QString();
+    QTest::newRow("plain arithmetic, value after it") << "echo $((1+2)) %f"
+                                                      << "echo $((1+2)) 'a b'";
+    // Unquoted, the word of "${x:-...}" is split and globbed after the value is put in.
+    QTest::newRow("parameter braces") << "${x:-%f}" << QString();
     QTest::newRow("parameter braces in double quotes") << "\"${x:-%g}\""
                                                        << "\"${x:-it\"'\"s}\"";
     QTest::newRow("pattern in parameter braces") << "\"${x#%f}\"" << QString();
-    QTest::newRow("apostrophe of the command in double-quoted braces")
-            << "\"${x:-'}\"" << QString();
+    // Shells read it differently, but with no macro in or after it nothing depends on it.
+    QTest::newRow("apostrophe of the command in double-quoted braces") << "\"${x:-'}\""
+                                                                       << "\"${x:-'}\"";
+    QTest::newRow("value after an apostrophe in double-quoted braces")
+            << "\"${x:-'}\" %f" << QString();
     QTest::newRow("brace group quotes every word") << "{ echo %f; }"
                                                    << "{ echo 'a b'; }";
-    QTest::newRow("after a tilde") << "~%f"
-                                   << "~'a b'";
+    // One shell expands "~'name'".
+    QTest::newRow("after a tilde") << "~%f" << QString();
     QTest::newRow("dollar before a macro") << "$%f"
                                            << "$%f";
     QTest::newRow("lone dollar before a quote") << "\"$\"%f"
@@ -185,6 +194,7 @@ void tst_VMacroExpander::wordMacros_data()
     QTest::newRow("long name") << "%{long name}" << pct << "L";
     QTest::newRow("empty braces") << "%{}" << pct << "%{}";
     QTest::newRow("no closing brace") << "%{name x" << pct << "%{name x";
+    QTest::newRow("brace in a braced name") << "%{a{name}" << pct << "%{a{name}";
     QTest::newRow("escaped escape") << "%%name" << pct << "%name";
     QTest::newRow("plain, inside a word") << "xname" << QChar() << "xname";
     QTest::newRow("plain, alone") << "name" << QChar() << "N";
@@ -199,8 +209,11 @@ void tst_VMacroExpander::wordMacros()
     const WordMap map { { QStringLiteral("name"), QStringLiteral("N") },
         { QStringLiteral("long name"), QStringLiteral("L") } };
     QCOMPARE(VMacroExpander::expandMacros(text, map, escape), expected);
+    // As an argument: in a command word a value joined to text is quoted (it could complete a
+    // reserved word or an assignment there).
     if (!expected.contains(QLatin1Char('{')) || expected.contains(QLatin1Char('}')))
-        QCOMPARE(VMacroExpander::expandMacrosShellQuote(text, map, escape), expected);
+        QCOMPARE(VMacroExpander::expandMacrosShellQuote(QLatin1String("ls ") + text, map, escape),
+                QLatin1String("ls ") + expected);
 }
 
 void tst_VMacroExpander::listValues()
@@ -234,7 +247,7 @@ void tst_VMacroExpander::plainCharMacros()
 void tst_VMacroExpander::deepNesting_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<int>("outcome"); // 0 refused, 1 the value put in, 2 copied as it stands
     // Each level used to be able to undo and rescan all the levels inside it.
     QTest::newRow("nested $(( found by the fuzzer") << QString::fromUtf8(
             QByteArray::fromBase64("JCgoJCgoJCgoJCgoJDdlYzpvKDEpKCgkKCgkKCgkKCgkIGVjOiQoKCgkKCgkKCg"
@@ -256,7 +269,7 @@ void tst_VMacroExpander::deepNesting_data()
                                    "KCQoKDIpKSkpKSkmfCmnp6enp6enp6enp6enp6enp6enp3EpKCkpJnwpeSkoMSl"
                                    "4KXkpICVuKXkpem98KSl4KXkpKX"
                                    "kpKDEpeCl5KSB6KSQgKCl5KSgxKXgpeSl6JSlub3wp"))
-                                                    << false;
+                                                    << 2;
     const auto nest = [](const char *open, const char *close, int depth) {
         QString s;
         for (int i = 0; i < depth; ++i)
@@ -266,21 +279,25 @@ void tst_VMacroExpander::deepNesting_data()
             s += QLatin1String(close);
         return s;
     };
-    QTest::newRow("$(( read as subshells") << nest("$((", ") )", 2000) << true;
-    QTest::newRow("$(( then (( unclosed") << nest("$((", "", 2000) << false;
-    QTest::newRow("$((( is arithmetic") << nest("$(((", ") ))", 2000) << false;
-    QTest::newRow("subshells in command substitutions") << nest("$( (", ") )", 2000) << true;
+    QTest::newRow("$(( read as subshells") << nest("$((", ") )", 2000) << 0;
+    QTest::newRow("$(( then (( unclosed") << nest("$((", "", 2000) << 0;
+    QTest::newRow("$((( is arithmetic") << nest("$(((", ") ))", 2000) << 0;
+    QTest::newRow("subshells in command substitutions") << nest("$( (", ") )", 2000) << 1;
+    QTest::newRow("command substitutions") << nest("$(", ")", 2000) << 1;
+    QTest::newRow("double quotes in command substitutions") << nest("\"$(", ")\"", 2000) << 1;
 }
 
 // Deep nesting of the ambiguous "$((" is decided once per level.
 void tst_VMacroExpander::deepNesting()
 {
     QFETCH(QString, command);
-    QFETCH(bool, expanded);
+    QFETCH(int, outcome);
     const QString result = VMacroExpander::expandMacrosShellQuote(command, charMap);
-    QCOMPARE(!result.isNull(), expanded);
-    if (expanded)
+    QCOMPARE(!result.isNull(), outcome != 0);
+    if (outcome == 1)
         QVERIFY(result.contains(QLatin1String(" 'a b' ")));
+    if (outcome == 2)
+        QCOMPARE(result, command);
 }
 
 void tst_VMacroExpander::scanPosition()
@@ -400,15 +417,15 @@ void tst_VMacroExpander::hostileValues()
         { "printf '[%s]' \"`printf '%s.' \\\"%f\\\"`\"", "[V.]", false },
         { "{ printf '[%s]' %f; }", "[V]", false },
         { "(printf '[%s]' %f)", "[V]", false },
-        { "printf '[%s]' ~%f", "[~V]", false },
-        { "printf '[%s]' {a,%f}", "[a][V]", true },
+        { "printf '[%s]' ~%f", "[~V]", false, true },
+        { "printf '[%s]' {a,%f}", "[a][V]", true, true },
         { "printf '[%s]' \"$\"%f", "[$V]", false },
         { "printf '[%s]' $\\'%f", "[$'V]", false },
         { "%f", nullptr, false },
         { "echo $((1+%f))", nullptr, false, true },
         { "echo \"$((1+%f))\"", nullptr, false, true },
         { "printf '[%s]' \"${UNSET_X:-%f}\"", nullptr, false, true },
-        { "printf '[%s]' ${UNSET_X:-%f}", nullptr, false },
+        { "printf '[%s]' ${UNSET_X:-%f}", nullptr, false, true },
         { "printf '[%s]' \"${UNSET_X:-%f}\" '%f'", nullptr, false, true },
     };
     const QHash<QChar, QString> map { { QLatin1Char('f'), value } };
@@ -430,6 +447,183 @@ void tst_VMacroExpander::hostileValues()
             QVERIFY2(out == expected, qPrintable(command + QLatin1String(" gave ") + out));
         }
     }
+}
+
+// One macro %v with the row's value, to ask where a refusal was.
+class OneMacro : public VWordMacroExpander
+{
+public:
+    explicit OneMacro(const QString &value) : value(value) { }
+
+protected:
+    bool lookupMacro(const QString &name, QStringList &ret) override
+    {
+        if (name != QLatin1String("v"))
+            return false;
+        ret.append(value);
+        return true;
+    }
+
+private:
+    const QString value;
+};
+
+void tst_VMacroExpander::refusals_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("at"); // -1: accepted
+    QTest::addColumn<QString>("reason"); // accepted: the result
+    const QString run = QStringLiteral("$(touch X)");
+    // Each let a value run code or change in some shell; the scanner read them otherwise.
+    QTest::newRow("(((") << "((( %v )) )" << run << 4 << "arithmetic";
+    QTest::newRow("$((( in double quotes")
+            << "p \"$((( %v )) && p t)\"" << run << 8 << "arithmetic";
+    QTest::newRow("$((( piped") << "$((( %v )) | cat)"
+                                << "';touch X;'" << 5 << "arithmetic";
+    QTest::newRow("$'...' in ${Y+...}") << "p \"$(p ${Y+$'%v'})\"" << run << 13 << "$'";
+    QTest::newRow("backquotes in ${Y+...}")
+            << "p \"$(p ${Y+`p %v`})\"" << run << -1 << "p \"$(p ${Y+$( p '$(touch X)')})\"";
+    QTest::newRow("$[") << "p $[1+%v]" << run << 6 << "arithmetic";
+    QTest::newRow("subscript") << "a[%v]=1" << run << 2 << "subscript";
+    QTest::newRow("compound assignment") << "a=([%v]=1)" << run << 4 << "compound";
+    QTest::newRow("compound assignment, quoted")
+            << "a=(\"%v\")" << QStringLiteral("\x01") << 4 << "compound";
+    QTest::newRow(":= unquoted") << "p ${V:=%v}"
+                                 << "a b" << 7 << "${...}";
+    QTest::newRow("<<- and a leading tab") << "cat <<-E\n%v\nE"
+                                           << "\tx" << 9 << "tab";
+    QTest::newRow("<<- and a tab later") << "cat <<-E\nx%v\nE"
+                                         << "\tx" << -1 << "cat <<-E\nx\tx\nE";
+    QTest::newRow("octal escape") << "p $'\\10%v'"
+                                  << "1" << 7 << "$'";
+    QTest::newRow("hex escape") << "p $'\\x4%v'"
+                                << "1" << 7 << "$'";
+    QTest::newRow("control escape") << "p $'\\c%v'"
+                                    << "a" << 6 << "$'";
+    QTest::newRow("unicode escape") << "p $'\\u00e%v'"
+                                    << "9" << 9 << "$'";
+    QTest::newRow("brace expansion") << "p {a,b$}%v"
+                                     << "x" << 8 << "brace";
+    QTest::newRow("glob beside") << "p *%v"
+                                 << "x" << 3 << "glob";
+    QTest::newRow("process substitution in ${E-...}") << "(p \"${E-%v}\")"
+                                                      << ">(" << 8 << "<(";
+    QTest::newRow("tilde in ${E-...}") << "p \"${E-%v}\""
+                                       << "~root" << 7 << "~";
+    QTest::newRow("let") << "let x=%v"
+                         << "1" << 6 << "evaluates";
+    QTest::newRow("declare -i") << "declare -i n=%v"
+                                << "1" << 13 << "evaluates";
+    QTest::newRow("[[") << "[[ %v -eq 1 ]]"
+                        << "1" << 3 << "[[";
+    QTest::newRow("loop variable") << "for %v in a; do :; done"
+                                   << "i" << 4 << "loop";
+    // Builtins that read an argument as a number or a variable name evaluate subscripts in it.
+    QTest::newRow("test -eq, value first") << "[ \"%v\" -eq 1 ]" << run << 3 << "arithmetic test";
+    QTest::newRow("test -lt, value after") << "test 1 -lt %v" << run << 11 << "arithmetic test";
+    QTest::newRow("test -f") << "[ -f %v ]" << run << -1 << "[ -f '$(touch X)' ]";
+    QTest::newRow("printf %d") << "printf '%d\\n' %v" << run << 14 << "numeric";
+    QTest::newRow("printf -v") << "printf -v %v x" << run << 10 << "printf -v";
+    QTest::newRow("printf %s") << "printf '%s\\n' \"%v\"" << run << -1
+                               << "printf '%s\\n' \"\\$(touch X)\"";
+    QTest::newRow("read") << "read %v"
+                          << "a" << 5 << "evaluates";
+    QTest::newRow("unset") << "unset \"%v\""
+                           << "a" << 7 << "evaluates";
+    QTest::newRow("eval") << "eval \"p %v\""
+                          << "a" << 8 << "evaluates";
+    QTest::newRow("time let") << "time let x=%v"
+                              << "1" << 11 << "evaluates";
+    QTest::newRow("let, quoted") << "let \"x=%v\""
+                                 << "1" << 7 << "evaluates";
+    QTest::newRow("export, quoted name") << "export \"%v\""
+                                         << "V" << 8 << "export";
+    QTest::newRow("export NAME=\"value\"") << "export V=\"%v\""
+                                           << "a b" << -1 << "export V=\"a b\"";
+    QTest::newRow("after arithmetic it cannot read") << "p $(( (1) )) %v"
+                                                     << "x" << 13 << "arithmetic";
+    QTest::newRow("value after an unreadable construct") << "p <(true) %v"
+                                                         << "x" << 10 << "process";
+    // Lines without a macro are copied, whatever the scanner makes of them.
+    QTest::newRow("no macro, apostrophe in ${...}") << "IFS=\"${PATH_SEPARATOR=':'}\""
+                                                    << "x" << -1 << "IFS=\"${PATH_SEPARATOR=':'}\"";
+    QTest::newRow("no macro, process substitution") << "diff <(a) >(b)"
+                                                    << "x" << -1 << "diff <(a) >(b)";
+    QTest::newRow("no macro, ambiguous arithmetic") << "$((( 1 )) )"
+                                                    << "x" << -1 << "$((( 1 )) )";
+    QTest::newRow("escaped escape after arithmetic") << "p $(( (7) %% 3 ))"
+                                                     << "x" << -1 << "p $(( (7) % 3 ))";
+    QTest::newRow("assignment, a list of words kept one") << "V=%v cmd"
+                                                          << "a b" << -1 << "V='a b' cmd";
+    QTest::newRow("export NAME=value") << "export V=%v"
+                                       << "a b" << -1 << "export V='a b'";
+    QTest::newRow("export NAME") << "export %v"
+                                 << "V" << 7 << "export";
+    QTest::newRow("joined in a command word") << "%v.sh"
+                                              << "if" << -1 << "'if'.sh";
+    QTest::newRow("option with a value") << "cmd --file=%v"
+                                         << "a b" << -1 << "cmd --file='a b'";
+    QTest::newRow("function name") << "%v() { :; }"
+                                   << "f" << 0 << "function";
+    QTest::newRow("function body") << "f() { p %v; }"
+                                   << "a b" << -1 << "f() { p 'a b'; }";
+    QTest::newRow("function body, name with _") << "f_x() { p %v; }"
+                                                << "a b" << -1 << "f_x() { p 'a b'; }";
+    QTest::newRow("value as the delimiter line") << "cat <<E\n%v\nE"
+                                                 << "E" << 8 << "end";
+    QTest::newRow("newline in a here-document") << "cat <<E\n%v\nE"
+                                                << "a\nE" << 8 << "newline";
+}
+
+// Refused where the allow-list has no rule, with the macro's position and a reason.
+void tst_VMacroExpander::refusals()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QFETCH(int, at);
+    QFETCH(QString, reason);
+    OneMacro e(value);
+    QString result = text;
+    const bool ok = e.expandMacrosShellQuote(result);
+    QCOMPARE(ok, at < 0);
+    QCOMPARE(e.refusedAt(), at);
+    if (at < 0) {
+        QCOMPARE(result, reason);
+        QVERIFY(e.refusalReason().isEmpty());
+    } else {
+        QCOMPARE(e.refusedLength(), 2);
+        QVERIFY2(e.refusalReason().contains(reason), qPrintable(e.refusalReason()));
+    }
+}
+
+void tst_VMacroExpander::largeTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const int n = 1 << 19; // a MiB of UTF-16
+    QTest::newRow("%{ without }") << QString(QStringLiteral("%{")).repeated(n)
+                                  << QString(QStringLiteral("%{")).repeated(n);
+    QTest::newRow("%{ then a } at the end")
+            << QString(QStringLiteral("%{")).repeated(n) + QLatin1String("x}")
+            << QString(QStringLiteral("%{")).repeated(n - 1) + QLatin1String("X");
+    QTest::newRow("%%") << QString(QStringLiteral("%%")).repeated(n)
+                        << QString(QStringLiteral("%")).repeated(n);
+    QTest::newRow("%x") << QString(QStringLiteral("%x")).repeated(n)
+                        << QString(QStringLiteral("X")).repeated(n);
+}
+
+// Long texts of macros come out right (their time is the benchmark's length rows).
+void tst_VMacroExpander::largeTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const WordMap words { { QStringLiteral("x"), QStringLiteral("X") },
+        { QStringLiteral("{x"), QStringLiteral("no") } };
+    QCOMPARE(VMacroExpander::expandMacros(text, words), expected);
+    const CharMap chars { { QLatin1Char('x'), QStringLiteral("X") } };
+    if (!text.contains(QLatin1Char('{')))
+        QCOMPARE(VMacroExpander::expandMacros(text, chars), expected);
 }
 
 void tst_VMacroExpander::baseHooksAreFatal_data()

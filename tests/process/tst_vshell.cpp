@@ -35,6 +35,8 @@ private Q_SLOTS:
     void splitMatchesTheShell();
     void dollarQuoteMatchesBash_data();
     void dollarQuoteMatchesBash();
+    void readsAsBash_data();
+    void readsAsBash();
 
 private:
     QString substitute(QString s) const;
@@ -178,6 +180,24 @@ void tst_VShell::splitArgs_data()
                                   << ok;
     QTest::newRow("tilde inside a word") << "a~" << home << QStringList { "a~" } << ok;
     QTest::newRow("tilde with meta") << "~a|b" << (home | meta) << no << hasMeta;
+    QTest::newRow("line continuation")
+            << "a\\\nb \\\n c" << none << QStringList { "ab", "c" } << ok;
+    QTest::newRow("line continuation in double quotes")
+            << "\"a\\\nb\"" << meta << QStringList { "ab" } << ok;
+    QTest::newRow("no line continuation in single quotes")
+            << "'a\\\nb'" << meta << QStringList { "a\\\nb" } << ok;
+    QTest::newRow("tab with meta") << "a\tb" << meta << no << hasMeta;
+    QTest::newRow("newline with meta") << "a\nb" << meta << no << hasMeta;
+    QTest::newRow("quoted tab and newline with meta")
+            << "'a\tb' \"c\nd\"" << meta << QStringList { "a\tb", "c\nd" } << ok;
+    QTest::newRow("leading tilde with meta") << "ls ~/x" << meta << no << hasMeta;
+    QTest::newRow("quoted or inner tilde with meta")
+            << "ls '~'/x a~" << meta << QStringList { "ls", "~/x", "a~" } << ok;
+    QTest::newRow("NUL of the text stays")
+            << QString::fromUtf16(u"a b\0c d", 7) << none
+            << QStringList { "a", QString::fromUtf16(u"b\0c", 3), "d" } << ok;
+    QTest::newRow("NUL ends a dollar quote")
+            << "$'a\\0b'c $'\\x00z' $'\\u0000y'x" << none << QStringList { "ac", "", "x" } << ok;
     QTest::newRow("tilde then assignment-like word")
             << "~ FOO=1" << (home | meta) << QStringList { "<HOME>", "FOO=1" } << ok;
     if (!otherName.isEmpty())
@@ -455,6 +475,28 @@ void tst_VShell::dollarQuoteMatchesBash()
     const QStringList words = VShell::splitArgs(text, VShell::NoOptions, &error);
     QCOMPARE(error, VShell::SplitOk);
     QCOMPARE(runShell(bash, printfCommand + QLatin1Char(' ') + text), words);
+}
+
+void tst_VShell::readsAsBash_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("line continuations") << "a\\\nb \\\n c \"d\\\ne\" 'f\\\ng'";
+    QTest::newRow("NUL in dollar quotes") << "$'a\\0b'c $'x\\x00y'z $'\\000' $'p\\c@q'r";
+    QTest::newRow("bytes as UTF-8") << "$'\\xc3\\xa9' $'\\303\\251' $'\\xe4\\xb8\\xad'x";
+    QTest::newRow("bytes that form no character") << "$'\\xff' $'\\777' $'a\\xc3b' $'\\xe4\\xb8'";
+}
+
+// What bash's printf gets: words split at NUL; bytes that are no UTF-8 read as U+FFFD.
+void tst_VShell::readsAsBash()
+{
+    QFETCH(QString, line);
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    if (bash.isEmpty())
+        QSKIP("bash is not installed");
+    VShell::Errors error;
+    const QStringList words = VShell::splitArgs(line, VShell::NoOptions, &error);
+    QCOMPARE(error, VShell::SplitOk);
+    QCOMPARE(runShell(bash, printfCommand + QLatin1Char(' ') + line), words);
 }
 
 QTEST_GUILESS_MAIN(tst_VShell)

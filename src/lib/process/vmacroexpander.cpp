@@ -14,6 +14,17 @@ inline bool isWordChar(QChar c)
             || (u >= u'0' && u <= u'9');
 }
 
+inline bool isNameStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'_' || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+inline bool isDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
 // A backslash before every character of `chars`.
 QString backslashed(const QString &s, QLatin1String chars)
 {
@@ -32,17 +43,6 @@ QString singleQuoted(const QString &s)
     QString r = s;
     r.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
-
-inline bool isNameStart(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'_' || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
-inline bool isDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
 // Characters that end a word outside quotes.
@@ -65,30 +65,32 @@ inline bool isBoundary(QChar c)
     }
 }
 
-// One word that every shell's arithmetic reads as the same decimal number.
-bool isDecimal(const QStringList &words)
+// "NAME=" or "NAME+=" at the start of `word`: an assignment where a command word would stand.
+bool isAssignment(QStringView word)
 {
-    if (words.size() != 1 || words.first().isEmpty() || words.first().size() > 18)
+    if (word.isEmpty() || !isNameStart(word.at(0)))
         return false;
-    const QString &w = words.first();
-    if (w.size() > 1 && w.at(0) == u'0')
-        return false; // a leading 0 makes it octal
-    for (const QChar c : w) {
-        if (!isDigit(c))
+    for (qsizetype i = 1; i < word.size(); ++i) {
+        const QChar c = word.at(i);
+        if (c == u'=')
+            return true;
+        if (c == u'+')
+            return i + 1 < word.size() && word.at(i + 1) == u'=';
+        if (!isWordChar(c))
             return false;
     }
-    return true;
+    return false;
 }
 
+// The contexts a value may stand in. Anything the scanner reads but lists no quoting rule for
+// refuses a value; anything it cannot read makes it copy the rest and refuse every value there.
 enum Kind {
-    Command, // top level, "$(...)", "(...)", "{...}", backquote contents
+    Command, // top level, "$(...)", "(...)", "{ ...; }", backquote contents
     Case, // "case ... in ... esac"
     SingleQuoted,
     DoubleQuoted,
-    DollarQuoted,
+    DollarQuoted, // $'...': read to find its end, never given a value
     Braces, // "${...}"
-    Arith, // "$((" or "((": arithmetic unless its first ")" is not followed by another
-    ArithParen, // "(" inside arithmetic
     HereDoc, // a here-document body
 };
 
@@ -97,9 +99,47 @@ enum Phase {
     CasePattern,
     CaseBody,
     BraceName,
-    BraceWord, // after ":-", "-", ":=", "=", ":?", "?", ":+" or "+"
-    BraceOther, // patterns, substrings and the like: no value may stand here
+    BraceWord, // after ":-", "-" or ":+" inside double quotes: the one place a value may go
+    BraceOther, // names, patterns, substrings, unquoted or assigning words: no value
 };
+
+// What the command word of the current simple command does with its arguments.
+enum Verb {
+    Plain,
+    Evaluating, // let, declare, eval, read, unset...: arguments may be code, numbers or names
+    Declaring, // export, local, readonly: only the value of NAME=value is a plain word
+    LoopName, // the word after "for" or "select"
+    Testing, // test and "[": an operand of -eq and the like is evaluated as a number
+    Printing, // printf: with -v or a numeric conversion its arguments are numbers or names
+};
+
+// Operators of test whose operands one shell evaluates as arithmetic.
+bool isArithmeticTest(QStringView w)
+{
+    static const char *const ops[] = { "-eq", "-ne", "-lt", "-le", "-gt", "-ge" };
+    for (const char *op : ops) {
+        if (w == QLatin1String(op))
+            return true;
+    }
+    return false;
+}
+
+// Whether a printf format (as written, quotes and all) holds a numeric conversion, whose
+// argument one shell evaluates as arithmetic.
+bool hasNumericConversion(QStringView format)
+{
+    for (qsizetype i = 0; i + 1 < format.size(); ++i) {
+        if (format.at(i) != u'%')
+            continue;
+        qsizetype j = i + 1;
+        while (j < format.size() && QLatin1String("-+ #0123456789.*").contains(format.at(j)))
+            ++j;
+        if (j < format.size() && QLatin1String("diouxXeEfFgGaAc").contains(format.at(j)))
+            return true;
+        i = j;
+    }
+    return false;
+}
 
 struct Frame
 {
@@ -107,23 +147,28 @@ struct Frame
     bool dq = false; // inside double quotes
     char16_t closer = 0; // Command: ')', '}' or 0 for the outermost
     Phase phase = CaseSubject;
-    int region = -1; // stack index of the arithmetic region this frame belongs to
-    qsizetype outStart = 0;
-    bool arithOk = true; // Arith: every value so far is a plain decimal number
-    bool commandOk = true; // Arith: nothing so far that a command would read differently
-    bool quoted = false; // HereDoc: the delimiter was quoted
-    qsizetype bodyEnd = 0; // HereDoc: start of the delimiter line
-    qsizetype termEnd = 0; // HereDoc: end of the delimiter line (its newline included)
+    const char *refuse = nullptr; // why no value may stand here
+    qsizetype outStart = 0; // Braces: output position after "${"
+    int owner = 0; // stack index of the command frame whose word this frame is part of
+    // Command and Case: the word being read
+    qsizetype wordStart = -1; // its output position, -1 between words
+    bool wordAtCommand = false; // it began where a command word stands
+    qsizetype wordMacro = -1; // source position of its first value
+    int wordMacroLength = 0;
+    const char *wordSpecial = nullptr; // an unquoted character of it that would change a value
+    Verb verb = Plain;
+    bool options = false; // Declaring: an option came before
+    bool numeric = false; // Testing, Printing: the arguments are read as numbers or names
+    int args = 0; // Testing, Printing: words after the command word so far
+    qsizetype commandMacro = -1; // Testing: source position of a value among the arguments
+    int commandMacroLength = 0;
+    // HereDoc
+    bool quoted = false; // the delimiter was quoted
+    bool stripTabs = false; // "<<-"
+    qsizetype bodyEnd = 0; // start of the delimiter line
+    qsizetype termEnd = 0; // end of the delimiter line (its newline included)
     QString delim;
-    bool inBody = false; // quotes or braces opened inside a here-document body
 };
-
-Frame frame(Kind kind)
-{
-    Frame f;
-    f.kind = kind;
-    return f;
-}
 
 struct PendingHereDoc
 {
@@ -133,11 +178,13 @@ struct PendingHereDoc
     qsizetype depth;
 };
 
-enum Status { Done, Stopped, Unterminated, Refused };
+// Lost: the scanner met a construct it cannot read and copied the rest, which held no value.
+enum Status { Done, Stopped, Unterminated, Refused, Lost };
 
-// One pass over a command. Every character is looked at once, apart from backquote contents
-// and here-document bodies, which a forward search delimits before they are scanned; nothing is
-// ever scanned again from a saved position.
+// One pass over a command: run() dispatches each character to the step function of the
+// innermost context; substitute() quotes a value by the same context. Every character is looked
+// at once, apart from backquote contents, here-document bodies and arithmetic, which a forward
+// search delimits before they are scanned; nothing is scanned again from a saved position.
 template <typename Offer> class ShellScanner
 {
 public:
@@ -151,21 +198,26 @@ public:
     Status run(const QString &src, qsizetype &pos, QString &out);
     bool closed() const { return stack.size() == 1 && pending.isEmpty(); }
     int macros = 0;
+    int escapes = 0; // escape characters put in as text ("%%")
+    qsizetype refusedAt = -1;
+    int refusedLength = 0;
+    const char *refusal = nullptr;
 
 private:
     Frame &top() { return stack.last(); }
     void push(Frame f)
     {
         const Frame &parent = stack.last();
-        if (f.kind == Arith)
-            f.region = int(stack.size());
-        else if (f.kind == Command || f.kind == Case || f.kind == HereDoc)
-            f.region = -1;
-        else
-            f.region = parent.region;
-        // Quoting inside a here-document follows rules of its own: no value goes there.
-        f.inBody = f.kind != Command && f.kind != Case && f.kind != Arith && f.kind != HereDoc
-                && (parent.kind == HereDoc || parent.inBody);
+        if (f.kind == Command || f.kind == Case) {
+            f.owner = int(stack.size());
+        } else {
+            f.owner = parent.owner;
+            // Quoting inside a here-document body follows rules of its own.
+            if (!f.refuse && parent.kind == HereDoc)
+                f.refuse = "in quotes or ${...} inside a here-document body";
+            if (!f.refuse && parent.kind != Command && parent.kind != Case)
+                f.refuse = parent.refuse;
+        }
         stack.append(f);
         tilde = false;
     }
@@ -174,17 +226,47 @@ private:
         stack.removeLast();
         tilde = false;
     }
+    Status refuse(qsizetype at, int length, const char *why)
+    {
+        refusedAt = at;
+        refusedLength = length;
+        refusal = why;
+        return Refused;
+    }
     bool inHereDoc() const { return outerHereDoc || hereDocs > 0; }
-    qsizetype limit(const QString &) const { return limits.isEmpty() ? srcSize : limits.last(); }
-    bool atWordStart(const QString &out) const { return out.isEmpty() || isBoundary(out.back()); }
-    QString commandForm(const QStringList &words) const;
-    bool substitute(const QStringList &words, QString &out);
+    qsizetype limit() const { return limits.isEmpty() ? srcSize : limits.last(); }
+    bool escapeText(const QString &joined) const;
+    void beginWord(Frame &f, QString &out);
+    Status endWord(Frame &f, const QString &out);
+    static void endCommand(Frame &f)
+    {
+        f.verb = Plain;
+        f.options = false;
+        f.numeric = false;
+        f.args = 0;
+        f.commandMacro = -1;
+    }
+    const char *verbRefusal(Frame &owner, qsizetype at, int length, const QString &out);
+    Status lost(const char *why, const QString &src, qsizetype &pos, QString &out);
+    Status substitute(const QStringList &words, qsizetype at, int length, QString &out);
+    QString commandValue(Frame &f, const QStringList &words, qsizetype at, int length,
+            const QString &out, const char **why);
     bool checkHereDocLine(const QString &out);
     Status backquote(const QString &src, qsizetype &pos, QString &out);
-    bool dollar(const QString &src, qsizetype &pos, QString &out);
-    bool hereDocOperator(const QString &src, qsizetype &pos, QString &out);
-    bool startHereDoc(const QString &src, qsizetype &pos, QString &out);
-    void word(const QString &src, qsizetype &pos, QString &out);
+    Status dollar(const QString &src, qsizetype &pos, QString &out);
+    Status arithmetic(const QString &src, qsizetype &pos, QString &out, int open);
+    Status hereDocOperator(const QString &src, qsizetype &pos, QString &out);
+    Status startHereDoc(const QString &src, qsizetype &pos, QString &out);
+    Status word(const QString &src, qsizetype &pos, QString &out);
+    Status comment(const QString &src, qsizetype &pos, QString &out);
+    Status endHereDoc(const QString &src, qsizetype &pos, QString &out);
+
+    Status stepSingleQuoted(const QString &src, qsizetype &pos, QString &out);
+    Status stepDollarQuoted(const QString &src, qsizetype &pos, QString &out);
+    Status stepDoubleQuoted(const QString &src, qsizetype &pos, QString &out);
+    Status stepBraces(const QString &src, qsizetype &pos, QString &out);
+    Status stepHereDoc(const QString &src, qsizetype &pos, QString &out);
+    Status stepCommand(const QString &src, qsizetype &pos, QString &out);
 
     const Offer &offer;
     const QChar escape;
@@ -192,6 +274,7 @@ private:
     QList<qsizetype> limits; // ends of the here-document bodies being scanned
     QStringList delims; // and their delimiters
     qsizetype srcSize = 0;
+    const QString *srcText = nullptr;
     QList<Frame> stack;
     QList<PendingHereDoc> pending;
     QStringList words;
@@ -203,16 +286,148 @@ private:
     bool nameGrows = false; // a name, not a special parameter: word characters extend it
     qsizetype lineStart = 0; // output position of the current here-document line
     bool lineHasValue = false;
+    qsizetype lineValueAt = 0; // and where its last value came from
+    int lineValueLength = 0;
 };
 
-template <typename Offer> QString ShellScanner<Offer>::commandForm(const QStringList &ws) const
+// The escape character itself ("%%") where it needs no quoting is text of the command.
+template <typename Offer> bool ShellScanner<Offer>::escapeText(const QString &joined) const
 {
+    return joined.size() == 1 && joined.at(0) == escape && !escape.isNull()
+            && VShell::quoteArg(joined) == joined;
+}
+
+template <typename Offer> void ShellScanner<Offer>::beginWord(Frame &f, QString &out)
+{
+    if (f.wordStart < 0) {
+        f.wordStart = out.size();
+        f.wordAtCommand = commandPosition;
+    }
+}
+
+template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QString &out)
+{
+    if (f.wordStart < 0)
+        return Done;
+    if (f.wordMacro >= 0 && f.wordSpecial)
+        return refuse(f.wordMacro, f.wordMacroLength, f.wordSpecial);
+    const QStringView text = QStringView(out).mid(f.wordStart);
+    if (f.wordAtCommand && !isAssignment(text) && text != u"!")
+        commandPosition = false;
+    if (f.wordAtCommand && f.verb == Plain && text == u"[")
+        f.verb = Testing;
+    else if (f.verb == Testing || f.verb == Printing) {
+        ++f.args;
+        if (f.verb == Testing && isArithmeticTest(text)) {
+            f.numeric = true;
+            if (f.commandMacro >= 0)
+                return refuse(f.commandMacro, f.commandMacroLength,
+                        "an operand of an arithmetic test (-eq, -lt...)");
+        }
+        if (f.verb == Printing && f.args == 1 && (text == u"-v" || hasNumericConversion(text)))
+            f.numeric = true;
+    }
+    if (f.verb == Declaring && (text.startsWith(u'-') || text.startsWith(u'+')))
+        f.options = true;
+    if (f.verb == LoopName)
+        f.verb = Plain;
+    f.wordStart = -1;
+    f.wordMacro = -1;
+    f.wordSpecial = nullptr;
+    return Done;
+}
+
+// Why the command a value would be an argument of may not get it; null when it may.
+template <typename Offer>
+const char *ShellScanner<Offer>::verbRefusal(
+        Frame &owner, qsizetype at, int length, const QString &out)
+{
+    switch (owner.verb) {
+    case Plain:
+        return nullptr;
+    case Evaluating:
+        return "argument of a command that evaluates it (let, declare, eval, read, unset...)";
+    case LoopName:
+        return "loop variable name";
+    case Declaring: {
+        const QStringView word =
+                owner.wordStart >= 0 ? QStringView(out).mid(owner.wordStart) : QStringView();
+        if (!isAssignment(word))
+            return "name given to export, local or readonly";
+        if (owner.options)
+            return "argument of export, local or readonly after an option";
+        return nullptr;
+    }
+    case Testing:
+    case Printing:
+        if (owner.numeric)
+            return owner.verb == Testing ? "an operand of an arithmetic test (-eq, -lt...)"
+                                         : "an argument of printf -v or of a numeric conversion";
+        if (owner.commandMacro < 0) {
+            owner.commandMacro = at;
+            owner.commandMacroLength = length;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// Copies the rest of the text, which the scanner cannot read: shells may take it apart in ways
+// it does not know, so no value may go there. The escape character still becomes itself.
+template <typename Offer>
+Status ShellScanner<Offer>::lost(const char *why, const QString &src, qsizetype &pos, QString &out)
+{
+    while (pos < src.size()) {
+        const int n = offer(src, int(pos), words);
+        if (n > 0) {
+            const QString joined = words.join(QLatin1Char(' '));
+            words.clear();
+            if (!escapeText(joined))
+                return refuse(pos, n, why);
+            out.append(joined);
+            ++escapes;
+            pos += n;
+        } else if (n < 0) {
+            words.clear();
+            const qsizetype skip = qMin(qsizetype(-n), src.size() - pos);
+            out.append(QStringView(src).mid(pos, skip));
+            pos += skip;
+        } else {
+            words.clear();
+            out.append(src.at(pos++));
+        }
+    }
+    return Lost;
+}
+
+// The form of a value in a word of a command; null with `why` set when it may not stand there.
+template <typename Offer>
+QString ShellScanner<Offer>::commandValue(Frame &f, const QStringList &ws, qsizetype at, int length,
+        const QString &out, const char **why)
+{
+    if ((*why = verbRefusal(f, at, length, out)))
+        return QString();
+    const QString joined = ws.join(QLatin1Char(' '));
+    if (f.kind == Case && f.phase != CaseBody)
+        return VShell::quoteArg(joined); // one word, never split
+    const QStringView word = f.wordStart >= 0 ? QStringView(out).mid(f.wordStart) : QStringView();
+    if (word == u"=") {
+        *why = "after a leading \"=\"";
+        return QString();
+    }
+    if ((f.wordAtCommand || f.verb == Declaring) && isAssignment(word))
+        return VShell::quoteArg(joined); // no splitting: the words must stay one
+    if (f.wordMacro < 0) {
+        f.wordMacro = at;
+        f.wordMacroLength = length;
+    }
     if (ws.isEmpty())
-        return QString(); // the macro text goes, nothing comes
-    const Frame &f = stack.last();
-    if (tilde || (f.kind == Command && f.closer == u'}')) {
-        // Part of a tilde prefix, or maybe of a brace expansion, where bare "," or ".." would
-        // split the value: quoting every character keeps it one literal piece.
+        return QString(QLatin1String("")); // the macro text goes, nothing comes
+    const qsizetype next = at + length;
+    const bool joinedToText =
+            !word.isEmpty() || (next < srcSize && !isBoundary(QChar(srcText->at(next))));
+    if (joinedToText && (f.wordAtCommand || commandPosition)) {
+        // Beside other text a bare value could complete a reserved word or an assignment.
         QStringList quoted;
         for (const QString &w : ws)
             quoted.append(singleQuoted(w));
@@ -221,93 +436,111 @@ template <typename Offer> QString ShellScanner<Offer>::commandForm(const QString
     return VShell::joinArgs(ws);
 }
 
-template <typename Offer> bool ShellScanner<Offer>::substitute(const QStringList &ws, QString &out)
+template <typename Offer>
+Status ShellScanner<Offer>::substitute(
+        const QStringList &ws, qsizetype at, int length, QString &out)
 {
     const QString joined = ws.join(QLatin1Char(' '));
-    // No shell can hold a NUL, and a lone surrogate has no encoding: neither could arrive.
-    if (joined.contains(QChar(0)) || !QStringView(joined).isValidUtf16())
-        return false;
     Frame &f = top();
-    // The escape character itself ("%%"), where it needs no quoting, is text of the command.
-    const bool escapeText = joined.size() == 1 && joined.at(0) == escape && !escape.isNull()
-            && VShell::quoteArg(joined) == joined;
-    if (escapeText && (f.kind == Braces || f.kind == Arith || f.kind == ArithParen)) {
+    if (escapeText(joined)) {
         if (f.kind == Braces && f.phase == BraceName)
             f.phase = BraceOther;
+        else if (f.kind != Braces && nameEnd >= 0 && nameEnd == out.size()) {
+            out.insert(nameStart + 1, QLatin1Char('{'));
+            out.append(QLatin1Char('}'));
+        }
         nameEnd = -1;
+        if (f.kind == Command || f.kind == Case)
+            beginWord(f, out);
         out.append(joined);
-        return true;
+        ++escapes;
+        return Done;
     }
-    if (f.inBody)
-        return false;
-    Frame *region = f.region >= 0 ? &stack[f.region] : nullptr;
+    // No shell can hold a NUL, and a lone surrogate has no encoding: neither could arrive.
+    if (joined.contains(QChar(0)) || !QStringView(joined).isValidUtf16())
+        return refuse(at, length, "the value holds U+0000 or a lone surrogate");
+    if (f.refuse)
+        return refuse(at, length, f.refuse);
+    if (tilde)
+        return refuse(at, length, "in a tilde prefix");
+    const char *why = nullptr;
+    if (f.kind != HereDoc && f.kind != Command && f.kind != Case) {
+        Frame &owner = stack[f.owner];
+        if (owner.kind != HereDoc && (why = verbRefusal(owner, at, length, out)))
+            return refuse(at, length, why);
+    }
     QString r;
     switch (f.kind) {
     case HereDoc:
         r = f.quoted ? joined : backslashed(joined, QLatin1String("$`\\"));
+        if (f.stripTabs && joined.startsWith(QLatin1Char('\t'))) {
+            bool lineStartsHere = true;
+            for (qsizetype i = lineStart; i < out.size() && lineStartsHere; ++i)
+                lineStartsHere = out.at(i) == u'\t';
+            if (lineStartsHere)
+                return refuse(at, length, "a leading tab in a \"<<-\" body, which loses it");
+        }
         break;
     case SingleQuoted:
         r = joined;
         r.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-        if (region)
-            region->arithOk = false;
-        break;
-    case DollarQuoted:
-        // A shell without $'...' reads it as "$" and a single-quoted string, where "\'" ends it.
-        if (joined.contains(QLatin1Char('\'')) || joined.contains(QLatin1Char('\\')))
-            return false;
-        r = joined;
-        if (region)
-            region->arithOk = false;
         break;
     case DoubleQuoted:
-        // Double quotes nested in "${...}" do not stop one shell's brace expansion.
-        if (stack.size() > 1 && stack.at(stack.size() - 2).kind == Braces
-                && joined.contains(QLatin1Char('{')))
-            return false;
         r = backslashed(joined, QLatin1String("$`\"\\"));
-        if (region)
-            region->arithOk = false;
         break;
     case Braces:
-        if (f.phase != BraceWord)
-            return false;
-        if (region)
-            region->arithOk = false;
-        if (f.dq) {
-            // Within "${X:-...}" a "\}" is a plain "}" everywhere; an apostrophe is paired by
-            // some shells, so it goes inside a nested pair of double quotes. Those nested
-            // quotes confuse one shell's reading of the rest, so only plain text may join it.
-            if (joined.contains(QLatin1Char('\''))) {
-                for (const QChar c : joined) {
-                    if (c.unicode() < 128 && c != u'\'' && c != u' ' && !isWordChar(c)
-                            && !QLatin1String(".,:-/=+@%^").contains(c))
-                        return false;
-                }
+        if (f.phase != BraceWord || !f.dq)
+            return refuse(at, length,
+                    f.phase == BraceWord || f.dq ? "in a ${...} word that is not quoted"
+                                                 : "in a ${...} name, pattern or unquoted word");
+        // Within "${X:-...}" a "\}" is a plain "}" everywhere; an apostrophe is paired by some
+        // shells, so it goes inside a nested pair of double quotes. Those nested quotes confuse
+        // one shell's reading of the rest, so only plain text may join it.
+        if (joined.contains(QLatin1Char('\''))) {
+            for (const QChar c : joined) {
+                if (c.unicode() < 128 && c != u'\'' && c != u' ' && !isWordChar(c)
+                        && !QLatin1String(".,:-/=+@%^").contains(c))
+                    return refuse(at, length, "an apostrophe beside punctuation in \"${...}\"");
             }
-            r = backslashed(joined, QLatin1String("$`\"\\}"));
-            r.replace(QLatin1Char('\''), QLatin1String("\"'\""));
-        } else {
-            r = commandForm(ws);
         }
+        {
+            // One shell reads "<(" and ">(" there as a process substitution, backslash or not.
+            const QString around = (out.isEmpty() ? QString() : QString(out.back())) + joined;
+            if (around.contains(QLatin1String("<(")) || around.contains(QLatin1String(">(")))
+                return refuse(at, length, "\"<(\" or \">(\" in \"${...}\"");
+            // And another expands a "~" at the start of the word or after ":", quotes or not.
+            if (around.contains(QLatin1String(":~")) || around.startsWith(QLatin1String("-~"))
+                    || around.startsWith(QLatin1String("+~")))
+                return refuse(at, length, "a \"~\" that could start a tilde prefix in \"${...}\"");
+        }
+        r = backslashed(joined, QLatin1String("$`\"\\}"));
+        r.replace(QLatin1Char('\''), QLatin1String("\"'\""));
         break;
-    case Arith:
-    case ArithParen:
-        // Only a number means the same as an operand and as a word of a command.
-        if (!isDecimal(ws))
-            region->arithOk = false;
-        r = commandForm(ws);
-        break;
+    case DollarQuoted:
+        return refuse(at, length, "inside $'...'");
     case Command:
     case Case:
-        r = commandForm(ws);
+        beginWord(f, out);
+        r = commandValue(f, ws, at, length, out, &why);
+        if (why)
+            return refuse(at, length, why);
         break;
+    }
+    if (f.kind != Command && f.kind != Case) {
+        // A value in quotes is still part of the word around them.
+        Frame &owner = stack[f.owner];
+        if (f.kind != HereDoc && owner.wordMacro < 0 && owner.kind != HereDoc) {
+            owner.wordMacro = at;
+            owner.wordMacroLength = length;
+        }
     }
     if (inHereDoc()) {
         // A newline would let a line of the value end the body.
         if (r.contains(QLatin1Char('\n')))
-            return false;
+            return refuse(at, length, "a newline in a here-document");
         lineHasValue = true;
+        lineValueAt = at;
+        lineValueLength = length;
     }
     if (nameEnd >= 0 && nameEnd == out.size()) {
         // "$NAME" then the value would read a longer name: make its end explicit.
@@ -317,8 +550,7 @@ template <typename Offer> bool ShellScanner<Offer>::substitute(const QStringList
     nameEnd = -1;
     out.append(r);
     ++macros;
-    commandPosition = false;
-    return true;
+    return Done;
 }
 
 template <typename Offer> bool ShellScanner<Offer>::checkHereDocLine(const QString &out)
@@ -335,7 +567,8 @@ template <typename Offer> bool ShellScanner<Offer>::checkHereDocLine(const QStri
 template <typename Offer>
 Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QString &out)
 {
-    const qsizetype end = limit(src);
+    const qsizetype start = pos;
+    const qsizetype end = limit();
     const Kind kind = top().kind;
     const bool dq = kind == DoubleQuoted;
     QString content;
@@ -351,8 +584,8 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
         if (e == u'\\' && p + 1 < end) {
             const QChar next = src.at(p + 1);
             // Whether "\"" loses its backslash is clear only inside or outside double quotes.
-            if (next == u'"' && !dq && kind != Command && kind != Case)
-                return Refused;
+            if (next == u'"' && kind != DoubleQuoted && kind != Command && kind != Case)
+                return lost("in backquotes that shells read differently", src, pos, out);
             if (next == u'$' || next == u'`' || next == u'\\' || (next == u'"' && dq))
                 content.append(next);
             else
@@ -363,19 +596,29 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
         content.append(e);
         ++p;
     }
+    if (top().kind == Command || top().kind == Case)
+        beginWord(top(), out);
     ShellScanner inner(offer, escape, inHereDoc());
     QString innerOut;
     qsizetype innerPos = 0;
     const Status status = inner.run(content, innerPos, innerOut);
-    if (status == Refused || status == Unterminated)
-        return Refused;
-    if (status != Done || !inner.closed())
-        return Refused;
+    if (status == Refused)
+        return refuse(start, int(p + 1 - start), inner.refusal);
+    if (status == Lost || status != Done || !inner.closed()) {
+        // Not rewritten: "$( ...)" around what the scanner cannot read might change it.
+        if (inner.macros > 0 || inner.escapes > 0)
+            return refuse(start, int(p + 1 - start), "in backquotes the scanner cannot read");
+        out.append(QStringView(src).mid(start, p + 1 - start));
+        pos = p + 1;
+        return Done;
+    }
     if (inner.macros > 0) {
         if (inHereDoc()) {
             if (innerOut.contains(QLatin1Char('\n')))
-                return Refused;
+                return refuse(start, int(p + 1 - start), "a newline in a here-document");
             lineHasValue = true;
+            lineValueAt = start;
+            lineValueLength = int(p + 1 - start);
         }
         macros += inner.macros;
     }
@@ -387,20 +630,76 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
     return Done;
 }
 
+// "$((" or "((" at `pos` (`open` characters): arithmetic, which no value may join. Copied when
+// it is plain enough that every shell reads it as arithmetic and ends it at the first "))";
+// otherwise the scanner cannot tell arithmetic from nested subshells and is lost.
+template <typename Offer>
+Status ShellScanner<Offer>::arithmetic(const QString &src, qsizetype &pos, QString &out, int open)
+{
+    const qsizetype start = pos;
+    const qsizetype outStart = out.size();
+    const qsizetype end = limit();
+    out.append(QStringView(src).mid(pos, open));
+    qsizetype p = pos + open;
+    while (p < end) {
+        const int n = offer(src, int(p), words);
+        if (n != 0) {
+            const QString joined = words.join(QLatin1Char(' '));
+            words.clear();
+            if (n < 0 || !escapeText(joined))
+                return refuse(p, qAbs(n), "inside arithmetic");
+            out.append(joined);
+            ++escapes;
+            p += n;
+            continue;
+        }
+        const QChar c = src.at(p);
+        if (c == u')') {
+            if (p + 1 < end && src.at(p + 1) == u')') {
+                out.append(QLatin1String("))"));
+                pos = p + 2;
+                return Done;
+            }
+            break;
+        }
+        if (c == u'$') {
+            if (p + 1 >= end
+                    || !(isWordChar(src.at(p + 1))
+                            || QLatin1String("#?!$@*-").contains(src.at(p + 1))))
+                break;
+        } else if (c.unicode() >= 128
+                || !(isWordChar(c) || QLatin1String(" +-*/%<>=!&|^~?:,#").contains(c))) {
+            break;
+        }
+        out.append(c);
+        ++p;
+    }
+    out.truncate(outStart);
+    pos = start;
+    return lost("inside arithmetic", src, pos, out);
+}
+
 // After "$": copies what belongs to it and enters the context it opens.
 template <typename Offer>
-bool ShellScanner<Offer>::dollar(const QString &src, qsizetype &pos, QString &out)
+Status ShellScanner<Offer>::dollar(const QString &src, qsizetype &pos, QString &out)
 {
     const bool dq = top().dq;
     const qsizetype dollarOut = out.size();
+    if (pos + 1 < src.size()) {
+        const QChar d = src.at(pos + 1);
+        if (d == u'(' && pos + 2 < src.size() && src.at(pos + 2) == u'(')
+            return arithmetic(src, pos, out, 3);
+        if (d == u'[')
+            return lost("inside arithmetic", src, pos, out);
+    }
     out.append(QLatin1Char('$'));
     ++pos;
-    commandPosition = false;
     if (pos >= src.size())
-        return true;
+        return Done;
     const QChar d = src.at(pos);
     if (d == u'{') {
-        Frame f = frame(Braces);
+        Frame f;
+        f.kind = Braces;
         f.dq = dq;
         f.phase = BraceName;
         out.append(d);
@@ -408,23 +707,21 @@ bool ShellScanner<Offer>::dollar(const QString &src, qsizetype &pos, QString &ou
         f.outStart = out.size();
         push(f);
     } else if (d == u'(') {
-        if (pos + 1 < src.size() && src.at(pos + 1) == u'(') {
-            out.append(QLatin1String("(("));
-            pos += 2;
-            push(frame(Arith));
-        } else {
-            out.append(d);
-            ++pos;
-            Frame f = frame(Command);
-            f.closer = u')';
-            push(f);
-            commandPosition = true;
-        }
+        out.append(d);
+        ++pos;
+        Frame f;
+        f.kind = Command;
+        f.closer = u')';
+        push(f);
+        commandPosition = true;
     } else if ((d == u'\'' || d == u'"') && !dq) {
         out.append(d);
         ++pos;
-        Frame f = frame(d == u'\'' ? DollarQuoted : DoubleQuoted);
+        Frame f;
+        f.kind = d == u'\'' ? DollarQuoted : DoubleQuoted;
         f.dq = d == u'"';
+        if (d == u'\'')
+            f.refuse = "inside $'...'";
         push(f);
     } else if (isNameStart(d)) {
         // The rest of the name is copied a character at a time, each still offered as a macro.
@@ -440,21 +737,21 @@ bool ShellScanner<Offer>::dollar(const QString &src, qsizetype &pos, QString &ou
         nameEnd = out.size();
         nameGrows = false;
     } else if (d == escape && !escape.isNull()) {
-        out.append(d);
+        out.append(d); // "$" then the escape character: kept, never a value after "$"
         ++pos;
     }
-    return true;
+    return Done;
 }
 
 // At "<<": copies the operator and its delimiter word and queues the body.
 template <typename Offer>
-bool ShellScanner<Offer>::hereDocOperator(const QString &src, qsizetype &pos, QString &out)
+Status ShellScanner<Offer>::hereDocOperator(const QString &src, qsizetype &pos, QString &out)
 {
-    const qsizetype end = limit(src);
+    const qsizetype end = limit();
     if (pos + 2 < end && src.at(pos + 2) == u'<') { // "<<<": a here-string, an ordinary word
         out.append(QLatin1String("<<<"));
         pos += 3;
-        return true;
+        return Done;
     }
     PendingHereDoc h { QString(), false, false, stack.size() };
     qsizetype p = pos + 2;
@@ -467,20 +764,23 @@ bool ShellScanner<Offer>::hereDocOperator(const QString &src, qsizetype &pos, QS
     while (p < end && !isBoundary(src.at(p))) {
         const QChar c = src.at(p);
         QStringList probe;
-        if (offer(src, int(p), probe) != 0)
-            return false; // a value must not decide where the body ends
+        const int n = offer(src, int(p), probe);
+        if (n != 0)
+            return refuse(p, qAbs(n), "in a here-document delimiter");
         if (c == u'$' || c == u'`')
-            return false;
+            return lost("after a here-document delimiter the scanner cannot read", src, pos, out);
         if (c == u'\\') {
             if (p + 1 >= end)
-                return false;
+                return lost(
+                        "after a here-document delimiter the scanner cannot read", src, pos, out);
             h.quoted = true;
             h.delim.append(src.at(p + 1));
             p += 2;
         } else if (c == u'\'' || c == u'"') {
             const qsizetype close = src.indexOf(c, p + 1);
             if (close < 0 || close >= end)
-                return false;
+                return lost(
+                        "after a here-document delimiter the scanner cannot read", src, pos, out);
             h.quoted = true;
             h.delim.append(QStringView(src).mid(p + 1, close - p - 1));
             p = close + 1;
@@ -490,24 +790,23 @@ bool ShellScanner<Offer>::hereDocOperator(const QString &src, qsizetype &pos, QS
         }
     }
     if (h.delim.isEmpty() || h.delim.contains(QLatin1Char('\n')))
-        return false;
+        return lost("after a here-document delimiter the scanner cannot read", src, pos, out);
     out.append(QStringView(src).mid(pos, p - pos));
     pos = p;
     pending.append(h);
-    commandPosition = false;
-    return true;
+    return Done;
 }
 
 // At the start of a body: finds its delimiter line and enters it.
 template <typename Offer>
-bool ShellScanner<Offer>::startHereDoc(const QString &src, qsizetype &pos, QString &out)
+Status ShellScanner<Offer>::startHereDoc(const QString &src, qsizetype &pos, QString &out)
 {
-    const PendingHereDoc h = pending.takeFirst();
-    const qsizetype end = limit(src);
+    const PendingHereDoc h = pending.first();
+    const qsizetype end = limit();
     qsizetype line = pos;
     for (;;) {
-        if (line >= end)
-            return false; // no delimiter line: shells disagree on what follows
+        if (line >= end) // no delimiter line: shells disagree on what follows
+            return lost("after a here-document without its delimiter line", src, pos, out);
         qsizetype eol = src.indexOf(QLatin1Char('\n'), line);
         if (eol < 0 || eol > end)
             eol = end;
@@ -517,9 +816,12 @@ bool ShellScanner<Offer>::startHereDoc(const QString &src, qsizetype &pos, QStri
                 text = text.mid(1);
         }
         if (text == h.delim) {
-            Frame f = frame(HereDoc);
+            pending.removeFirst();
+            Frame f;
+            f.kind = HereDoc;
             f.dq = true; // "$'" and "$\"" mean nothing in a body
             f.quoted = h.quoted;
+            f.stripTabs = h.stripTabs;
             f.delim = h.delim;
             f.bodyEnd = line;
             f.termEnd = eol < end ? eol + 1 : eol;
@@ -529,15 +831,35 @@ bool ShellScanner<Offer>::startHereDoc(const QString &src, qsizetype &pos, QStri
             delims.append(f.delim);
             lineStart = out.size();
             lineHasValue = false;
-            return true;
+            return Done;
         }
         line = eol + 1;
     }
 }
 
-// A word at a word start in a command: reserved words steer the case and command tracking.
 template <typename Offer>
-void ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &out)
+Status ShellScanner<Offer>::endHereDoc(const QString &src, qsizetype &pos, QString &out)
+{
+    if (!checkHereDocLine(out))
+        return refuse(
+                lineValueAt, lineValueLength, "a line of the value would end the here-document");
+    const Frame f = top();
+    pop();
+    --hereDocs;
+    limits.removeLast();
+    delims.removeLast();
+    out.append(QStringView(src).mid(f.bodyEnd, f.termEnd - f.bodyEnd));
+    pos = f.termEnd;
+    commandPosition = true;
+    if (!pending.isEmpty())
+        return startHereDoc(src, pos, out);
+    return Done;
+}
+
+// A run of lowercase letters at a word start in a command: reserved words and the command
+// words whose arguments are not plain words.
+template <typename Offer>
+Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &out)
 {
     qsizetype p = pos;
     while (p < src.size() && src.at(p).unicode() >= u'a' && src.at(p).unicode() <= u'z')
@@ -545,10 +867,6 @@ void ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &out)
     const bool whole = p == src.size() || isBoundary(src.at(p));
     const QStringView w = QStringView(src).mid(pos, p - pos);
     Frame &f = top();
-    const auto take = [&] {
-        out.append(w);
-        pos = p;
-    };
     // With no escape character (or a letter for one) a macro may start inside the word.
     bool macroInside = false;
     if (escape.isNull() || (escape.unicode() >= u'a' && escape.unicode() <= u'z')) {
@@ -556,76 +874,503 @@ void ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &out)
         for (qsizetype i = pos + 1; i < p && !macroInside; ++i)
             macroInside = offer(src, int(i), probe) != 0;
     }
-    if (!whole || w.isEmpty() || macroInside) {
-        commandPosition = false;
+    if (!whole || macroInside) {
+        beginWord(f, out);
         out.append(src.at(pos++));
-        return;
+        return Done;
     }
-    if (w == u"case" && commandPosition) {
-        take();
-        Frame c = frame(Case);
+    if (p + 1 < src.size() && src.at(p) == u'(' && src.at(p + 1) == u')') {
+        beginWord(f, out); // a function name: stepCommand() reads the "()"
+        out.append(w);
+        pos = p;
+        return Done;
+    }
+    const bool atCommand =
+            commandPosition && (f.kind == Command || (f.kind == Case && f.phase == CaseBody));
+    out.append(w);
+    pos = p;
+    if (f.verb == LoopName) {
+        f.verb = Plain; // the loop variable
+        return Done;
+    }
+    if (w == u"case" && atCommand) {
+        Frame c;
+        c.kind = Case;
         c.phase = CaseSubject;
         push(c);
         commandPosition = false;
     } else if (w == u"in" && f.kind == Case && f.phase == CaseSubject) {
-        take();
         f.phase = CasePattern;
     } else if (w == u"esac" && f.kind == Case
             && (f.phase == CasePattern || (f.phase == CaseBody && commandPosition))) {
-        take();
         pop();
         commandPosition = false;
-    } else if (commandPosition
+    } else if (atCommand
             && (w == u"if" || w == u"then" || w == u"else" || w == u"elif" || w == u"do"
                     || w == u"while" || w == u"until" || w == u"fi" || w == u"done")) {
-        take();
-    } else {
-        take();
+        // a command word follows
+    } else if (atCommand && (w == u"for" || w == u"select")) {
+        qsizetype q = p;
+        while (q < src.size() && (src.at(q) == u' ' || src.at(q) == u'\t'))
+            ++q;
+        if (q < src.size() && src.at(q) == u'(')
+            return lost("inside arithmetic", src, pos, out);
+        f.verb = LoopName;
         commandPosition = false;
+    } else if (atCommand && (w == u"time" || w == u"command" || w == u"builtin" || w == u"exec")) {
+        // the command word follows
+    } else if (atCommand) {
+        if (w == u"let" || w == u"declare" || w == u"typeset" || w == u"integer" || w == u"eval"
+                || w == u"read" || w == u"unset" || w == u"getopts" || w == u"mapfile"
+                || w == u"readarray" || w == u"trap" || w == u"alias")
+            f.verb = Evaluating;
+        else if (w == u"export" || w == u"local" || w == u"readonly")
+            f.verb = Declaring;
+        else if (w == u"test")
+            f.verb = Testing;
+        else if (w == u"printf")
+            f.verb = Printing;
+        commandPosition = false;
+    } else if (f.verb == Testing || f.verb == Printing) {
+        ++f.args; // a lowercase argument, read here rather than by endWord()
     }
+    return Done;
+}
+
+// A comment: inert to its end of line, so a value stays a joined word there.
+template <typename Offer>
+Status ShellScanner<Offer>::comment(const QString &src, qsizetype &pos, QString &out)
+{
+    const qsizetype end = limit();
+    while (pos < end && src.at(pos) != u'\n') {
+        const int m = offer(src, int(pos), words);
+        if (m > 0) {
+            const QString joined = words.join(QLatin1Char(' '));
+            words.clear();
+            // The newline would end the comment and start a command.
+            if (joined.contains(QLatin1Char('\n')) || joined.contains(QChar(0)))
+                return refuse(pos, m, "a newline in a comment");
+            out.append(escapeText(joined) ? joined : VShell::joinArgs(QStringList { joined }));
+            ++macros;
+            pos += m;
+        } else if (m < 0) {
+            words.clear();
+            const qsizetype skip = qMin(qsizetype(-m), end - pos);
+            out.append(QStringView(src).mid(pos, skip));
+            pos += skip;
+        } else {
+            out.append(src.at(pos++));
+        }
+    }
+    return Done;
+}
+
+template <typename Offer>
+Status ShellScanner<Offer>::stepSingleQuoted(const QString &src, qsizetype &pos, QString &out)
+{
+    const QChar c = src.at(pos++);
+    out.append(c);
+    if (c == u'\'')
+        pop();
+    return Done;
+}
+
+template <typename Offer>
+Status ShellScanner<Offer>::stepDollarQuoted(const QString &src, qsizetype &pos, QString &out)
+{
+    const QChar c = src.at(pos);
+    if (c == u'\\' && pos + 1 < src.size()) {
+        // A shell without $'...' reads "$" and a single-quoted string, which this quote ends.
+        if (src.at(pos + 1) == u'\'')
+            return lost("after $'...' that shells read differently", src, pos, out);
+        out.append(QStringView(src).mid(pos, 2));
+        pos += 2;
+        return Done;
+    }
+    out.append(c);
+    ++pos;
+    if (c == u'\'')
+        pop();
+    return Done;
+}
+
+template <typename Offer>
+Status ShellScanner<Offer>::stepDoubleQuoted(const QString &src, qsizetype &pos, QString &out)
+{
+    const QChar c = src.at(pos);
+    if (c == u'\\') {
+        if (hereDocs > 0 && pos + 1 < src.size() && src.at(pos + 1) == u'\n')
+            return lost("after a line joined inside a here-document", src, pos, out);
+        const qsizetype take = qMin(qsizetype(2), src.size() - pos);
+        out.append(QStringView(src).mid(pos, take));
+        pos += take;
+        return Done;
+    }
+    if (c == u'$')
+        return dollar(src, pos, out);
+    if (c == u'`')
+        return backquote(src, pos, out);
+    out.append(c);
+    ++pos;
+    if (c == u'"')
+        pop();
+    return Done;
+}
+
+template <typename Offer>
+Status ShellScanner<Offer>::stepBraces(const QString &src, qsizetype &pos, QString &out)
+{
+    Frame &f = top();
+    const QChar c = src.at(pos);
+    if (f.phase == BraceName && c != u'}') {
+        const bool first = out.size() == f.outStart;
+        if (!isWordChar(c) && !(first && QLatin1String("#!?$@*-").contains(c))) {
+            const QChar next = pos + 1 < src.size() ? src.at(pos + 1) : QChar();
+            if (c == u'-' || (c == u':' && (next == u'-' || next == u'+'))) {
+                f.phase = BraceWord;
+                if (c == u':') {
+                    out.append(QStringView(src).mid(pos, 2));
+                    pos += 2;
+                    return Done;
+                }
+            } else {
+                f.phase = BraceOther;
+            }
+        }
+    }
+    switch (c.unicode()) {
+    case u'}':
+        out.append(c);
+        ++pos;
+        pop();
+        return Done;
+    case u'\\': {
+        if (hereDocs > 0 && pos + 1 < src.size() && src.at(pos + 1) == u'\n')
+            return lost("after a line joined inside a here-document", src, pos, out);
+        const qsizetype take = qMin(qsizetype(2), src.size() - pos);
+        out.append(QStringView(src).mid(pos, take));
+        pos += take;
+        return Done;
+    }
+    case u'$':
+        return dollar(src, pos, out);
+    case u'`':
+        return backquote(src, pos, out);
+    case u'\'':
+        if (f.dq) // paired by some shells, literal in others
+            return lost("after an apostrophe inside \"${...}\"", src, pos, out);
+        out.append(c);
+        ++pos;
+        {
+            Frame q;
+            q.kind = SingleQuoted;
+            q.refuse = "in quotes inside ${...}";
+            push(q);
+        }
+        return Done;
+    case u'"': {
+        out.append(c);
+        ++pos;
+        Frame q;
+        q.kind = DoubleQuoted;
+        q.dq = true;
+        q.refuse = "in quotes inside ${...}";
+        push(q);
+        return Done;
+    }
+    case u'~':
+        out.append(c);
+        ++pos;
+        tilde = !f.dq;
+        return Done;
+    default:
+        out.append(c);
+        ++pos;
+        if (c == u'/' || c == u':')
+            tilde = false;
+        return Done;
+    }
+}
+
+template <typename Offer>
+Status ShellScanner<Offer>::stepHereDoc(const QString &src, qsizetype &pos, QString &out)
+{
+    const QChar c = src.at(pos);
+    if (top().quoted || (c != u'\\' && c != u'$' && c != u'`')) {
+        out.append(c);
+        ++pos;
+        return Done;
+    }
+    if (c == u'\\') {
+        if (pos + 1 < src.size() && src.at(pos + 1) == u'\n') // could hide or fake the end
+            return lost("after a line joined inside a here-document", src, pos, out);
+        const qsizetype take = qMin(qsizetype(2), src.size() - pos);
+        out.append(QStringView(src).mid(pos, take));
+        pos += take;
+        return Done;
+    }
+    if (c == u'$')
+        return dollar(src, pos, out);
+    return backquote(src, pos, out);
+}
+
+// Words, operators, comments and here-documents of a command or a case.
+template <typename Offer>
+Status ShellScanner<Offer>::stepCommand(const QString &src, qsizetype &pos, QString &out)
+{
+    Frame &f = top();
+    const qsizetype end = limit();
+    const QChar c = src.at(pos);
+    const QChar next = pos + 1 < end ? src.at(pos + 1) : QChar();
+    const bool pattern = f.kind == Case && f.phase != CaseBody; // globbing is what it is for
+    const auto special = [&](const char *why) {
+        if (!pattern && !f.wordSpecial)
+            f.wordSpecial = why;
+    };
+    if (c == u'#' && f.wordStart < 0)
+        return comment(src, pos, out);
+    if (c == u'(' && f.wordStart >= 0 && f.wordAtCommand && next == u')') {
+        if (f.wordMacro >= 0)
+            return refuse(f.wordMacro, f.wordMacroLength, "a function name");
+        f.wordStart = -1;
+        out.append(QLatin1String("()"));
+        pos += 2;
+        commandPosition = true;
+        return Done;
+    }
+    if (isBoundary(c)) {
+        const Status s = endWord(f, out);
+        if (s != Done)
+            return s;
+        tilde = false;
+    }
+    switch (c.unicode()) {
+    case u' ':
+    case u'\t':
+        out.append(c);
+        ++pos;
+        return Done;
+    case u'\n':
+        out.append(c);
+        ++pos;
+        commandPosition = true;
+        endCommand(f);
+        if (!pending.isEmpty()) {
+            for (const PendingHereDoc &h : std::as_const(pending)) {
+                if (h.depth != stack.size()) // the body would start inside another construct
+                    return lost("after a here-document inside another construct", src, pos, out);
+            }
+            return startHereDoc(src, pos, out);
+        }
+        return Done;
+    case u';':
+        out.append(c);
+        ++pos;
+        commandPosition = true;
+        endCommand(f);
+        if (f.kind == Case && f.phase == CaseBody && pos < end && src.at(pos) == u';') {
+            out.append(src.at(pos++));
+            if (pos < end && src.at(pos) == u'&')
+                out.append(src.at(pos++));
+            f.phase = CasePattern;
+        } else if (f.kind == Case && f.phase == CaseBody && pos < end && src.at(pos) == u'&') {
+            out.append(src.at(pos++));
+            f.phase = CasePattern;
+        }
+        return Done;
+    case u'&':
+    case u'|':
+        out.append(c);
+        ++pos;
+        commandPosition = true;
+        endCommand(f);
+        return Done;
+    case u'<':
+    case u'>':
+        if (next == u'(')
+            return lost("after a process substitution", src, pos, out);
+        if (c == u'<' && next == u'<')
+            return hereDocOperator(src, pos, out);
+        out.append(c);
+        ++pos;
+        return Done;
+    case u'(':
+        if (f.kind == Case && f.phase == CasePattern) {
+            out.append(c);
+            ++pos;
+            return Done;
+        }
+        if (!commandPosition)
+            return lost("after \"(\" where a word stands", src, pos, out);
+        if (next == u'(')
+            return arithmetic(src, pos, out, 2);
+        out.append(c);
+        ++pos;
+        {
+            Frame s;
+            s.kind = Command;
+            s.closer = u')';
+            push(s);
+        }
+        commandPosition = true;
+        return Done;
+    case u')':
+        if (f.kind == Case && f.phase == CasePattern) {
+            out.append(c);
+            ++pos;
+            f.phase = CaseBody;
+            commandPosition = true;
+            return Done;
+        }
+        if (f.kind == Command && f.closer == u')') {
+            out.append(c);
+            ++pos;
+            pop();
+            commandPosition = false;
+            return Done;
+        }
+        return Stopped;
+    case u'{':
+        if (f.wordStart < 0 && commandPosition && f.kind == Command
+                && (next == u' ' || next == u'\t' || next == u'\n')) {
+            out.append(c);
+            ++pos;
+            Frame g;
+            g.kind = Command;
+            g.closer = u'}';
+            push(g);
+            commandPosition = true;
+            return Done;
+        }
+        special("in a word with a brace expansion");
+        break;
+    case u'}':
+        if (f.wordStart < 0) {
+            if (f.kind == Command && f.closer == u'}') {
+                out.append(c);
+                ++pos;
+                pop();
+                commandPosition = false;
+                return Done;
+            }
+            return Stopped;
+        }
+        special("in a word with a brace expansion");
+        break;
+    case u'[':
+        if (f.wordStart < 0 && commandPosition && next == u'[')
+            return lost("inside [[ ... ]]", src, pos, out);
+        if (f.wordStart >= 0 && f.wordAtCommand) {
+            const QStringView w = QStringView(out).mid(f.wordStart);
+            bool name = !w.isEmpty() && isNameStart(w.at(0));
+            for (qsizetype i = 1; i < w.size() && name; ++i)
+                name = isWordChar(w.at(i));
+            if (name)
+                return lost("in an array subscript", src, pos, out);
+        }
+        special("in a word with a glob character");
+        break;
+    case u']':
+    case u'*':
+    case u'?':
+        special("in a word with a glob character");
+        break;
+    case u'=':
+        if (f.wordStart >= 0 && next == u'('
+                && isAssignment(QString(QStringView(out).mid(f.wordStart).toString() + c)))
+            return lost("in a compound assignment", src, pos, out);
+        break;
+    case u'~':
+        beginWord(f, out);
+        out.append(c);
+        ++pos;
+        tilde = true;
+        return Done;
+    case u'/':
+    case u':':
+        tilde = false;
+        break;
+    case u'\'': {
+        beginWord(f, out);
+        out.append(c);
+        ++pos;
+        Frame q;
+        q.kind = SingleQuoted;
+        push(q);
+        return Done;
+    }
+    case u'"': {
+        beginWord(f, out);
+        out.append(c);
+        ++pos;
+        Frame q;
+        q.kind = DoubleQuoted;
+        q.dq = true;
+        push(q);
+        return Done;
+    }
+    case u'\\': {
+        if (hereDocs > 0 && next == u'\n')
+            return lost("after a line joined inside a here-document", src, pos, out);
+        beginWord(f, out);
+        const qsizetype take = qMin(qsizetype(2), src.size() - pos);
+        out.append(QStringView(src).mid(pos, take));
+        pos += take;
+        return Done;
+    }
+    case u'$':
+        beginWord(f, out);
+        return dollar(src, pos, out);
+    case u'`':
+        return backquote(src, pos, out);
+    default:
+        if (f.wordStart < 0 && c.unicode() >= u'a' && c.unicode() <= u'z')
+            return word(src, pos, out);
+        break;
+    }
+    beginWord(f, out);
+    out.append(c);
+    ++pos;
+    return Done;
 }
 
 template <typename Offer>
 Status ShellScanner<Offer>::run(const QString &src, qsizetype &pos, QString &out)
 {
-    stack.append(frame(Command));
+    stack.append(Frame());
     srcSize = src.size();
+    srcText = &src;
     for (;;) {
-        const qsizetype end = limit(src);
+        const qsizetype end = limit();
         if (pos >= end) {
             if (top().kind == HereDoc) {
-                if (!checkHereDocLine(out))
-                    return Refused;
-                const Frame f = top();
-                pop();
-                --hereDocs;
-                limits.removeLast();
-                delims.removeLast();
-                out.append(QStringView(src).mid(f.bodyEnd, f.termEnd - f.bodyEnd));
-                pos = f.termEnd;
-                commandPosition = true;
-                if (!pending.isEmpty() && !startHereDoc(src, pos, out))
-                    return Refused;
+                const Status s = endHereDoc(src, pos, out);
+                if (s != Done)
+                    return s;
                 continue;
             }
-            if (end < src.size())
-                return Refused; // a construct inside a here-document runs past its end
+            if (end < src.size()) // a construct inside a here-document runs past its end
+                return lost("after a construct that runs past a here-document", src, pos, out);
+            if (top().kind == Command || top().kind == Case)
+                return endWord(top(), out);
             return Done;
         }
 
         const int n = offer(src, int(pos), words);
         if (n < 0) {
             const qsizetype skip = qMin(qsizetype(-n), src.size() - pos);
+            if (top().kind == Command || top().kind == Case)
+                beginWord(top(), out);
             out.append(QStringView(src).mid(pos, skip));
             pos += skip;
             words.clear();
             continue;
         }
         if (n > 0) {
-            const bool ok = substitute(words, out);
+            const Status s = substitute(words, pos, n, out);
             words.clear();
-            if (!ok)
-                return Refused;
+            if (s != Done)
+                return s;
             pos += n;
             continue;
         }
@@ -638,328 +1383,36 @@ Status ShellScanner<Offer>::run(const QString &src, qsizetype &pos, QString &out
             nameEnd = out.size();
             continue;
         }
-        Frame &f = top();
         if (c == u'\n' && hereDocs > 0) {
             if (!checkHereDocLine(out))
-                return Refused;
+                return refuse(lineValueAt, lineValueLength,
+                        "a line of the value would end the here-document");
             lineStart = out.size() + 1;
         }
-        switch (f.kind) {
+        Status s = Done;
+        switch (top().kind) {
         case SingleQuoted:
-            out.append(c);
-            ++pos;
-            if (c == u'\'')
-                pop();
-            continue;
+            s = stepSingleQuoted(src, pos, out);
+            break;
         case DollarQuoted:
-            if (c == u'\\' && pos + 1 < src.size()) {
-                if (src.at(pos + 1) == u'\'')
-                    return Refused; // without $'...' support this quote ends the string
-                out.append(QStringView(src).mid(pos, 2));
-                pos += 2;
-                continue;
-            }
-            out.append(c);
-            ++pos;
-            if (c == u'\'')
-                pop();
-            continue;
+            s = stepDollarQuoted(src, pos, out);
+            break;
+        case DoubleQuoted:
+            s = stepDoubleQuoted(src, pos, out);
+            break;
+        case Braces:
+            s = stepBraces(src, pos, out);
+            break;
         case HereDoc:
-            if (f.quoted || (c != u'\\' && c != u'$' && c != u'`')) {
-                out.append(c);
-                ++pos;
-                continue;
-            }
-            if (c == u'\\') {
-                if (pos + 1 < src.size() && src.at(pos + 1) == u'\n')
-                    return Refused; // a joined line could hide or fake the delimiter line
-                out.append(QStringView(src).mid(pos, 2));
-                pos += 2;
-                continue;
-            }
+            s = stepHereDoc(src, pos, out);
             break;
-        default:
+        case Command:
+        case Case:
+            s = stepCommand(src, pos, out);
             break;
         }
-
-        // Backslash, "$" and backquote mean the same in every remaining context.
-        if (c == u'\\') {
-            if (hereDocs > 0 && pos + 1 < src.size() && src.at(pos + 1) == u'\n')
-                return Refused; // a joined line could hide or fake the delimiter line
-            const qsizetype take = qMin(qsizetype(2), src.size() - pos);
-            out.append(QStringView(src).mid(pos, take));
-            pos += take;
-            commandPosition = false;
-            continue;
-        }
-        if (c == u'$') {
-            dollar(src, pos, out);
-            continue;
-        }
-        if (c == u'`') {
-            const Status s = backquote(src, pos, out);
-            if (s != Done)
-                return s;
-            continue;
-        }
-        if (f.kind == HereDoc) {
-            out.append(c);
-            ++pos;
-            continue;
-        }
-
-        if (f.kind == DoubleQuoted) {
-            out.append(c);
-            ++pos;
-            if (c == u'"')
-                pop();
-            continue;
-        }
-
-        if (f.kind == Braces) {
-            if (f.phase == BraceName && c != u'}') {
-                const bool first = out.size() == f.outStart;
-                if (!isWordChar(c) && !(first && QLatin1String("#!?$@*-").contains(c))) {
-                    const QChar next = pos + 1 < src.size() ? src.at(pos + 1) : QChar();
-                    if (QLatin1String("-=?+").contains(c)) {
-                        f.phase = BraceWord;
-                    } else if (c == u':' && QLatin1String("-=?+").contains(next)) {
-                        f.phase = BraceWord;
-                        out.append(c);
-                        ++pos;
-                        out.append(next);
-                        ++pos;
-                        continue;
-                    } else {
-                        f.phase = BraceOther;
-                    }
-                }
-            }
-            if (c == u'}') {
-                out.append(c);
-                ++pos;
-                pop();
-                continue;
-            }
-            if (c == u'\'' && f.dq)
-                return Refused; // paired by some shells, literal in others
-            out.append(c);
-            ++pos;
-            if (c == u'\'') {
-                push(frame(SingleQuoted));
-            } else if (c == u'"') {
-                Frame q = frame(DoubleQuoted);
-                q.dq = true;
-                push(q);
-            } else if (c == u'~') {
-                tilde = true;
-            } else if (c == u'/') {
-                tilde = false;
-            }
-            continue;
-        }
-
-        if (f.kind == Arith || f.kind == ArithParen) {
-            Frame &region = stack[f.region];
-            if (c == u')') {
-                if (f.kind == ArithParen) {
-                    out.append(c);
-                    ++pos;
-                    pop();
-                    continue;
-                }
-                if (pos + 1 < src.size() && src.at(pos + 1) == u')') {
-                    if (!region.arithOk)
-                        return Refused;
-                    out.append(QLatin1String("))"));
-                    pos += 2;
-                    pop();
-                    continue;
-                }
-                // Not arithmetic after all but "(" and a subshell: this ")" ends the subshell,
-                // and the rest is read as the command it was.
-                if (!region.commandOk)
-                    return Refused;
-                out.append(c);
-                ++pos;
-                f.kind = Command;
-                f.closer = u')';
-                f.region = -1;
-                commandPosition = false;
-                continue;
-            }
-            out.append(c);
-            ++pos;
-            if (c == u'(') {
-                push(frame(ArithParen));
-            } else if (c == u'\'') {
-                push(frame(SingleQuoted));
-            } else if (c == u'"') {
-                Frame q = frame(DoubleQuoted);
-                q.dq = true;
-                push(q);
-            } else if (c == u'#' || c == u'<' || c == u'{' || c == u'}' || c == u'\n'
-                    || (c == u'c' && QStringView(src).mid(pos - 1).startsWith(u"case"))) {
-                region.commandOk = false; // a comment, here-document, group or case there
-            }
-            continue;
-        }
-
-        // Command and Case: words, operators, comments and here-documents.
-        if (c == u'#' && atWordStart(out)) {
-            while (pos < end && src.at(pos) != u'\n') {
-                const int m = offer(src, int(pos), words);
-                if (m > 0) {
-                    const QString joined = words.join(QLatin1Char(' '));
-                    words.clear();
-                    // The newline would end the comment and start a command.
-                    if (joined.contains(QLatin1Char('\n')) || joined.contains(QChar(0)))
-                        return Refused;
-                    out.append(VShell::joinArgs(QStringList { joined }));
-                    ++macros;
-                    pos += m;
-                } else if (m < 0) {
-                    words.clear();
-                    const qsizetype skip = qMin(qsizetype(-m), end - pos);
-                    out.append(QStringView(src).mid(pos, skip));
-                    pos += skip;
-                } else {
-                    out.append(src.at(pos++));
-                }
-            }
-            continue;
-        }
-        if (c.unicode() >= u'a' && c.unicode() <= u'z' && atWordStart(out)) {
-            word(src, pos, out);
-            continue;
-        }
-        switch (c.unicode()) {
-        case u'\'':
-            out.append(c);
-            ++pos;
-            push(frame(SingleQuoted));
-            commandPosition = false;
-            continue;
-        case u'"': {
-            out.append(c);
-            ++pos;
-            Frame q = frame(DoubleQuoted);
-            q.dq = true;
-            push(q);
-            commandPosition = false;
-            continue;
-        }
-        case u'<':
-            if (pos + 1 < end && src.at(pos + 1) == u'<') {
-                if (!hereDocOperator(src, pos, out))
-                    return Refused;
-                continue;
-            }
-            break;
-        case u'\n':
-            out.append(c);
-            ++pos;
-            tilde = false;
-            commandPosition = true;
-            if (!pending.isEmpty()) {
-                for (const PendingHereDoc &h : std::as_const(pending)) {
-                    if (h.depth != stack.size())
-                        return Refused; // the body would start inside another construct
-                }
-                if (!startHereDoc(src, pos, out))
-                    return Refused;
-            }
-            continue;
-        case u';':
-            out.append(c);
-            ++pos;
-            tilde = false;
-            commandPosition = true;
-            if (f.kind == Case && f.phase == CaseBody && pos < end && src.at(pos) == u';') {
-                out.append(src.at(pos++));
-                if (pos < end && src.at(pos) == u'&')
-                    out.append(src.at(pos++));
-                f.phase = CasePattern;
-            } else if (f.kind == Case && f.phase == CaseBody && pos < end && src.at(pos) == u'&') {
-                out.append(src.at(pos++));
-                f.phase = CasePattern;
-            }
-            continue;
-        case u'&':
-        case u'|':
-            out.append(c);
-            ++pos;
-            tilde = false;
-            commandPosition = true;
-            continue;
-        case u'(':
-            out.append(c);
-            ++pos;
-            if (f.kind == Case && f.phase == CasePattern)
-                continue;
-            if (commandPosition && pos < end && src.at(pos) == u'(') {
-                out.append(src.at(pos++));
-                push(frame(Arith));
-                continue;
-            }
-            {
-                Frame s = frame(Command);
-                s.closer = u')';
-                push(s);
-            }
-            commandPosition = true;
-            continue;
-        case u')':
-            if (f.kind == Case && f.phase == CasePattern) {
-                out.append(c);
-                ++pos;
-                f.phase = CaseBody;
-                commandPosition = true;
-                continue;
-            }
-            if (f.kind == Command && f.closer == u')') {
-                out.append(c);
-                ++pos;
-                pop();
-                commandPosition = false;
-                continue;
-            }
-            return Stopped;
-        case u'{': {
-            out.append(c);
-            ++pos;
-            Frame g = frame(Command);
-            g.closer = u'}';
-            push(g);
-            commandPosition = true;
-            continue;
-        }
-        case u'}':
-            if (f.kind == Command && f.closer == u'}') {
-                out.append(c);
-                ++pos;
-                pop();
-                commandPosition = false;
-                continue;
-            }
-            return Stopped;
-        case u'~':
-            tilde = true;
-            break;
-        case u' ':
-        case u'\t':
-        case u'/':
-        case u'>':
-            tilde = false;
-            out.append(c);
-            ++pos;
-            continue;
-        default:
-            break;
-        }
-        out.append(c);
-        ++pos;
-        commandPosition = false;
+        if (s != Done)
+            return s;
     }
 }
 } // namespace
@@ -1004,21 +1457,35 @@ int VMacroExpanderBase::offer(const QString &str, int pos, QStringList &ret)
 
 void VMacroExpanderBase::expandMacros(QString &str)
 {
+    // Built in one pass: replacing in place would move the rest of the text once per macro.
+    QString out;
     QStringList words;
+    qsizetype copied = 0;
     int pos = 0;
     while (pos < str.size()) {
         const int n = offer(str, pos, words);
         if (n == 0) {
             ++pos;
         } else if (n < 0) {
-            pos -= n;
+            pos = int(qMin(qsizetype(pos) - n, str.size()));
         } else {
-            const QString value = words.join(QLatin1Char(' '));
+            if (out.isNull())
+                out.reserve(str.size() + 16);
+            out.append(QStringView(str).mid(copied, pos - copied));
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                if (i > 0)
+                    out.append(QLatin1Char(' '));
+                out.append(words.at(i));
+            }
             words.clear();
-            str.replace(pos, n, value);
-            pos += int(value.size());
+            pos = int(qMin(qsizetype(pos) + n, str.size()));
+            copied = pos;
         }
     }
+    if (copied == 0 && out.isNull())
+        return; // no macro: the text stays shared
+    out.append(QStringView(str).mid(copied));
+    str = out;
 }
 
 bool VMacroExpanderBase::expandMacrosShellQuote(QString &str, int &pos)
@@ -1031,12 +1498,19 @@ bool VMacroExpanderBase::expandMacrosShellQuote(QString &str, int &pos)
     QString out = str.left(start);
     out.reserve(str.size() + 16);
     qsizetype p = start;
+    d->refusedAt = -1;
+    d->refusedLength = 0;
+    d->refusal.clear();
     const Status status = scanner.run(str, p, out);
     switch (status) {
     case Done:
         str = out;
         pos = int(str.size());
         return scanner.closed();
+    case Lost:
+        str = out;
+        pos = int(str.size());
+        return true;
     case Stopped:
         pos = int(out.size());
         str = out + QStringView(str).mid(p);
@@ -1046,12 +1520,31 @@ bool VMacroExpanderBase::expandMacrosShellQuote(QString &str, int &pos)
         pos = int(str.size());
         return false;
     case Refused:
+        d->refusedAt = int(scanner.refusedAt);
+        d->refusedLength = scanner.refusedLength;
+        d->refusal = QString::fromLatin1(scanner.refusal);
         break;
     }
     pos = int(out.size());
     str = out + QStringView(str).mid(p);
     return false;
 }
+
+int VMacroExpanderBase::refusedAt() const
+{
+    return d->refusedAt;
+}
+
+int VMacroExpanderBase::refusedLength() const
+{
+    return d->refusedLength;
+}
+
+QString VMacroExpanderBase::refusalReason() const
+{
+    return d->refusal;
+}
+
 bool VMacroExpanderBase::expandMacrosShellQuote(QString &str)
 {
     int pos = 0;
@@ -1082,8 +1575,12 @@ int VWordMacroExpander::expandEscapedMacro(const QString &str, int pos, QStringL
         return 2;
     }
     if (next == u'{') {
-        const int close = int(str.indexOf(QLatin1Char('}'), pos + 2));
-        if (close < 0 || close == pos + 2)
+        // The name ends at the first "}" and holds no "{": the search stops at the next "{",
+        // so a text of many "%{" is read in linear time.
+        int close = pos + 2;
+        while (close < str.size() && str.at(close) != u'}' && str.at(close) != u'{')
+            ++close;
+        if (close >= str.size() || str.at(close) == u'{' || close == pos + 2)
             return 0;
         const int len = close - (pos + 2);
         return lookupMacro(str.mid(pos + 2, len), ret) ? len + 3 : 0;

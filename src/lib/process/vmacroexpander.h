@@ -44,36 +44,62 @@ public:
      * stopped. Returns whether no quoting context was left open.
      *
      * A value either reaches the shell byte-exact or the expansion is refused (false, as for
-     * bad syntax). Values holding U+0000 or a lone surrogate are always refused.
+     * bad syntax; refusedAt() and refusalReason() say where and why). A value is put in only
+     * where the context is on the list below; in every other context it is refused.
      *
      * | Context | What a value becomes |
      * |---|---|
-     * | plain word, assignment, case word and pattern, subshell | VShell::joinArgs() of its words; no words: nothing |
-     * | after an unquoted "~" in the same word, inside "{...}" | every word single-quoted |
+     * | a whole plain word; a "for ... in" list | VShell::joinArgs() of its words; no words: nothing |
+     * | a plain word beside other text | the same; in a command word every word single-quoted, so that it cannot complete a reserved word or an assignment |
+     * | an assignment NAME=..., a case word or pattern, NAME=... given to export, local or readonly | one word: VShell::quoteArg() of the words joined with spaces |
      * | right after "$NAME" or "$1", "$#"... | as its context, the parameter rewritten as "${NAME}" |
-     * | '...' | "'" written as "'''" |
-     * | "..." | "" before "$", backquote, """ and "\" |
-     * | $'...' | as it stands; refused if it holds "'" or "" (a shell without $'...' reads them differently); a "'" of the command is refused too |
-     * | "${X:-...}" (also -, =, ?, + with or without ":") | "" before "$", backquote, """, "\", "}"; "'" as ""'"", with only plain text beside it |
-     * | ${X:-...} unquoted | as a plain word |
-     * | "${X:-"..."}" | as "...", refused if it holds "{" |
-     * | ${...} name, pattern (#, %, /...), substring | refused |
-     * | $((...)), ((...)) | one decimal number without leading zero, else refused; a "((" whose first ")" is not doubled is read as a subshell |
-     * | backquotes | rewritten as "$( ...)" and scanned as a command |
-     * | here-document body, unquoted delimiter | "" before "$", backquote and ""; refused with a newline, or when its line would equal the delimiter |
-     * | here-document body, quoted delimiter | as it stands; refused as above |
-     * | quotes or "${...}" inside a here-document body | refused |
-     * | comment | VShell::joinArgs() (inert); refused with a newline |
-     * | "<<" delimiter word | refused |
+     * | '...' | each apostrophe written as '\'' |
+     * | "..." | a backslash before each $, backquote, double quote and backslash |
+     * | "$(...)" and backquote bodies | scanned as commands; backquotes rewritten as "$( ...)" |
+     * | "${X:-...}", "${X-...}", "${X:+...}" inside double quotes | a backslash before each $, backquote, double quote, backslash and "}"; an apostrophe put in double quotes, with only plain text beside it; refused with "<(", ">(" or a "~" that could start a tilde prefix |
+     * | a here-document body, unquoted delimiter | a backslash before each $, backquote and backslash; refused with a newline, when its line would equal the delimiter, or after "<<-" when it would start the line with a tab |
+     * | a here-document body, quoted delimiter | as it stands; refused as above |
+     * | a comment | VShell::joinArgs() (inert); refused with a newline |
      *
-     * A command is refused where shells disagree on its structure: a here-document without
-     * its delimiter line or with a backslash-newline in its body, "'" directly inside a
-     * double-quoted "${...}", a here-document body starting inside another construct.
+     * | Refused | Why |
+     * |---|---|
+     * | "$((...))", "((...))", "$[...]", "for ((", arguments of let, declare, typeset, integer | arithmetic runs what a value holds in several shells |
+     * | array subscripts NAME[...], compound assignments NAME=(...), "[[ ... ]]" | subscripts and operands there are arithmetic |
+     * | $'...' | an escape of the command can continue into the value |
+     * | "${...}" names, patterns, substrings, words after ":=", "=", "?" or "+", unquoted "${X:-...}" words | the value would be read as a pattern, assigned, or split and globbed |
+     * | quotes nested in "${...}"; quotes or "${...}" inside a here-document body | shells pair them differently |
+     * | a word with an unquoted *, ?, [, ], { or } | globbing or brace expansion would change the value |
+     * | a tilde prefix ("~%v", "~user%v") | one shell expands ~'name' |
+     * | after a leading "=" of a word | one shell puts a command's path there |
+     * | a loop variable, a function name, a here-document delimiter | a value must not name or delimit |
+     * | values holding U+0000 or a lone surrogate | no shell can receive them |
+     *
+     * A construct the scanner cannot read (shells disagree on it, or it is not modelled: "<(",
+     * ">(", "(" where a word stands, arithmetic with parentheses or quotes, a here-document
+     * without its delimiter line, an apostrophe in "${...}" inside double quotes) is copied as
+     * it stands with the rest of the command, so a command without macros there is never
+     * refused; any macro after it is refused.
+     *
+     * Quoting cannot protect a value that reaches its command exactly and is then evaluated by
+     * it: "sh -c '... %v'", "ssh host '...'", eval, a printf format, test or "[" in a shell that
+     * evaluates the operands of -eq, a variable declared as an integer.
+     *
      * The scan takes time linear in the length of the command.
      */
     bool expandMacrosShellQuote(QString &str, int &pos);
     /** The above from position 0; true only when it succeeded and scanned the whole text. */
     bool expandMacrosShellQuote(QString &str);
+
+    /**
+     * Where the last expandMacrosShellQuote() refused a value: the position of its macro in the
+     * text it was given, or -1 when it did not refuse one (a text left open or unbalanced
+     * fails without a refusal).
+     */
+    int refusedAt() const;
+    /** The length of the refused macro; 0 when refusedAt() is -1 or no macro was to blame. */
+    int refusedLength() const;
+    /** Why the value was refused, as in "inside arithmetic"; empty when none was. */
+    QString refusalReason() const;
 
 protected:
     /**
@@ -95,7 +121,8 @@ private:
 /**
  * @class VWordMacroExpander vmacroexpander.h <VWordMacroExpander>
  * Expands word macros: "%name", "%{any name}", or bare words without an escape character.
- * Names are runs of ASCII letters, digits and "_"; "%%" gives "%".
+ * Names are runs of ASCII letters, digits and "_"; a name in braces is anything up to the first
+ * "}" that holds no "{". "%%" gives "%".
  */
 class TESSEL_EXPORT VWordMacroExpander : public VMacroExpanderBase
 {

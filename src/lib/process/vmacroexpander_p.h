@@ -10,6 +10,10 @@ class VMacroExpanderBasePrivate
 {
 public:
     QChar escapeChar;
+    // Where expandMacrosShellQuote() refused, and why; -1 and empty when it did not.
+    int refusedAt = -1;
+    int refusedLength = 0;
+    QString refusal;
 };
 
 inline void vAppendMacroValue(QStringList &ret, const QString &value)

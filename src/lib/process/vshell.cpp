@@ -11,8 +11,9 @@
 #include <vector>
 
 namespace {
-// Bit c % 8 of byte c / 8 is set for the ASCII characters of the class.
-constexpr unsigned char metaTable[16] = { 0x00, 0x00, 0x00, 0x00, 0xdc, 0x07, 0x00, 0xd8, 0x00,
+// Bit c % 8 of byte c / 8 is set for the ASCII characters of the class. Tab and newline are
+// meta: sh splits words at them.
+constexpr unsigned char metaTable[16] = { 0x00, 0x06, 0x00, 0x00, 0xdc, 0x07, 0x00, 0xd8, 0x00,
     0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x38 };
 constexpr unsigned char quoteTable[16] = { 0xff, 0xff, 0xff, 0xff, 0xdf, 0x07, 0x00, 0xd8, 0x00,
     0x00, 0x00, 0x38, 0x01, 0x00, 0x00, 0x78 };
@@ -129,7 +130,13 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                 return words;
             }
             c = data[pos++];
+            if (c == u'\\' && pos < length && data[pos] == u'\n') { // a line continuation
+                ++pos;
+                c = u' ';
+            }
         } while (c == u' ');
+        if (rejectMeta && c == u'~' && !(options & ExpandHome))
+            return fail(SplitHasMeta); // sh would expand it
 
         word.clear();
         if ((options & ExpandHome) && c == u'~') {
@@ -173,7 +180,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
             while (p < length && isNameChar(data[p]))
                 ++p;
             if (p >= length) {
-                words.append(text.mid(pos - 1));
+                words.append(text.mid(pos - 1, length - pos + 1));
                 if (error)
                     *error = SplitOk;
                 return words;
@@ -185,7 +192,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
         for (;;) {
             if (c == u'\'') {
                 const qsizetype close = text.indexOf(QLatin1Char('\''), pos);
-                if (close < 0)
+                if (close < 0 || close >= length)
                     return fail(SplitBadQuote);
                 word.append(text.constData() + pos, close - pos);
                 pos = close + 1;
@@ -205,6 +212,8 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                         if (pos >= length)
                             return fail(SplitBadQuote);
                         const char16_t e = data[pos++];
+                        if (e == u'\n')
+                            continue; // a line continuation
                         if (e == u'"' || e == u'\\' || (rejectMeta && (e == u'$' || e == u'`')))
                             word.append(QChar(e));
                         else {
@@ -219,6 +228,35 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                 }
             } else if (c == u'$' && pos < length && data[pos] == u'\'') {
                 ++pos;
+                // As bash: the string ends at a NUL (the rest up to the quote is dropped), and
+                // bytes from \x and octal escapes are read as UTF-8, a byte that forms no
+                // character giving U+FFFD.
+                bool cut = false;
+                QByteArray bytes;
+                const auto put = [&](char16_t ch) {
+                    if (ch == 0)
+                        cut = true;
+                    if (!cut)
+                        word.append(QChar(ch));
+                };
+                const auto flush = [&] {
+                    if (bytes.isEmpty())
+                        return;
+                    const QString decoded = QString::fromUtf8(bytes);
+                    bytes.clear();
+                    if (!cut)
+                        word.append(decoded.constData(), decoded.size());
+                };
+                const auto putByte = [&](int b) {
+                    if (b == 0) {
+                        flush();
+                        cut = true;
+                    } else if (b < 128 && bytes.isEmpty()) {
+                        put(char16_t(b));
+                    } else {
+                        bytes.append(char(b));
+                    }
+                };
                 for (;;) {
                     if (pos >= length)
                         return fail(SplitBadQuote);
@@ -226,7 +264,8 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     if (c == u'\'')
                         break;
                     if (c != u'\\') {
-                        word.append(QChar(c));
+                        flush();
+                        put(c);
                         continue;
                     }
                     if (pos >= length)
@@ -242,93 +281,106 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                         }
                         return n;
                     };
+                    if (e == u'x' || (e >= u'0' && e <= u'7')) {
+                        int value;
+                        if (e == u'x') {
+                            char32_t v;
+                            if (hexDigits(2, &v) == 0) { // no digit: kept as it is
+                                flush();
+                                put(u'\\');
+                                put(u'x');
+                                continue;
+                            }
+                            value = int(v);
+                        } else {
+                            value = e - u'0';
+                            for (int i = 0;
+                                    i < 2 && pos < length && data[pos] >= u'0' && data[pos] <= u'7';
+                                    ++i)
+                                value = value * 8 + (data[pos++] - u'0');
+                        }
+                        putByte(value & 0xff);
+                        continue;
+                    }
+                    flush();
                     switch (e) {
                     case u'a':
-                        word.append(QChar(0x07));
+                        put(0x07);
                         break;
                     case u'b':
-                        word.append(QChar(0x08));
+                        put(0x08);
                         break;
                     case u'e':
                     case u'E':
-                        word.append(QChar(0x1b));
+                        put(0x1b);
                         break;
                     case u'f':
-                        word.append(QChar(0x0c));
+                        put(0x0c);
                         break;
                     case u'n':
-                        word.append(QChar(0x0a));
+                        put(0x0a);
                         break;
                     case u'r':
-                        word.append(QChar(0x0d));
+                        put(0x0d);
                         break;
                     case u't':
-                        word.append(QChar(0x09));
+                        put(0x09);
                         break;
                     case u'v':
-                        word.append(QChar(0x0b));
+                        put(0x0b);
                         break;
                     case u'\\':
                     case u'\'':
                     case u'"':
                     case u'?':
-                        word.append(QChar(e));
+                        put(e);
                         break;
                     case u'c': {
                         if (pos >= length)
                             return fail(SplitBadQuote);
                         if (data[pos] == u'\'') { // "\c" ends the text: kept as it is
-                            word.append(QChar(u'\\'));
-                            word.append(QChar(u'c'));
+                            put(u'\\');
+                            put(u'c');
                             break;
                         }
                         const char16_t x = data[pos++];
                         if (x == u'\\' && pos < length && data[pos] == u'\\')
                             ++pos; // "\c\\" is the control character of the backslash
                         if (x == u'?')
-                            word.append(QChar(0x7f));
+                            put(0x7f);
                         else
-                            word.append(QChar(x < 256 ? char16_t(x & 31) : char16_t(0)));
+                            put(x < 256 ? char16_t(x & 31) : char16_t(0));
                         break;
                     }
-                    case u'x':
                     case u'u':
                     case u'U': {
                         char32_t value;
-                        const int max = e == u'x' ? 2 : e == u'u' ? 4 : 8;
-                        if (hexDigits(max, &value) == 0) { // no digit: kept as it is
-                            word.append(QChar(u'\\'));
-                            word.append(QChar(e));
-                        } else if (e == u'x') {
-                            word.append(QChar(char16_t(value)));
+                        if (hexDigits(e == u'u' ? 4 : 8, &value) == 0) { // no digit: kept
+                            put(u'\\');
+                            put(e);
                         } else if (value > 0x10ffff || (value >= 0xd800 && value < 0xe000)) {
-                            word.append(QChar(QChar::ReplacementCharacter)); // no such character
+                            put(QChar::ReplacementCharacter); // no such character
                         } else if (QChar::requiresSurrogates(value)) {
-                            word.append(QChar(QChar::highSurrogate(value)));
-                            word.append(QChar(QChar::lowSurrogate(value)));
+                            put(QChar::highSurrogate(value));
+                            put(QChar::lowSurrogate(value));
                         } else {
-                            word.append(QChar(char16_t(value)));
+                            put(char16_t(value));
                         }
                         break;
                     }
                     default:
-                        if (e >= u'0' && e <= u'7') {
-                            int value = e - u'0';
-                            for (int i = 0;
-                                    i < 2 && pos < length && data[pos] >= u'0' && data[pos] <= u'7';
-                                    ++i)
-                                value = value * 8 + (data[pos++] - u'0');
-                            word.append(QChar(char16_t(value & 0xff)));
-                        } else {
-                            word.append(QChar(u'\\'));
-                            word.append(QChar(e));
-                        }
+                        put(u'\\');
+                        put(e);
                     }
                 }
+                flush();
             } else if (c == u'\\') {
                 if (pos >= length)
                     return fail(SplitBadQuote);
-                word.append(QChar(data[pos++]));
+                if (data[pos] == u'\n')
+                    ++pos; // a line continuation
+                else
+                    word.append(QChar(data[pos++]));
             } else {
                 if (rejectMeta && inTable(metaTable, c))
                     return fail(SplitHasMeta);

@@ -14,8 +14,9 @@
  * Splitting, quoting and joining of command lines the way a POSIX shell reads a simple command,
  * and expansion and collapse of a leading tilde.
  *
- * Only the space character separates words; no variable, command or glob expansion is done.
- * Words built with quoteArg() and joinArgs() are safe to hand to "/bin/sh -c".
+ * Only the space character separates words (with RejectMeta an unquoted tab or newline fails);
+ * no variable, command or glob expansion is done. Words built with quoteArg() and joinArgs()
+ * are safe to hand to "/bin/sh -c".
  */
 namespace VShell {
 Q_NAMESPACE_EXPORT(TESSEL_EXPORT)
@@ -41,6 +42,15 @@ Q_ENUM_NS(Errors)
 /**
  * Splits @p text into words, removing quotes and escapes ('...', "...", $'...' and backslash).
  * Returns an empty list on failure; @p error, when not null, receives the outcome.
+ *
+ * As sh reads it: a backslash-newline outside single quotes (also inside double quotes) joins
+ * lines and leaves nothing. With RejectMeta an unquoted tab or newline and an unquoted "~"
+ * starting a word (without ExpandHome) fail with SplitHasMeta, since sh would split or expand
+ * them. $'...' is read as bash reads it: it ends at a NUL ("$'a\0b'" is "a"), so no escape puts
+ * U+0000 in a word (a U+0000 of @p text itself, which sh could never be given, stays a
+ * character of its word); the bytes of "\x" and octal escapes are read as UTF-8
+ * ("$'\xc3\xa9'" is "é"), and a byte that forms no character, such as "$'\xff'" or
+ * "$'\777'", becomes U+FFFD.
  */
 TESSEL_EXPORT QStringList splitArgs(
         const QString &text, Options options = NoOptions, Errors *error = nullptr);

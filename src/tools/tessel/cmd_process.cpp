@@ -77,6 +77,26 @@ int runQuote(const QStringList &args)
     return ExitOk;
 }
 
+// Word macros from the command line's definitions; the tool's own, to ask where a refusal was.
+class MapExpander : public VWordMacroExpander
+{
+public:
+    MapExpander(const QHash<QString, QString> &map, QChar c) : VWordMacroExpander(c), map(map) { }
+
+protected:
+    bool lookupMacro(const QString &name, QStringList &ret) override
+    {
+        const auto it = map.constFind(name);
+        if (it == map.constEnd())
+            return false;
+        ret.append(*it);
+        return true;
+    }
+
+private:
+    const QHash<QString, QString> &map;
+};
+
 int runExpand(const QStringList &args)
 {
     QCommandLineParser parser;
@@ -111,11 +131,18 @@ int runExpand(const QStringList &args)
         out() << VMacroExpander::expandMacros(templ, map, c) << Qt::endl;
         return ExitOk;
     }
-    const QString result = VMacroExpander::expandMacrosShellQuote(templ, map, c);
-    if (result.isNull())
+    MapExpander expander(map, c);
+    QString result = templ;
+    if (!expander.expandMacrosShellQuote(result)) {
+        const int at = expander.refusedAt();
+        if (at >= 0)
+            return failure(QStringLiteral("cannot expand safely: macro %1 at %2: %3")
+                                   .arg(templ.mid(at, expander.refusedLength()))
+                                   .arg(at)
+                                   .arg(expander.refusalReason()));
         return failure(QStringLiteral("cannot expand safely: the command has an open quote or an "
-                                      "unbalanced bracket, or a value cannot be quoted where it "
-                                      "stands"));
+                                      "unbalanced bracket"));
+    }
     out() << result << Qt::endl;
     return ExitOk;
 }
