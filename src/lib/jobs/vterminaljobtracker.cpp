@@ -158,7 +158,7 @@ public:
     // Why a line may be drawn: a change waits for the interval, the others are drawn at once.
     enum class Event { Change, Suspended, Finished };
 
-    qint64 now() const { return testClock ? testClock() : monotonic.elapsed(); }
+    qint64 clockMsecs() const { return testClock ? testClock() : monotonic.elapsed(); }
     VJob::Unit displayUnit(VJob *job) const;
     VJobProgress progress(VJob *job, JobState &state, bool finished);
     void update(VJob *job, Event event);
@@ -197,7 +197,7 @@ VJobProgress VTerminalJobTrackerPrivate::progress(VJob *job, JobState &state, bo
     p.unit = displayUnit(job);
     p.processed = job->processedAmount(p.unit);
     p.total = job->totalAmount(p.unit);
-    p.elapsedMsecs = now() - state.started;
+    p.elapsedMsecs = clockMsecs() - state.started;
     p.finished = finished;
     p.failed = finished && job->error() != 0;
     p.suspended = state.suspended;
@@ -258,7 +258,7 @@ void VTerminalJobTrackerPrivate::update(VJob *job, Event event)
     JobState &state = *it;
     const bool finished = event == Event::Finished;
     const bool immediate = event != Event::Change;
-    const qint64 now = this->now() - state.started;
+    const qint64 now = clockMsecs() - state.started;
     const int interval =
             style == VTerminalJobTracker::TerminalStyle ? redrawInterval : plainInterval;
     // The first change starts the interval rather than drawing: short jobs show their end only.
@@ -352,7 +352,7 @@ void VTerminalJobTracker::registerJob(VJob *job)
     if (d->jobs.contains(job))
         return;
     VTerminalJobTrackerPrivate::JobState &state = d->jobs[job];
-    state.started = d->now();
+    state.started = d->clockMsecs();
     VJobTrackerInterface::registerJob(job);
 }
 
