@@ -108,9 +108,10 @@ void fromPasswd(const QByteArray &bytes)
 
 void fromGroup(const QByteArray &bytes)
 {
-    std::vector<QByteArray> f = fields(bytes, 3);
-    // Members are comma-separated; at most a handful, each looked up by name.
-    QList<QByteArray> members = f[2].split(',');
+    // As in the group file: name, password, id, members separated by commas (at most a
+    // handful, each looked up by name).
+    std::vector<QByteArray> f = fields(bytes, 4);
+    QList<QByteArray> members = f[3].split(',');
     while (members.size() > 8)
         members.removeLast();
     std::vector<char *> list;
@@ -120,7 +121,7 @@ void fromGroup(const QByteArray &bytes)
     group g {};
     g.gr_name = f[0].data();
     g.gr_passwd = f[1].data();
-    g.gr_gid = number(f[1]);
+    g.gr_gid = number(f[2]);
     g.gr_mem = list.data();
     const VUserGroup record(&g);
     for (const QString &member : record.userNames(16)) {
