@@ -43,7 +43,7 @@ define install-missing
 endef
 
 .PHONY: all deps test-deps fuzz-deps clang-deps docs-deps bench-deps package-deps configure build check demo \
-	check-sanitize check-clang check-user check-matrix fuzz docs bench package format clean print-%
+	check-sanitize check-clang check-user check-matrix fuzz fuzz-scale docs bench package format clean print-%
 
 all: build
 
@@ -113,6 +113,13 @@ fuzz: fuzz-deps
 		-DBUILD_TESTING=OFF -DTESSEL_BUILD_BENCHMARKS=OFF -DTESSEL_BUILD_QML=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all build-fuzz
+
+# The size rows: each text target's seeds grown to 64 KiB, 256 KiB and 1 MiB (see fuzz/run-all).
+fuzz-scale: fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTESSEL_FUZZ=ON \
+		-DBUILD_TESTING=OFF -DTESSEL_BUILD_BENCHMARKS=OFF -DTESSEL_BUILD_QML=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	bash fuzz/run-all --scale build-fuzz
 
 docs: docs-deps configure
 	cmake -S . -B $(BUILD) >/dev/null # finds Doxygen in a build directory configured before it was installed

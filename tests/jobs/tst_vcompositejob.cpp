@@ -44,6 +44,10 @@ private Q_SLOTS:
     void destroyedSubjobLeaves();
     void finishedJobRefused_data();
     void finishedJobRefused();
+    void selfAndAncestorsAndHeldJobsRefused_data();
+    void selfAndAncestorsAndHeldJobsRefused();
+    void removedSubjobCanMove();
+    void deletedInResultFromSubjob();
 };
 
 void tst_VCompositeJob::addAndRemove()
@@ -252,6 +256,110 @@ void tst_VCompositeJob::finishedJobRefused()
     QCOMPARE(guard.isNull(), autoDelete); // its own auto-delete still runs
     QVERIFY(!composite.hasSubjobs());
     delete guard.data();
+}
+
+void tst_VCompositeJob::selfAndAncestorsAndHeldJobsRefused_data()
+{
+    // The tree: top holds middle, which holds bottom and sibling; other holds held; owner (a
+    // plain job) is the QObject parent of the composite owned. Each row offers a job to one.
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<QString>("candidate");
+    QTest::newRow("itself") << QStringLiteral("bottom") << QStringLiteral("bottom");
+    QTest::newRow("the composite that holds it")
+            << QStringLiteral("bottom") << QStringLiteral("middle");
+    QTest::newRow("a composite further up") << QStringLiteral("bottom") << QStringLiteral("top");
+    QTest::newRow("a sub-job of another composite")
+            << QStringLiteral("bottom") << QStringLiteral("held");
+    QTest::newRow("a sub-job of its own holder")
+            << QStringLiteral("bottom") << QStringLiteral("sibling");
+    QTest::newRow("a sub-job of its sub-job") << QStringLiteral("top") << QStringLiteral("bottom");
+    QTest::newRow("its QObject parent") << QStringLiteral("owned") << QStringLiteral("owner");
+}
+
+void tst_VCompositeJob::selfAndAncestorsAndHeldJobsRefused()
+{
+    QFETCH(QString, receiver);
+    QFETCH(QString, candidate);
+    auto *top = new TestComposite;
+    auto *middle = new TestComposite;
+    auto *bottom = new TestComposite;
+    auto *sibling = new InfoJob;
+    auto *other = new TestComposite;
+    auto *held = new InfoJob;
+    auto *owner = new InfoJob;
+    auto *owned = new TestComposite;
+    owned->setParent(owner);
+    QVERIFY(top->addSubjob(middle));
+    QVERIFY(middle->addSubjob(bottom));
+    QVERIFY(middle->addSubjob(sibling));
+    QVERIFY(other->addSubjob(held));
+    const QHash<QString, VJob *> jobs { { "top", top }, { "middle", middle }, { "bottom", bottom },
+        { "sibling", sibling }, { "held", held }, { "owner", owner } };
+    const QHash<QString, TestComposite *> composites { { "top", top }, { "bottom", bottom },
+        { "owned", owned } };
+    VJob *job = jobs.value(candidate);
+    TestComposite *composite = composites.value(receiver);
+    const QList<VJob *> before = composite->subjobs();
+    QObject *parentBefore = job->parent();
+
+    QVERIFY(!composite->addSubjob(job));
+    QCOMPARE(composite->subjobs(), before);
+    QCOMPARE(job->parent(), parentBefore); // no ownership taken
+    QCOMPARE(top->subjobs(), QList<VJob *> { middle });
+    QCOMPARE(middle->subjobs(), (QList<VJob *> { bottom, sibling }));
+    QCOMPARE(other->subjobs(), QList<VJob *> { held });
+    QVERIFY(!owned->hasSubjobs());
+
+    // Messages take one way each, to the one holder; a cycle would pass them round for ever.
+    QSignalSpy otherInfo(other, &VJob::infoMessage);
+    QSignalSpy middleInfo(middle, &VJob::infoMessage);
+    held->sendInfo(QStringLiteral("h"));
+    sibling->sendInfo(QStringLiteral("s"));
+    QCOMPARE(otherInfo.count(), 1);
+    QCOMPARE(middleInfo.count(), 1);
+
+    QPointer<TestComposite> bottomGuard(bottom);
+    QPointer<TestComposite> ownedGuard(owned);
+    delete top; // deletes middle, bottom and sibling, once each
+    QVERIFY(!bottomGuard);
+    delete other;
+    delete owner;
+    QVERIFY(!ownedGuard);
+}
+
+void tst_VCompositeJob::removedSubjobCanMove()
+{
+    // The one-holder rule lasts only while the job is held.
+    TestComposite first;
+    TestComposite second;
+    first.setAutoDelete(false);
+    second.setAutoDelete(false);
+    auto *job = new TestJob;
+    QVERIFY(first.addSubjob(job));
+    QVERIFY(!second.addSubjob(job));
+    QVERIFY(first.removeSubjob(job));
+    QVERIFY(second.addSubjob(job));
+    QCOMPARE(job->parent(), &second);
+    second.clearSubjobs();
+    QVERIFY(first.addSubjob(job));
+    auto *composite = new TestComposite;
+    QVERIFY(first.addSubjob(composite));
+    delete composite; // a held composite that dies lets go of nothing it does not hold
+    QCOMPARE(first.subjobs(), QList<VJob *> { job });
+}
+
+void tst_VCompositeJob::deletedInResultFromSubjob()
+{
+    // A failing sub-job finishes the composite, whose result handler deletes it, and the
+    // sub-job with it: slotResult() must not touch either afterwards.
+    auto *composite = new TestComposite;
+    QPointer<TestComposite> guard(composite);
+    auto *sub = new TestJob;
+    QVERIFY(composite->addSubjob(sub));
+    connect(composite, &VJob::result, [composite] { delete composite; });
+    sub->finishError = 5;
+    sub->finish();
+    QVERIFY(!guard);
 }
 
 QTEST_GUILESS_MAIN(tst_VCompositeJob)

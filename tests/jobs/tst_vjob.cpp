@@ -6,6 +6,8 @@
 #include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
+#include <limits>
+
 // Records the order in which a job's signals arrive, and what the job looked like then.
 struct SignalLog
 {
@@ -284,6 +286,12 @@ void tst_VJob::percentage_data()
     QTest::newRow("all") << 7ULL << 7ULL << 100UL;
     QTest::newRow("more than total") << 3ULL << 2ULL << 150UL;
     QTest::newRow("huge") << (~0ULL) << (~0ULL) << 100UL;
+    QTest::newRow("far above total, still in range")
+            << (1ULL << 57) << 8ULL << 1801439850948198400UL;
+    // The quotient no longer fits: the largest percentage, not an undefined conversion.
+    QTest::newRow("far above total, out of range")
+            << (1ULL << 62) << 1ULL << std::numeric_limits<unsigned long>::max();
+    QTest::newRow("largest over 1") << (~0ULL) << 1ULL << std::numeric_limits<unsigned long>::max();
 }
 
 void tst_VJob::percentage()

@@ -71,6 +71,7 @@ class tst_VJobTracker : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void trackerReceivesProgress_data();
     void trackerReceivesProgress();
     void finishedNeedsUnregisterOverride_data();
     void finishedNeedsUnregisterOverride();
@@ -85,12 +86,23 @@ private Q_SLOTS:
     void delegateReplacedAndDeleted();
 };
 
+void tst_VJobTracker::trackerReceivesProgress_data()
+{
+    QTest::addColumn<int>("registrations");
+    QTest::newRow("registered once") << 1;
+    // A second registration is a no-op: each update still arrives once.
+    QTest::newRow("registered twice") << 2;
+    QTest::newRow("registered three times") << 3;
+}
+
 void tst_VJobTracker::trackerReceivesProgress()
 {
+    QFETCH(int, registrations);
     RecordingTracker tracker;
     WarningJob job;
     job.setAutoDelete(false);
-    tracker.registerJob(&job);
+    for (int i = 0; i < registrations; ++i)
+        tracker.registerJob(&job);
     job.setTotalAmount(VJob::Bytes, 4);
     job.setProcessedAmount(VJob::Bytes, 1);
     job.emitSpeed(9);
@@ -105,21 +117,28 @@ void tst_VJobTracker::trackerReceivesProgress()
 void tst_VJobTracker::finishedNeedsUnregisterOverride_data()
 {
     QTest::addColumn<bool>("keepConnections");
+    QTest::addColumn<int>("registrations");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("base unregister") << false << QStringList { QStringLiteral("unregister") };
+    QTest::newRow("base unregister") << false << 1 << QStringList { QStringLiteral("unregister") };
     QTest::newRow("overridden unregister")
-            << true << QStringList { QStringLiteral("unregister"), QStringLiteral("finished") };
+            << true << 1
+            << QStringList { QStringLiteral("unregister"), QStringLiteral("finished") };
+    QTest::newRow("overridden unregister, registered twice")
+            << true << 2
+            << QStringList { QStringLiteral("unregister"), QStringLiteral("finished") };
 }
 
 void tst_VJobTracker::finishedNeedsUnregisterOverride()
 {
     QFETCH(bool, keepConnections);
+    QFETCH(int, registrations);
     QFETCH(QStringList, calls);
     RecordingTracker tracker;
     tracker.keepConnections = keepConnections;
     TestJob job;
     job.setAutoDelete(false);
-    tracker.registerJob(&job);
+    for (int i = 0; i < registrations; ++i)
+        tracker.registerJob(&job);
     job.emitResult();
     QCOMPARE(tracker.calls, calls);
 }

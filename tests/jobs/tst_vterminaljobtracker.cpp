@@ -5,8 +5,11 @@
 
 #include <VTerminalJobTracker>
 
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qtemporaryfile.h>
 #include <QtTest/qtest.h>
+
+#include <limits>
 
 class tst_VTerminalJobTracker : public QObject
 {
@@ -22,6 +25,8 @@ private Q_SLOTS:
     void plainIntervalKeepsShortJobsToOneLine();
     void titleCannotSteerTheTerminal();
     void destroyedJobEndsItsLine();
+    void speedAndSuspension_data();
+    void speedAndSuspension();
 
 private:
     // What a tracker writing to a file wrote while FEED ran.
@@ -76,6 +81,13 @@ void tst_VTerminalJobTracker::line_data()
             << "Counting: 42% 420/1000 items";
     QTest::newRow("narrowest: cut") << "Counting" << VJob::Items << 420ull << 1000ull << 35.0
                                     << false << false << 10 << "Counting: ";
+    // 4 EiB at 3 B/s would take 49 billion years: more than a qint64 of milliseconds holds.
+    QTest::newRow("time left beyond the clock is left out")
+            << "Copying" << VJob::Bytes << 0ull << (4ull << 60) << 3.0 << false << false << 0
+            << "Copying: 0% 0 B/4.0 EiB, 3 B/s";
+    QTest::newRow("just within the clock")
+            << "Copying" << VJob::Bytes << 0ull << (4ull << 60) << 1000.0 << false << false << 0
+            << "Copying: 0% 0 B/4.0 EiB, 1000 B/s, 1281023894007:36:28 left";
 }
 
 void tst_VTerminalJobTracker::line()
@@ -110,6 +122,8 @@ void tst_VTerminalJobTracker::clock_data()
     QTest::newRow("minutes") << 754000ll << "12:34";
     QTest::newRow("hours") << 3723000ll << "1:02:03";
     QTest::newRow("negative is zero") << -5000ll << "0:00";
+    QTest::newRow("top of the range")
+            << std::numeric_limits<qint64>::max() << "2562047788015:12:56";
 }
 
 void tst_VTerminalJobTracker::clock()
@@ -219,6 +233,75 @@ void tst_VTerminalJobTracker::destroyedJobEndsItsLine()
     QVERIFY2(written.endsWith("\033[K\n"), written.constData());
     QCOMPARE(written.count('\n'), 1);
     QVERIFY2(written.contains("50% 1.0 KiB/2.0 KiB, done in 0:00"), written.constData());
+}
+
+void tst_VTerminalJobTracker::speedAndSuspension_data()
+{
+    QTest::addColumn<VTerminalJobTracker::Style>("style");
+    QTest::addColumn<bool>("reportsSpeed");
+    QTest::addColumn<QByteArray>("expected");
+    // 10 items a second for two seconds, a minute's pause, then 10 more in a second. The pause
+    // counts as no time worked: the estimate after it is 10 items/s again, not 10 in 61 s.
+    QTest::newRow("estimate, plain")
+            << VTerminalJobTracker::PlainStyle << false
+            << QByteArray("Copying: 0% 0/100 items\n"
+                          "Copying: 10% 10/100 items, 10 items/s, 0:09 left\n"
+                          "Copying: 20% 20/100 items, 10 items/s, 0:08 left\n"
+                          "Copying: 20% 20/100 items, suspended\n"
+                          "Copying: 20% 20/100 items\n"
+                          "Copying: 30% 30/100 items, 10 items/s, 0:07 left\n"
+                          "Copying: 30% 30/100 items, done in 1:03\n");
+    // The suspension keeps its line on a terminal; drawing goes on below it.
+    QTest::newRow("estimate, terminal")
+            << VTerminalJobTracker::TerminalStyle << false
+            << QByteArray("\rCopying: 0% 0/100 items\033[K"
+                          "\rCopying: 10% 10/100 items, 10 items/s, 0:09 left\033[K"
+                          "\rCopying: 20% 20/100 items, 10 items/s, 0:08 left\033[K"
+                          "\rCopying: 20% 20/100 items, suspended\033[K\n"
+                          "\rCopying: 20% 20/100 items\033[K"
+                          "\rCopying: 30% 30/100 items, 10 items/s, 0:07 left\033[K"
+                          "\rCopying: 30% 30/100 items, done in 1:03\033[K\n");
+    // A job that reports its speed (in bytes, the convention) is shown with it; the time left
+    // needs amounts in bytes, so a job counting items shows none.
+    QTest::newRow("the job's own speed") << VTerminalJobTracker::PlainStyle << true
+                                         << QByteArray("Copying: 0% 0/100 items\n"
+                                                       "Copying: 0% 0/100 items, 2.0 KiB/s\n"
+                                                       "Copying: 10% 10/100 items, 2.0 KiB/s\n"
+                                                       "Copying: 20% 20/100 items, 2.0 KiB/s\n"
+                                                       "Copying: 20% 20/100 items, suspended\n"
+                                                       "Copying: 20% 20/100 items, 2.0 KiB/s\n"
+                                                       "Copying: 30% 30/100 items, 2.0 KiB/s\n"
+                                                       "Copying: 30% 30/100 items, done in 1:03\n");
+}
+
+void tst_VTerminalJobTracker::speedAndSuspension()
+{
+    QFETCH(VTerminalJobTracker::Style, style);
+    QFETCH(bool, reportsSpeed);
+    QFETCH(QByteArray, expected);
+    qint64 now = 0;
+    vJobTrackerTestClock() = [&now] { return now; };
+    const auto restore = qScopeGuard([] { vJobTrackerTestClock() = nullptr; });
+    const QByteArray written = capture(style, 0, [&](VTerminalJobTracker &tracker) {
+        auto *job = new TestJob;
+        job->setProgressUnit(VJob::Items);
+        tracker.registerJob(job);
+        Q_EMIT job->description(job, QStringLiteral("Copying"));
+        job->setTotalAmount(VJob::Items, 100);
+        if (reportsSpeed)
+            job->emitSpeed(2048);
+        now = 1000;
+        job->setProcessedAmount(VJob::Items, 10);
+        now = 2000;
+        job->setProcessedAmount(VJob::Items, 20);
+        QVERIFY(job->suspend());
+        now = 62000;
+        QVERIFY(job->resume());
+        now = 63000;
+        job->setProcessedAmount(VJob::Items, 30);
+        job->finish();
+    });
+    QCOMPARE(written, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_VTerminalJobTracker)

@@ -2,11 +2,14 @@
 #include "vcompositejob.h"
 #include "vcompositejob_p.h"
 
+#include <QtCore/qpointer.h>
+
 VCompositeJobPrivate::~VCompositeJobPrivate() = default;
 
 void VCompositeJobPrivate::disconnectSubjob(VJob *job)
 {
     Q_Q(VCompositeJob);
+    VCompositeJob::holderOf(job) = nullptr;
     job->setParent(nullptr);
     QObject::disconnect(job, &VJob::result, q, &VCompositeJob::slotResult);
     QObject::disconnect(job, &VJob::infoMessage, q, &VCompositeJob::slotInfoMessage);
@@ -31,14 +34,32 @@ VCompositeJob::~VCompositeJob()
     for (const QMetaObject::Connection &c : std::as_const(d->destroyedConnections))
         disconnect(c);
     d->destroyedConnections.clear();
+    for (VJob *job : std::as_const(d->subjobs))
+        holderOf(job) = nullptr;
+}
+
+VCompositeJob *&VCompositeJob::holderOf(VJob *job)
+{
+    return job->d_ptr->holder;
 }
 
 bool VCompositeJob::addSubjob(VJob *job)
 {
     Q_D(VCompositeJob);
     // A finished job has delivered its result already: the composite would wait for it forever.
-    if (!job || job->isFinished() || d->subjobs.contains(job))
+    if (!job || job->isFinished() || d->subjobs.contains(job) || holderOf(job))
         return false;
+    // The composite itself or one that holds it, directly or further up, would own itself: a
+    // cycle of parents that no destructor ends and that passes info messages round for ever.
+    for (const QObject *o = this; o; o = o->parent()) {
+        if (o == job)
+            return false;
+    }
+    for (const VJob *o = this; o; o = o->d_ptr->holder) {
+        if (o == job)
+            return false;
+    }
+    holderOf(job) = this;
     job->setParent(this);
     d->subjobs.append(job);
     connect(job, &VJob::result, this, &VCompositeJob::slotResult);
@@ -81,7 +102,11 @@ void VCompositeJob::slotResult(VJob *job)
     if (job->error() && !error()) {
         setError(job->error());
         setErrorText(job->errorText());
+        // A handler of this job's signals may delete it, and the sub-jobs with it.
+        QPointer<VCompositeJob> alive(this);
         emitResult();
+        if (!alive)
+            return;
     }
     removeSubjob(job);
 }

@@ -19,7 +19,8 @@ class VCompositeJobPrivate;
  *
  * A sub-job that is destroyed (deleted by anyone, or by its own auto-delete) leaves the list at
  * once, so subjobs() never holds a dangling pointer. A job that has finished already is refused
- * by addSubjob(): its result was delivered and would never reach the composite.
+ * by addSubjob(): its result was delivered and would never reach the composite. So are the
+ * composite itself, the composites above it and a job that another composite holds.
  *
  * Not thread-safe: the composite and its sub-jobs live in one thread (see VJob).
  */
@@ -35,7 +36,10 @@ public:
 protected:
     /**
      * Adds @p job as a sub-job and takes ownership of it; it is not started. False, changing
-     * nothing, for null, for a job that is a sub-job already and for a job that has finished.
+     * nothing (no ownership taken), for null, for a job that has finished, for a job that is a
+     * sub-job already (of this or of another composite job: a job has one holder), and for this
+     * job itself or any object above it (its QObject parents and the composites that hold it),
+     * which would make the composite own itself.
      */
     virtual bool addSubjob(VJob *job);
     /** Removes @p job from the sub-jobs and gives up ownership; false when it was not one. */
@@ -62,6 +66,7 @@ protected:
     /// @endcond
 
 private:
+    static VCompositeJob *&holderOf(VJob *job);
     Q_DECLARE_PRIVATE(VCompositeJob)
     Q_DISABLE_COPY(VCompositeJob)
 };

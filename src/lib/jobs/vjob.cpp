@@ -9,6 +9,8 @@
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qpointer.h>
 
+#include <limits>
+
 VJobPrivate::~VJobPrivate() = default;
 
 void VJobPrivate::finishJob(bool emitResult)
@@ -325,8 +327,12 @@ void VJob::emitPercent(qulonglong processed, qulonglong total)
 {
     if (total == 0)
         return;
-    // Truncation, not rounding, and no clamping: more than announced gives more than 100.
-    setPercent(static_cast<unsigned long>(double(processed) * 100.0 / double(total)));
+    // Truncation, not rounding, and no clamping to 100: more than announced gives more than 100.
+    // Only the type's range is a limit: converting a double beyond it is undefined behaviour.
+    const double percentage = double(processed) * 100.0 / double(total);
+    constexpr double limit = double(std::numeric_limits<unsigned long>::max());
+    setPercent(percentage >= limit ? std::numeric_limits<unsigned long>::max()
+                                   : static_cast<unsigned long>(percentage));
 }
 
 void VJob::emitSpeed(unsigned long value)

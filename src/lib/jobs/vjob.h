@@ -32,6 +32,12 @@ class VJobUiDelegate;
  * job was deleted. The one exception is finished() emitted by the destructor of a job deleted
  * unfinished: that job is being deleted already.
  *
+ * Every job holds a QEventLoopLocker from construction to destruction. In an application that
+ * uses Qt's quit lock (QCoreApplication::isQuitLockEnabled(), on by default) the last
+ * QEventLoopLocker to go quits the application: a program whose only work is a job, such as a
+ * daemon between two scans, ends when its last job is deleted. Turn the quit lock off, or keep
+ * a QEventLoopLocker of your own, to stay alive without a job.
+ *
  * Not thread-safe: a job belongs to the thread of its QObject, where all its operations, signals
  * and timers run, and it takes no locks. The job owns its UI delegate.
  */
@@ -119,7 +125,10 @@ public:
     Q_SCRIPTABLE qulonglong processedAmount(Unit unit) const;
     /** The total amount of @p unit; 0 and a warning for an invalid unit. */
     Q_SCRIPTABLE qulonglong totalAmount(Unit unit) const;
-    /** The last percentage set; may exceed 100 when more was processed than announced. */
+    /**
+     * The last percentage set; may exceed 100 when more was processed than announced, and is at
+     * most ULONG_MAX.
+     */
     unsigned long percent() const;
 
     /** Whether the job deletes itself after it finished (default true). */
@@ -208,7 +217,10 @@ protected:
     void setProgressUnit(Unit unit);
     /** Sets the percentage; emits percentChanged() when it changed. */
     void setPercent(unsigned long percentage);
-    /** Sets the percentage from @p processed and @p total (truncated); nothing when total is 0. */
+    /**
+     * Sets the percentage from @p processed and @p total (truncated; ULONG_MAX when the quotient
+     * does not fit); nothing when total is 0.
+     */
     void emitPercent(qulonglong processed, qulonglong total);
     /** Reports the speed; a speed of 0 follows 5 s after the last report. */
     void emitSpeed(unsigned long speed);
@@ -223,6 +235,7 @@ private:
     Q_DECLARE_PRIVATE(VJob)
     Q_DISABLE_COPY(VJob)
     friend class VJobUiDelegate;
+    friend class VCompositeJob;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(VJob::Capabilities)

@@ -12,6 +12,8 @@
 
 #include <array>
 
+class VCompositeJob;
+
 class TESSEL_AUTOTEST_EXPORT VJobPrivate
 {
 public:
@@ -50,6 +52,8 @@ public:
     bool isFinishedNotificationHidden = false;
     bool isFinished = false;
     bool startedWithExec = false;
+    // The composite job whose sub-job this is, if any: a job has one holder at a time.
+    VCompositeJob *holder = nullptr;
 
     Q_DECLARE_PUBLIC(VJob)
 };

@@ -22,17 +22,20 @@ void VJobTrackerInterface::registerJob(VJob *job)
 {
     // Through the virtual slots, so that a subclass's overrides are the ones called; the
     // unregister connection comes first so that the base version cuts the rest on finished().
-    connect(job, &VJob::finished, this, &VJobTrackerInterface::unregisterJob);
-    connect(job, &VJob::finished, this, &VJobTrackerInterface::finished);
-    connect(job, &VJob::suspended, this, &VJobTrackerInterface::suspended);
-    connect(job, &VJob::resumed, this, &VJobTrackerInterface::resumed);
-    connect(job, &VJob::description, this, &VJobTrackerInterface::description);
-    connect(job, &VJob::infoMessage, this, &VJobTrackerInterface::infoMessage);
-    connect(job, &VJob::warning, this, &VJobTrackerInterface::warning);
-    connect(job, &VJob::totalAmountChanged, this, &VJobTrackerInterface::totalAmount);
-    connect(job, &VJob::processedAmountChanged, this, &VJobTrackerInterface::processedAmount);
-    connect(job, &VJob::percentChanged, this, &VJobTrackerInterface::percent);
-    connect(job, &VJob::speed, this, &VJobTrackerInterface::speed);
+    // Unique connections: a job registered twice must not draw every update twice.
+    constexpr auto unique = Qt::UniqueConnection;
+    connect(job, &VJob::finished, this, &VJobTrackerInterface::unregisterJob, unique);
+    connect(job, &VJob::finished, this, &VJobTrackerInterface::finished, unique);
+    connect(job, &VJob::suspended, this, &VJobTrackerInterface::suspended, unique);
+    connect(job, &VJob::resumed, this, &VJobTrackerInterface::resumed, unique);
+    connect(job, &VJob::description, this, &VJobTrackerInterface::description, unique);
+    connect(job, &VJob::infoMessage, this, &VJobTrackerInterface::infoMessage, unique);
+    connect(job, &VJob::warning, this, &VJobTrackerInterface::warning, unique);
+    connect(job, &VJob::totalAmountChanged, this, &VJobTrackerInterface::totalAmount, unique);
+    connect(job, &VJob::processedAmountChanged, this, &VJobTrackerInterface::processedAmount,
+            unique);
+    connect(job, &VJob::percentChanged, this, &VJobTrackerInterface::percent, unique);
+    connect(job, &VJob::speed, this, &VJobTrackerInterface::speed, unique);
 }
 
 void VJobTrackerInterface::unregisterJob(VJob *job)

@@ -30,7 +30,11 @@ public:
     ~VJobTrackerInterface() override;
 
 public Q_SLOTS:
-    /** Connects @p job's signals to this tracker's slots. Registering twice connects twice. */
+    /**
+     * Connects @p job's signals to this tracker's slots. Registering a job that is registered
+     * already does nothing: each of its updates reaches the tracker once. (Earlier versions
+     * connected again, so that a second registration doubled every call.)
+     */
     virtual void registerJob(VJob *job);
     /** Removes every connection from @p job to this tracker, whoever made it. */
     virtual void unregisterJob(VJob *job);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <limits>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -65,9 +66,16 @@ struct Sample
 
 } // namespace
 
+std::function<qint64()> &vJobTrackerTestClock()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+
 QString vJobClock(qint64 msecs)
 {
-    const qint64 seconds = qMax<qint64>(0, (msecs + 500) / 1000);
+    // Rounded without adding first: msecs + 500 overflows near the top of the range.
+    const qint64 seconds = qMax<qint64>(0, msecs / 1000 + (msecs % 1000 >= 500 ? 1 : 0));
     const qint64 h = seconds / 3600, m = (seconds / 60) % 60, s = seconds % 60;
     const QString ss = QString::number(s).rightJustified(2, QLatin1Char('0'));
     if (h > 0)
@@ -106,15 +114,21 @@ QString vJobProgressLine(const VJobProgress &p, int maxWidth)
     if (p.finished) {
         parts << (p.failed ? QLatin1String("stopped after ") : QLatin1String("done in "))
                         + vJobClock(p.elapsedMsecs);
+    } else if (p.suspended) {
+        parts << QStringLiteral("suspended");
     } else if (p.speed >= 0) {
-        if (p.unit == VJob::Bytes)
+        const VJob::Unit speedUnit = p.speedUnit.value_or(p.unit);
+        if (speedUnit == VJob::Bytes)
             parts << bytes(p.speed) + QLatin1String("/s");
         else
             parts << QString::number(p.speed, 'f', p.speed < 10 ? 1 : 0) + QLatin1Char(' ')
-                            + QLatin1String(unitName(p.unit, 2)) + QLatin1String("/s");
-        if (p.total > 0 && p.speed > 0 && p.processed <= p.total)
-            parts << vJobClock(qint64(double(p.total - p.processed) / p.speed * 1000.0))
-                            + QLatin1String(" left");
+                            + QLatin1String(unitName(speedUnit, 2)) + QLatin1String("/s");
+        if (p.total > 0 && p.speed > 0 && p.processed <= p.total && speedUnit == p.unit) {
+            const double left = double(p.total - p.processed) / p.speed * 1000.0;
+            // Converting a double beyond the range of qint64 is undefined behaviour.
+            if (left < double(std::numeric_limits<qint64>::max()))
+                parts << vJobClock(qint64(left)) + QLatin1String(" left");
+        }
     }
     QString line = parts.join(QLatin1String(", "));
     while (maxWidth > 0 && line.size() > maxWidth && parts.size() > 1) {
@@ -132,19 +146,28 @@ public:
     struct JobState
     {
         QString title;
-        QElapsedTimer clock;
+        qint64 started = 0; // msecs on the tracker's clock
         std::deque<Sample> samples;
-        qint64 lastDrawn = -1; // msecs on clock
+        qint64 lastDrawn = -1; // msecs since started
         QString lastLine;
+        unsigned long reportedSpeed = 0; // the job's own, valid when hasReportedSpeed
+        bool hasReportedSpeed = false;
+        bool suspended = false;
     };
 
+    // Why a line may be drawn: a change waits for the interval, the others are drawn at once.
+    enum class Event { Change, Suspended, Finished };
+
+    qint64 clockMsecs() const { return testClock ? testClock() : monotonic.elapsed(); }
     VJob::Unit displayUnit(VJob *job) const;
     VJobProgress progress(VJob *job, JobState &state, bool finished);
-    void update(VJob *job, bool force);
+    void update(VJob *job, Event event);
     void write(const QByteArray &bytes);
     int terminalWidth() const;
     void endLine();
 
+    QElapsedTimer monotonic;
+    std::function<qint64()> testClock = vJobTrackerTestClock();
     int fd = 2;
     VTerminalJobTracker::Style style = VTerminalJobTracker::PlainStyle;
     int redrawInterval = 100;
@@ -174,14 +197,21 @@ VJobProgress VTerminalJobTrackerPrivate::progress(VJob *job, JobState &state, bo
     p.unit = displayUnit(job);
     p.processed = job->processedAmount(p.unit);
     p.total = job->totalAmount(p.unit);
-    p.elapsedMsecs = state.clock.elapsed();
+    p.elapsedMsecs = clockMsecs() - state.started;
     p.finished = finished;
     p.failed = finished && job->error() != 0;
+    p.suspended = state.suspended;
 
     state.samples.push_back({ p.elapsedMsecs, p.processed });
     while (state.samples.size() > 2
             && state.samples.front().msecs < p.elapsedMsecs - speedWindowMsecs)
         state.samples.pop_front();
+    if (state.hasReportedSpeed) {
+        // The job knows its speed better than the amounts tell, and reports it in bytes.
+        p.speed = double(state.reportedSpeed);
+        p.speedUnit = VJob::Bytes;
+        return p;
+    }
     const Sample &first = state.samples.front();
     const qint64 span = p.elapsedMsecs - first.msecs;
     if (span >= 200 && p.processed >= first.processed)
@@ -220,22 +250,24 @@ void VTerminalJobTrackerPrivate::endLine()
     }
 }
 
-void VTerminalJobTrackerPrivate::update(VJob *job, bool finished)
+void VTerminalJobTrackerPrivate::update(VJob *job, Event event)
 {
     auto it = jobs.find(job);
     if (it == jobs.end())
         return;
     JobState &state = *it;
-    const qint64 now = state.clock.elapsed();
+    const bool finished = event == Event::Finished;
+    const bool immediate = event != Event::Change;
+    const qint64 now = clockMsecs() - state.started;
     const int interval =
             style == VTerminalJobTracker::TerminalStyle ? redrawInterval : plainInterval;
     // The first change starts the interval rather than drawing: short jobs show their end only.
-    if (state.lastDrawn < 0 && !finished && interval > 0) {
+    if (state.lastDrawn < 0 && !immediate && interval > 0) {
         state.lastDrawn = now;
         progress(job, state, false);
         return;
     }
-    if (!finished && now - state.lastDrawn < interval)
+    if (!immediate && now - state.lastDrawn < interval)
         return;
     state.lastDrawn = now;
     const VJobProgress p = progress(job, state, finished);
@@ -250,7 +282,8 @@ void VTerminalJobTrackerPrivate::update(VJob *job, bool finished)
     if (style == VTerminalJobTracker::TerminalStyle) {
         write("\r" + line.toUtf8() + "\033[K");
         lineOpen = true;
-        if (finished)
+        // The suspension keeps a line of its own; drawing goes on below it after the resume.
+        if (event != Event::Change)
             endLine();
     } else {
         write(line.toUtf8() + '\n');
@@ -262,6 +295,7 @@ VTerminalJobTracker::VTerminalJobTracker(int fileDescriptor, QObject *parent)
       d_ptr(new VTerminalJobTrackerPrivate)
 {
     d_ptr->fd = fileDescriptor;
+    d_ptr->monotonic.start();
     setStyle(AutoStyle);
 }
 
@@ -314,15 +348,18 @@ int VTerminalJobTracker::plainInterval() const
 void VTerminalJobTracker::registerJob(VJob *job)
 {
     Q_D(VTerminalJobTracker);
+    // A second registration changes nothing: the job's clock and speed go on.
+    if (d->jobs.contains(job))
+        return;
     VTerminalJobTrackerPrivate::JobState &state = d->jobs[job];
-    state.clock.start();
+    state.started = d->clockMsecs();
     VJobTrackerInterface::registerJob(job);
 }
 
 void VTerminalJobTracker::unregisterJob(VJob *job)
 {
     Q_D(VTerminalJobTracker);
-    d->update(job, true);
+    d->update(job, VTerminalJobTrackerPrivate::Event::Finished);
     d->jobs.remove(job);
     VJobTrackerInterface::unregisterJob(job);
 }
@@ -339,19 +376,53 @@ void VTerminalJobTracker::description(VJob *job, const QString &title,
 void VTerminalJobTracker::totalAmount(VJob *job, VJob::Unit, qulonglong)
 {
     Q_D(VTerminalJobTracker);
-    d->update(job, false);
+    d->update(job, VTerminalJobTrackerPrivate::Event::Change);
 }
 
 void VTerminalJobTracker::processedAmount(VJob *job, VJob::Unit, qulonglong)
 {
     Q_D(VTerminalJobTracker);
-    d->update(job, false);
+    d->update(job, VTerminalJobTrackerPrivate::Event::Change);
 }
 
 void VTerminalJobTracker::percent(VJob *job, unsigned long)
 {
     Q_D(VTerminalJobTracker);
-    d->update(job, false);
+    d->update(job, VTerminalJobTrackerPrivate::Event::Change);
+}
+
+void VTerminalJobTracker::speed(VJob *job, unsigned long value)
+{
+    Q_D(VTerminalJobTracker);
+    auto it = d->jobs.find(job);
+    if (it == d->jobs.end())
+        return;
+    it->reportedSpeed = value;
+    it->hasReportedSpeed = true;
+    d->update(job, VTerminalJobTrackerPrivate::Event::Change);
+}
+
+void VTerminalJobTracker::suspended(VJob *job)
+{
+    Q_D(VTerminalJobTracker);
+    auto it = d->jobs.find(job);
+    if (it == d->jobs.end() || it->suspended)
+        return;
+    it->suspended = true;
+    d->update(job, VTerminalJobTrackerPrivate::Event::Suspended);
+}
+
+void VTerminalJobTracker::resumed(VJob *job)
+{
+    Q_D(VTerminalJobTracker);
+    auto it = d->jobs.find(job);
+    if (it == d->jobs.end() || !it->suspended)
+        return;
+    it->suspended = false;
+    // Measured afresh: samples from before the pause would count the pause as time worked.
+    it->samples.clear();
+    it->lastLine.clear();
+    d->update(job, VTerminalJobTrackerPrivate::Event::Change);
 }
 
 void VTerminalJobTracker::infoMessage(VJob *job, const QString &message)

@@ -16,6 +16,14 @@ class VTerminalJobTrackerPrivate;
  * units, the speed and the time left. When the output is not a terminal (a log, a pipe) it
  * writes a plain line now and then instead, and one when the job ends, so that logs stay small.
  *
+ * The speed shown is the job's own when the job reports one with VJob::emitSpeed(): the last
+ * value reported, in bytes per second as VJob's convention has it (so 0 once the job has been
+ * silent for five seconds), with the time left computed from it when the job counts bytes. A job
+ * that never reports a speed gets the tracker's estimate: the growth of the processed amount
+ * over the last five seconds. While a job is suspended its line shows "suspended" instead of a
+ * speed and time left; the suspension is written as a line of its own when it begins, and the
+ * estimate starts afresh after the resume, so the pause never counts as time worked.
+ *
  * The tracker writes to a file descriptor (standard error by default, keeping standard output
  * for results) and never closes it. Write errors are ignored: progress is not a result.
  * Control and bidirectional-override characters of job titles are shown as "?".
@@ -52,7 +60,7 @@ public:
     int plainInterval() const;
 
 public Q_SLOTS:
-    /** Follows @p job; its clock starts now. */
+    /** Follows @p job; its clock starts now. A job followed already is left as it is. */
     void registerJob(VJob *job) override;
     /** Draws the job's last state, ends its line and stops following it. */
     void unregisterJob(VJob *job) override;
@@ -67,6 +75,12 @@ protected Q_SLOTS:
     void processedAmount(VJob *job, VJob::Unit unit, qulonglong amount) override;
     /** Redraws when the interval has passed. */
     void percent(VJob *job, unsigned long percent) override;
+    /** Takes @p value as the job's own speed from now on. */
+    void speed(VJob *job, unsigned long value) override;
+    /** Writes the job's line with "suspended" as a line of its own. */
+    void suspended(VJob *job) override;
+    /** Starts the speed estimate afresh and redraws when the interval has passed. */
+    void resumed(VJob *job) override;
     /** Writes @p message on a line of its own, above the progress line. */
     void infoMessage(VJob *job, const QString &message) override;
     /** Writes @p message on a line of its own, as infoMessage() does. */
