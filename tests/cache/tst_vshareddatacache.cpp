@@ -280,8 +280,8 @@ void tst_VSharedDataCache::segmentFormat()
     SegmentFile file(name);
     QCOMPARE(file.bytes.size(), 143360);
     QCOMPARE(file.at<qint32>(0), 2);
-    QCOMPARE(file.at<quint8>(4), quint8(14));
-    QCOMPARE(file.at<qint32>(72), 14 << 8 | 1); // a process-shared mutex on this system
+    QCOMPARE(file.at<quint8>(4), quint8(15));
+    QCOMPARE(file.at<qint32>(72), 15 << 8 | 1); // a process-shared mutex on this system
     QCOMPARE(file.at<quint32>(76), 131072u);
     QCOMPARE(file.at<qint32>(84), 0);
     QCOMPARE(file.at<qint32>(88), 512);
@@ -289,7 +289,10 @@ void tst_VSharedDataCache::segmentFormat()
     QCOMPARE(file.bytes.mid(96, 16), currentBootId());
     QCOMPARE(file.freePages(), 255u);
     QCOMPARE(file.at<quint32>(132), 0u); // nobody holds the lock
+    QCOMPARE(file.at<quint32>(140), vsdcPidNamespace()); // the last holder's pid namespace
+    QVERIFY(vsdcPidNamespace() != 0);
     QCOMPARE(file.at<quint32>(192) % 2, 0u);
+    QCOMPARE(file.at<quint32>(196), cache.generation());
 
     // The key lives in the first free slot of its first bucket.
     const quint32 hash = 0x79b4cf81u;
@@ -302,7 +305,7 @@ void tst_VSharedDataCache::segmentFormat()
     const qint64 s = file.slotOffset(slot);
     QCOMPARE(s, 256 + 18 * 128 + 32 * qint64(slot));
     QCOMPARE(file.at<quint32>(s), hash);
-    QCOMPARE(file.at<quint32>(s + 4), 15u);
+    QCOMPARE(file.at<quint32>(s + 4), 23u);
     QCOMPARE(file.at<quint32>(s + 8), 1u);
     QCOMPARE(file.at<qint32>(s + 12), 0);
     QVERIFY(file.at<qint64>(s + 16) >= before && file.at<qint64>(s + 16) <= after);
@@ -312,9 +315,12 @@ void tst_VSharedDataCache::segmentFormat()
     QCOMPARE(file.pageOwner(0), qint32(slot));
     QCOMPARE(file.pageOwner(1), -1);
     QCOMPARE(file.pageOffset(0), 12288);
-    // The item: its serial, the one before the header's next, then key, NUL and value.
+    // The item: its serial, the one before the header's next, its size and key hash again,
+    // then key, NUL and value.
     QCOMPARE(file.at<quint64>(12288), file.at<quint64>(144) - 1);
-    QCOMPARE(file.bytes.mid(12288 + 8, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 15));
+    QCOMPARE(file.at<quint32>(12288 + 8), 23u);
+    QCOMPARE(file.at<quint32>(12288 + 12), hash);
+    QCOMPARE(file.bytes.mid(12288 + 16, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 23));
 }
 
 void tst_VSharedDataCache::storeAndFind()
@@ -460,7 +466,7 @@ void tst_VSharedDataCache::evictionOrder()
     cache.setEvictionPolicy(VSharedDataCache::EvictionPolicy(policy));
     // Thirty pages each, and a fill of its own, so that an item moved to the wrong place shows.
     const auto thirtyPages = [](const QString &key) {
-        return QByteArray(30 * 512 - 8 - key.size() - 1, char(key.back().unicode()));
+        return QByteArray(30 * 512 - ItemFixedBytes - key.size() - 1, char(key.back().unicode()));
     };
     for (int i = 0; i < 8; ++i)
         QVERIFY(cache.insert(
@@ -619,7 +625,7 @@ void tst_VSharedDataCache::compactionKeepsItems()
     VSharedDataCache cache(name, 0, 512);
     QMap<QString, QByteArray> items;
     for (int i = 0; i < 10; ++i)
-        items[QStringLiteral("k%1").arg(i)] = QByteArray(3 * 512 - 16, char('a' + i));
+        items[QStringLiteral("k%1").arg(i)] = QByteArray(3 * 512 - 24, char('a' + i));
     for (auto it = items.cbegin(); it != items.cend(); ++it)
         QVERIFY(cache.insert(it.key(), it.value()));
     // Shorter replacements leave holes behind each of them.
@@ -646,7 +652,7 @@ void tst_VSharedDataCache::compactionKeepsItems()
         const qint32 start = after.at<qint32>(after.slotOffset(slot) + 12);
         QCOMPARE(after.pageOwner(quint32(start)), slot);
         QVERIFY(start == 0 || after.pageOwner(quint32(start - 1)) != slot);
-        QCOMPARE(after.bytes.mid(after.pageOffset(quint32(start)) + 8, it.key().size() + 1),
+        QCOMPARE(after.bytes.mid(after.pageOffset(quint32(start)) + ItemFixedBytes, it.key().size() + 1),
                 it.key().toUtf8() + '\0');
         QByteArray value;
         QVERIFY(cache.find(it.key(), &value));

@@ -6,7 +6,10 @@
 //   vsdc_worker read NAME MILLIS SEED [SHORTEST]
 //                                          finds keys k0..k63 for MILLIS, checks every value;
 //                                          values are SHORTEST (16) to 6,000 bytes longer
-//   vsdc_worker hold NAME                  stops for good half way through a store, lock held
+//   vsdc_worker hold NAME [STAGE]          stops for good with the lock held: half way through a
+//                                          store (item, the default), before changing anything
+//                                          (locked), or inside eviction (evict), compaction
+//                                          (compact) or clear() (clear)
 //   vsdc_worker attach NAME                waits for a line on stdin, then attaches and stores
 
 #include "cachevalues.h"
@@ -22,8 +25,13 @@
 #include <cstdio>
 #include <unistd.h>
 
-static void stopHoldingTheLock()
+static VsdcStage stopAt = VsdcStage::ItemHalfWritten;
+static bool armed = false;
+
+static void stopHoldingTheLock(VsdcStage stage)
 {
+    if (!armed || stage != stopAt)
+        return;
     std::printf("holding\n");
     std::fflush(stdout);
     for (;;)
@@ -104,10 +112,24 @@ int main(int argc, char **argv)
         }
         return tally.report();
     }
-    if (mode == QLatin1String("hold")) {
+    if (mode == QLatin1String("hold") && args.size() <= 4) {
+        const QString stage = args.value(3, QStringLiteral("item"));
         VSharedDataCache cache(name, 256 * 1024, 1024);
-        vsdcInsertHook = stopHoldingTheLock;
-        cache.insert(QStringLiteral("held"), valueFor(QStringLiteral("held"), 1));
+        vsdcTestHook = stopHoldingTheLock;
+        stopAt = stage == QLatin1String("item") ? VsdcStage::ItemHalfWritten
+                : stage == QLatin1String("locked")  ? VsdcStage::Locked
+                                                    : VsdcStage::WholeTable;
+        armed = true;
+        if (stage == QLatin1String("item") || stage == QLatin1String("locked")) {
+            cache.insert(QStringLiteral("held"), valueFor(QStringLiteral("held"), 1));
+        } else if (stage == QLatin1String("evict")) {
+            // Larger than what is free: the store evicts.
+            cache.insert(QStringLiteral("held"), QByteArray(qsizetype(cache.freeSize()) + 4096, 'h'));
+        } else if (stage == QLatin1String("compact")) {
+            vsdcCompactForTest(name);
+        } else if (stage == QLatin1String("clear")) {
+            cache.clear();
+        }
         return 1;
     }
     if (mode == QLatin1String("attach")) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static constexpr long PosixVersion = 200112L;
@@ -91,6 +92,17 @@ quint32 vsdcProcessId()
     return cachedPid;
 }
 
+quint32 vsdcPidNamespace()
+{
+    static const quint32 inode = [] {
+        struct stat st
+        {
+        };
+        return stat("/proc/self/ns/pid", &st) == 0 ? quint32(st.st_ino) : 0u;
+    }();
+    return inode;
+}
+
 bool VSDCLock::holderGone()
 {
     if (!owner)
@@ -103,6 +115,12 @@ bool VSDCLock::holderGone()
             return false;
     } else {
         unclaimedSlices = 0;
+        // A pid taken in another pid namespace (a container, a sandboxed application) names
+        // some other process here, or none: only the lock itself or the full bound can tell
+        // that such a holder is gone.
+        const quint32 space = ownerNamespace ? ownerNamespace->loadRelaxed() : 0;
+        if (space == 0 || space != vsdcPidNamespace())
+            return false;
         const bool gone = pid > 0x7FFFFFFFu || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
         if (!gone)
             return false;
@@ -129,6 +147,52 @@ bool pthreadLock::setUp(bool &shared)
     return true;
 }
 
+namespace {
+// What pthread_mutex_init() writes into the fields that choose the C library's code path.
+struct MutexKinds
+{
+    int shared = 0;
+    int plain = 0;
+    MutexKinds()
+    {
+#ifdef __GLIBC__
+        pthread_mutex_t scratch;
+        pthreadLock lock(&scratch);
+        bool isShared = false;
+        if (lock.setUp(isShared)) {
+            shared = scratch.__data.__kind;
+            pthread_mutex_destroy(&scratch);
+        }
+        pthread_mutex_init(&scratch, nullptr);
+        plain = scratch.__data.__kind;
+        pthread_mutex_destroy(&scratch);
+#endif
+    }
+};
+} // namespace
+
+bool pthreadLock::bytesSane()
+{
+#ifdef __GLIBC__
+    // The kind picks the code path (a garbage kind reaches assertions in priority-protocol
+    // code); a normal mutex counts to one at most (a lock held); the owner is a thread id or a
+    // marker.
+    static const MutexKinds kinds;
+    const auto &data = mutex->__data;
+    const int kind = __atomic_load_n(&data.__kind, __ATOMIC_RELAXED);
+    if ((kind == kinds.shared || kind == kinds.plain)
+            && __atomic_load_n(&data.__count, __ATOMIC_RELAXED) <= 1
+            && __atomic_load_n(&data.__owner, __ATOMIC_RELAXED) >= 0)
+        return true;
+    qCWarning(lcTessel) << "The cache lock's bytes are damaged";
+    died = false;
+    broken = true;
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool pthreadLock::lockFailed(int rc)
 {
     died = false;
@@ -152,6 +216,8 @@ bool pthreadLock::lockFailed(int rc)
 
 bool pthreadLock::acquire()
 {
+    if (!bytesSane())
+        return false;
     return lockResult(pthread_mutex_lock(mutex));
 }
 
@@ -164,6 +230,8 @@ bool pthreadTimedLock::acquire()
 {
     // The cache holds its lock for a fraction of a microsecond, far less than going to sleep
     // and being woken costs; spin briefly before blocking.
+    if (Q_UNLIKELY(!bytesSane()))
+        return false;
     for (int attempt = 0; attempt < 32; ++attempt) {
         const int rc = pthread_mutex_trylock(mutex);
         if (rc != EBUSY)
