@@ -38,6 +38,7 @@ bool VSDCLock::setUp(bool &shared)
 
 bool VSDCLock::acquire()
 {
+    broken = true; // a lock of no known kind never works
     return false;
 }
 

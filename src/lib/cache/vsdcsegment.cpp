@@ -362,20 +362,6 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
         }
     }
 
-    auto *header = reinterpret_cast<CacheSegmentHeader *>(m->segment);
-    m->expectedKind = header->lockKind;
-    const qint32 kind = lockKindOf(header->lockKind);
-    if (kind == LockNone || kind > LockSpin) {
-        m->detach(false);
-        throw VSDCCorrupted("Invalid cache lock type!");
-    }
-    m->lock.reset(makeLock(kind, header->lockArea));
-    m->lock->setOwnerWords(&header->lockOwner, &header->lockOwnerNamespace);
-    if (!lockKindUsable(kind)) {
-        qCCritical(lcTessel)
-                << "Unable to setup shared cache lock, although it worked when created.";
-        m->detach(false);
-    }
     if (file) {
         struct stat st
         {
@@ -384,6 +370,23 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
             m->device = quint64(st.st_dev);
             m->inode = quint64(st.st_ino);
         }
+    }
+    auto *header = reinterpret_cast<CacheSegmentHeader *>(m->segment);
+    m->expectedKind = header->lockKind;
+    const qint32 kind = lockKindOf(header->lockKind);
+    if (kind == LockNone || kind > LockSpin) {
+        // The segment is of this format (checked above) with a damaged lock kind: a lock that
+        // never works, which the first operation sets up again in place.
+        qCWarning(lcTessel) << "Invalid cache lock type!";
+        m->lock = std::make_unique<VSDCLock>();
+        return m;
+    }
+    m->lock.reset(makeLock(kind, header->lockArea));
+    m->lock->setOwnerWords(&header->lockOwner, &header->lockOwnerNamespace);
+    if (!lockKindUsable(kind)) {
+        qCCritical(lcTessel)
+                << "Unable to setup shared cache lock, although it worked when created.";
+        m->detach(false);
     }
     return m;
 }
@@ -399,6 +402,22 @@ static bool sameFile(const QString &path, int fd)
     };
     return stat(QFile::encodeName(path).constData(), &named) == 0 && fstat(fd, &open) == 0
             && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Marks a file of this format as given up, so that every process attached to it moves on to the
+// file that takes its place. A file that two fields say is of another format is left alone.
+static void markGivenUp(QFile &file)
+{
+    CacheSegmentHeader header;
+    if (pread(file.handle(), &header, sizeof header, 0) != qint64(sizeof header))
+        return;
+    if (header.formatVersion != CacheFormatVersion
+            && (header.lockKind & ~0xFF) != qint32(CacheFormatVersion) << 8)
+        return;
+    const quint32 dead = DeadGeneration;
+    if (pwrite(file.handle(), &dead, sizeof dead, offsetof(CacheSegmentHeader, generation))
+            != qint64(sizeof dead))
+        qCWarning(lcTessel) << "Unable to mark cache file" << file.fileName() << "as given up";
 }
 
 // Opens the file with @p size bytes that have blocks behind them: a mapped page without one
@@ -461,6 +480,7 @@ void SharedCacheCore::attachSegment()
             // its place already, and that one stays.
             if (sameFile(path, file.handle())) {
                 qCWarning(lcTessel) << "Deleting corrupted cache" << path;
+                markGivenUp(file);
                 QFile::remove(path);
             }
             if (attempt == 1)
