@@ -459,6 +459,50 @@ private:
 };
 } // namespace
 
+namespace {
+// The one probe of a key's buckets, for lookups with and without the lock. A key lives in one
+// of two buckets (bucketsOf()); both are fetched at once: a miss reads both, and fetched one
+// after the other the second would cost a whole memory round trip more.
+struct KeyProbe
+{
+    KeyProbe(const CacheGeometry &g, quint32 hash) : tag(tagOf(hash))
+    {
+        bucketsOf(hash, g.bucketCount, &ids[0], &ids[1]);
+        count = ids[0] == ids[1] ? 1 : 2;
+        for (int i = 0; i < count; ++i) {
+            const char *line = reinterpret_cast<const char *>(&g.buckets[ids[i]]);
+            __builtin_prefetch(line);
+            __builtin_prefetch(line + 64);
+        }
+    }
+    // Calls enter(i) before the slots of bucket ids[i] (false ends the probe) and
+    // match(i, slot, place) for each of them that carries the key's tag (true: found, which ends
+    // it). Returns the slot found, or -1.
+    template <typename Enter, typename Match>
+    qint64 run(const CacheGeometry &g, Enter enter, Match match) const
+    {
+        for (int i = 0; i < count; ++i) {
+            if (!enter(i))
+                return -1;
+            const CacheBucket &bucket = g.buckets[ids[i]];
+            for (quint32 t = 0; t < SlotsPerBucket; ++t) {
+                if (loadShared(bucket.tags[t]) != tag)
+                    continue;
+                const quint32 s = CacheGeometry::slotAt(ids[i], t);
+                if (match(i, s, t))
+                    return s;
+            }
+        }
+        return -1;
+    }
+    const CacheBucket &bucket(const CacheGeometry &g, int i) const { return g.buckets[ids[i]]; }
+
+    quint32 ids[2];
+    int count;
+    quint32 tag;
+};
+} // namespace
+
 int SharedCacheCore::optimisticFind(
         const CacheKey &key, QByteArray *result, bool countUse, bool *wroteResult) const
 {
@@ -470,18 +514,8 @@ int SharedCacheCore::optimisticFind(
     if (Q_UNLIKELY(quint32(header->pageBytes.loadRelaxed()) != g.pageSize
                 || loadShared(header->cacheBytes) >> g.pageShift != g.pages))
         return -1;
-    quint32 bucketIds[2];
-    bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
-    const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
-    const quint32 tag = tagOf(key.hash);
+    const KeyProbe probe(g, key.hash);
     const quint32 head = itemHeadBytes(key);
-    // Both buckets at once: a key is in either, and a miss reads both; fetched one after the
-    // other, the second would cost a whole memory round trip more.
-    for (int i = 0; i < bucketsToRead; ++i) {
-        const char *line = reinterpret_cast<const char *>(&g.buckets[bucketIds[i]]);
-        __builtin_prefetch(line);
-        __builtin_prefetch(line + 64);
-    }
 
     // A version a writer holds odd is waited for (a store of a large value takes microseconds),
     // but only so long: one that stays odd was left by a writer that died, which the locked path
@@ -503,58 +537,55 @@ int SharedCacheCore::optimisticFind(
         quint32 versions[2] = {};
         int busy = -1;
         bool suspicious = false;
-        qint64 found = -1;
         int foundIn = 0;
         qint32 start = 0;
         quint32 bytes = 0;
-        for (int i = 0; i < bucketsToRead && found < 0; ++i) {
-            const CacheBucket &bucket = g.buckets[bucketIds[i]];
-            versions[i] = bucket.version.loadAcquire();
-            if (versions[i] & 1) {
-                busy = i;
-                break;
-            }
-            for (quint32 t = 0; t < SlotsPerBucket; ++t) {
-                if (loadShared(bucket.tags[t]) != tag)
-                    continue;
-                const quint32 s = g.slotAt(bucketIds[i], t);
-                const CacheIndexSlot &slot = g.index[s];
-                __builtin_prefetch(&slot);
-                start = loadShared(bucket.starts[t]);
-                if (start >= 0 && quint32(start) < g.pages)
-                    __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
-                bytes = loadShared(slot.itemBytes);
-                if (loadShared(slot.startPage) != start || !itemExtentOk(g, s, start, bytes)) {
-                    suspicious = true;
-                    continue;
-                }
-                const char *item = g.pageArea + (quint64(start) << g.pageShift);
-                if (!itemHeadMatches(item, bytes, loadShared(slot.keyHash))) {
-                    suspicious = true;
-                    continue;
-                }
-                if (bytes < head || memcmp(item + ItemFixedBytes, key.data(), key.size() + 1) != 0)
-                    continue;
-                found = s;
-                foundIn = i;
-                break;
-            }
-        }
+        const qint64 found = probe.run(
+                g,
+                [&](int i) {
+                    versions[i] = probe.bucket(g, i).version.loadAcquire();
+                    if (versions[i] & 1) {
+                        busy = i;
+                        return false;
+                    }
+                    return true;
+                },
+                [&](int i, quint32 s, quint32 t) {
+                    const CacheIndexSlot &slot = g.index[s];
+                    __builtin_prefetch(&slot);
+                    start = loadShared(probe.bucket(g, i).starts[t]);
+                    if (start >= 0 && quint32(start) < g.pages)
+                        __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
+                    bytes = loadShared(slot.itemBytes);
+                    if (loadShared(slot.startPage) != start || !itemExtentOk(g, s, start, bytes)
+                            || !itemHeadMatches(g.pageArea + (quint64(start) << g.pageShift),
+                                    bytes, loadShared(slot.keyHash))) {
+                        suspicious = true;
+                        return false;
+                    }
+                    if (bytes < head
+                            || memcmp(g.pageArea + (quint64(start) << g.pageShift) + ItemFixedBytes,
+                                       key.data(), key.size() + 1)
+                                    != 0)
+                        return false;
+                    foundIn = i;
+                    return true;
+                });
         if (busy >= 0) {
-            if (!wait.untilEven(g.buckets[bucketIds[busy]].version))
+            if (!wait.untilEven(probe.bucket(g, busy).version))
                 return -1;
             continue;
         }
         const auto unchanged = [&](int from, int to) {
             std::atomic_thread_fence(std::memory_order_acquire);
             for (int i = from; i < to; ++i) {
-                if (g.buckets[bucketIds[i]].version.loadRelaxed() != versions[i])
+                if (probe.bucket(g, i).version.loadRelaxed() != versions[i])
                     return false;
             }
             return header->sequence.loadRelaxed() == sequence;
         };
         if (found < 0) {
-            if (!unchanged(0, bucketsToRead))
+            if (!unchanged(0, probe.count))
                 continue;
             // Damage is for a locked operation to find and repair.
             return suspicious ? -1 : 0;
@@ -591,44 +622,35 @@ int SharedCacheCore::optimisticFind(
 
 int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, char **item) const
 {
-    quint32 bucketIds[2];
-    bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
-    const quint32 tag = tagOf(key.hash);
+    const KeyProbe probe(g, key.hash);
     const quint32 head = itemHeadBytes(key);
-    const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
-    // As in optimisticFind(): both buckets at once, then slot and item at once.
-    for (int i = 0; i < bucketsToRead; ++i) {
-        const char *line = reinterpret_cast<const char *>(&g.buckets[bucketIds[i]]);
-        __builtin_prefetch(line);
-        __builtin_prefetch(line + 64);
-    }
-    for (int i = 0; i < bucketsToRead; ++i) {
-        const CacheBucket &bucket = g.buckets[bucketIds[i]];
-        // Only lock holders make a version odd; one left odd was left by a writer that died.
-        if (bucket.version.loadRelaxed() & 1)
-            throw VSDCCorrupted("Cache bucket was left half written");
-        for (quint32 t = 0; t < SlotsPerBucket; ++t) {
-            if (bucket.tags[t] != tag)
-                continue;
-            const quint32 s = g.slotAt(bucketIds[i], t);
-            const CacheIndexSlot &slot = g.index[s];
-            const qint32 start = bucket.starts[t];
-            if (start >= 0 && quint32(start) < g.pages)
-                __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
-            if (slot.hits == 0 || tagOf(slot.keyHash) != tag || bucket.starts[t] != slot.startPage
-                    || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
-                throw VSDCCorrupted("Cache slot does not match its item");
-            char *page = pageAddress(g, slot.startPage);
-            if (!itemHeadMatches(page, slot.itemBytes, slot.keyHash))
-                throw VSDCCorrupted("Cache item does not match its slot");
-            if (slot.itemBytes < head || memcmp(page + ItemFixedBytes, key.data(), key.size() + 1) != 0)
-                continue;
-            if (item)
-                *item = page;
-            return int(s);
-        }
-    }
-    return -1;
+    char *page = nullptr;
+    const qint64 found = probe.run(
+            g,
+            [&](int i) {
+                // Only lock holders make a version odd; one left odd was left by a writer that
+                // died.
+                if (probe.bucket(g, i).version.loadRelaxed() & 1)
+                    throw VSDCCorrupted("Cache bucket was left half written");
+                return true;
+            },
+            [&](int i, quint32 s, quint32 t) {
+                const CacheIndexSlot &slot = g.index[s];
+                const qint32 start = probe.bucket(g, i).starts[t];
+                if (start >= 0 && quint32(start) < g.pages)
+                    __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
+                if (slot.hits == 0 || tagOf(slot.keyHash) != probe.tag || start != slot.startPage
+                        || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
+                    throw VSDCCorrupted("Cache slot does not match its item");
+                page = pageAddress(g, slot.startPage);
+                if (!itemHeadMatches(page, slot.itemBytes, slot.keyHash))
+                    throw VSDCCorrupted("Cache item does not match its slot");
+                return slot.itemBytes >= head
+                        && memcmp(page + ItemFixedBytes, key.data(), key.size() + 1) == 0;
+            });
+    if (found >= 0 && item)
+        *item = page;
+    return int(found);
 }
 
 quint32 SharedCacheCore::findFreeRun(const CacheGeometry &g, quint32 count) const
