@@ -37,13 +37,16 @@ class SharedCacheCore;
  * no copy, and the copies found share one buffer.
  *
  * Operations never throw and never block longer than the lock's bound (10 seconds; a lock whose
- * holder is gone is noticed within a fraction of a second). A damaged or stale file, or one
+ * holder is gone is noticed within a fraction of a second, except a holder of another pid
+ * namespace that died without the lock telling). A damaged or stale file, or one
  * written by another version of this library, makes at most one operation fail and is replaced
  * by an empty one: the tables are emptied in place, so that every attached process keeps using the
  * same file; only a file whose header no longer describes its tables is replaced by a new file,
  * and every process attached to the old one moves to the new one on its next operation. Names
  * that are empty or contain "/", ".." or NUL are refused: such a cache has
- * no storage and every operation fails.
+ * no storage and every operation fails. Sizes, keys and tables are checked before use; value bytes
+ * carry no checksum (it would cost a pass over every value), so a value byte changed in the file
+ * from outside is returned as it is.
  *
  * Truncating the file of a cache from outside while processes have it mapped makes the kernel
  * raise SIGBUS in each of them on their next access to the lost part; no library can catch that
