@@ -726,6 +726,27 @@ void tst_VSharedDataCache::lockObjects()
     sem.release();
     sem_destroy(&semaphore);
 
+#ifdef __GLIBC__
+    // A mutex whose kind asks for the priority-protect protocol (a flipped bit, 64 in the C
+    // library's kind word): refused before the library sees it, which some versions answer
+    // with an assertion.
+    constexpr int PriorityProtectKind = 64;
+    pthread_mutex_t mutex;
+    pthreadTimedLock robust(&mutex);
+    QVERIFY(robust.setUp(shared));
+    QVERIFY(robust.acquire());
+    robust.release();
+    pthread_mutex_t damaged = mutex;
+    damaged.__data.__kind |= PriorityProtectKind;
+    const pthread_mutex_t before = damaged;
+    pthreadTimedLock garbage(&damaged);
+    QTest::ignoreMessage(QtWarningMsg, "The cache lock's bytes are damaged");
+    QVERIFY(!garbage.acquire());
+    QVERIFY(garbage.unrecoverable());
+    QCOMPARE(memcmp(&damaged, &before, sizeof damaged), 0);
+    pthread_mutex_destroy(&mutex);
+#endif
+
     QTest::ignoreMessage(QtCriticalMsg, "Creating shell of a lock!");
     std::unique_ptr<VSDCLock> shell(makeLock(9, &word));
     QVERIFY(!shell->setUp(shared));
