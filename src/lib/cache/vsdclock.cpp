@@ -108,7 +108,7 @@ bool VSDCLock::holderGone()
 {
     if (!owner)
         return false;
-    const quint32 pid = owner->loadRelaxed();
+    const quint32 pid = owner->loadAcquire();
     if (pid == 0) {
         // A holder records itself right after taking the lock; one that stays unrecorded for
         // several slices is not there.

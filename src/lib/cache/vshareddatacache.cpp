@@ -226,8 +226,10 @@ CacheLockGuard::CacheLockGuard(SharedCacheCore &core) : core(core)
         VSDCLock *candidate = core.mapping->lock.get();
         if (candidate->acquire()) {
             lock = candidate;
-            header->lockOwner.storeRelaxed(vsdcProcessId());
+            // Namespace first: a waiter that reads the new pid must not pair it with the
+            // namespace of the previous holder.
             header->lockOwnerNamespace.storeRelaxed(vsdcPidNamespace());
+            header->lockOwner.storeRelease(vsdcProcessId());
             died = candidate->ownerDied();
             return;
         }
