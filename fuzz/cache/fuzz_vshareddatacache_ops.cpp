@@ -129,6 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             switch (op & 7) {
             case 0:
             case 6: {
+                if (!exact || (op & 7) == 6)
+                    measure(cache);
                 qsizetype length;
                 if ((op & 7) == 0) {
                     const uint8_t l = program.next();
@@ -137,8 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     // Around the cache's size: the item's head is 16 bytes, the key and NUL 5 or 6.
                     length = qsizetype(total) - 64 + qsizetype(program.next() % 96);
                 }
-                if (!exact)
-                    measure(cache);
                 const QByteArray stored = valueOf(k, ++version, length);
                 const quint64 itemBytes = ItemFixedBytes + quint64(key.size()) + 1 + quint64(length);
                 const bool fits = itemBytes < total;
@@ -194,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     for (KeyModel &other : model)
                         other = KeyModel {};
                     exact = true;
+                    measure(cache);
                 } else {
                     for (KeyModel &other : model)
                         other.absentOk = true;
