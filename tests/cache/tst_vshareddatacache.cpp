@@ -785,6 +785,7 @@ void tst_VSharedDataCache::lockHeldElsewhere()
 enum class Damage {
     MutexLeftLocked,
     SemaphoreZeroed,
+    SemaphoreGarbage,
     SpinHeldByDeadProcess,
     GarbageLockArea,
     GarbageLockKind,
@@ -805,6 +806,9 @@ void tst_VSharedDataCache::leftoverState_data()
     QTest::addColumn<quint32>("value");
     QTest::newRow("mutex saved while locked") << Damage::MutexLeftLocked << 0u;
     QTest::newRow("semaphore over zeroed area") << Damage::SemaphoreZeroed << 0u;
+    // The C library aborts on a futex kind it did not write ("unexpected error code").
+    QTest::newRow("semaphore with a garbage futex kind") << Damage::SemaphoreGarbage << 0x7fu;
+    QTest::newRow("semaphore with a garbage value") << Damage::SemaphoreGarbage << 0u;
     QTest::newRow("spin lock of a dead process") << Damage::SpinHeldByDeadProcess << 0u;
     QTest::newRow("garbage lock area") << Damage::GarbageLockArea << 0u;
     QTest::newRow("garbage lock kind") << Damage::GarbageLockKind << 0x41414141u;
@@ -847,6 +851,11 @@ void tst_VSharedDataCache::leftoverState()
         file.patch<qint32>(72, storedLockKind(LockSemaphore));
         file.patch<quint64>(8, 0);
         file.patch<quint64>(16, 0);
+        break;
+    case Damage::SemaphoreGarbage:
+        file.patch<qint32>(72, storedLockKind(LockSemaphore));
+        file.patch<quint64>(8, value ? 1 : 0x41414141);
+        file.patch<quint32>(16, value);
         break;
     case Damage::SpinHeldByDeadProcess: {
         QProcess gone;

@@ -224,7 +224,9 @@ bool pthreadLock::acquire()
 
 void pthreadLock::release()
 {
-    pthread_mutex_unlock(mutex);
+    // Bytes damaged while held stay as they are; the next operation sets the lock up again.
+    if (bytesSane())
+        pthread_mutex_unlock(mutex);
 }
 
 bool pthreadTimedLock::acquire()
@@ -264,14 +266,41 @@ bool semaphoreLock::setUp(bool &shared)
     return sem_init(semaphore, 0, 1) == 0;
 }
 
+bool semaphoreLock::bytesSane()
+{
+#if defined(__GLIBC__) && defined(__LP64__)
+    // The C library's layout with 64-bit atomics: value in the low half of the first word,
+    // waiters in the high half, then the futex kind (0 or 128 as sem_init() writes it).
+    struct Layout
+    {
+        quint64 data;
+        int isPrivate;
+    };
+    static_assert(sizeof(Layout) <= sizeof(sem_t));
+    const auto *bytes = reinterpret_cast<const Layout *>(semaphore);
+    const quint64 data = __atomic_load_n(&bytes->data, __ATOMIC_RELAXED);
+    const int kind = __atomic_load_n(&bytes->isPrivate, __ATOMIC_RELAXED);
+    if ((kind == 0 || kind == 128) && quint32(data) <= 1 && (data >> 32) < (1u << 22))
+        return true;
+    qCWarning(lcTessel) << "The cache lock's bytes are damaged";
+    broken = true;
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool semaphoreLock::acquire()
 {
+    if (!bytesSane())
+        return false;
     return sem_wait(semaphore) == 0;
 }
 
 void semaphoreLock::release()
 {
-    sem_post(semaphore);
+    if (bytesSane())
+        sem_post(semaphore);
 }
 
 bool semaphoreTimedLock::acquire()
@@ -279,6 +308,8 @@ bool semaphoreTimedLock::acquire()
     died = false;
     broken = false;
     unclaimedSlices = 0;
+    if (!bytesSane())
+        return false;
     const timespec deadline = lockDeadline();
     for (;;) {
         const timespec slice = sliceEnd(deadline);

@@ -117,6 +117,9 @@ public:
     void release() override;
 
 protected:
+    // As for a mutex: the value of a binary semaphore and the word that picks the futex
+    // operations must be what sem_init() and later calls leave there.
+    bool bytesSane();
     sem_t *semaphore;
 };
 
