@@ -27,11 +27,18 @@ expect 0 '' cache "$name" remove key
 expect 1 'is not in cache' cache "$name" remove key
 expect 1 'is not in cache' cache "$name" get key
 expect 2 '^tessel: .*remove takes a key' cache "$name" remove
+# The generation moves on when the cache is cleared.
+before=$("$tessel" cache "$name" stats --json </dev/null 2>/dev/null | grep -oE '"generation": *[0-9]+' | grep -oE '[0-9]+$')
 expect 0 '' cache "$name" clear
+after=$("$tessel" cache "$name" stats --json </dev/null 2>/dev/null | grep -oE '"generation": *[0-9]+' | grep -oE '[0-9]+$')
+if [ -z "$before" ] || [ "$before" = "$after" ]; then
+    echo "FAIL: stats --json generation '$before' -> '$after' across clear"; fails=$((fails + 1))
+fi
+expect 0 '^Generation: [0-9]+$' cache "$name" stats
 
 # A spin lock held by a live process (this shell): clear cannot have the lock and says so.
 file=$XDG_CACHE_HOME/$name.vcache
-put32 "$file" 72 $((14 << 8 | 3))
+put32 "$file" 72 $((15 << 8 | 3))
 put32 "$file" 8 1
 put32 "$file" 132 $$
 expect 1 'could not clear' cache "$name" clear

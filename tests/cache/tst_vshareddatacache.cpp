@@ -13,9 +13,14 @@
 #include <QtCore/qstandardpaths.h>
 #include <QtTest/qtest.h>
 
+#include <QtCore/qregularexpression.h>
+#include <QtCore/qtemporarydir.h>
+
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Reads and patches a cache file by the documented layout, independently of the library.
@@ -137,6 +142,19 @@ private Q_SLOTS:
     void simultaneousAttach();
     void readersRaceRewriter_data();
     void readersRaceRewriter();
+    void killedInsideChange_data();
+    void killedInsideChange();
+    void recoveryKeepsOneFile_data();
+    void recoveryKeepsOneFile();
+    void holderInOtherPidNamespace();
+    void holderNamespaceRule_data();
+    void holderNamespaceRule();
+    void largeInsert_data();
+    void largeInsert();
+    void fullFileSystem_data();
+    void fullFileSystem();
+    void bitFlips_data();
+    void bitFlips();
 
 private:
     QString newName(const char *tag);
@@ -280,8 +298,8 @@ void tst_VSharedDataCache::segmentFormat()
     SegmentFile file(name);
     QCOMPARE(file.bytes.size(), 143360);
     QCOMPARE(file.at<qint32>(0), 2);
-    QCOMPARE(file.at<quint8>(4), quint8(14));
-    QCOMPARE(file.at<qint32>(72), 14 << 8 | 1); // a process-shared mutex on this system
+    QCOMPARE(file.at<quint8>(4), quint8(15));
+    QCOMPARE(file.at<qint32>(72), 15 << 8 | 1); // a process-shared mutex on this system
     QCOMPARE(file.at<quint32>(76), 131072u);
     QCOMPARE(file.at<qint32>(84), 0);
     QCOMPARE(file.at<qint32>(88), 512);
@@ -289,7 +307,10 @@ void tst_VSharedDataCache::segmentFormat()
     QCOMPARE(file.bytes.mid(96, 16), currentBootId());
     QCOMPARE(file.freePages(), 255u);
     QCOMPARE(file.at<quint32>(132), 0u); // nobody holds the lock
+    QCOMPARE(file.at<quint32>(140), vsdcPidNamespace()); // the last holder's pid namespace
+    QVERIFY(vsdcPidNamespace() != 0);
     QCOMPARE(file.at<quint32>(192) % 2, 0u);
+    QCOMPARE(file.at<quint32>(196), cache.generation());
 
     // The key lives in the first free slot of its first bucket.
     const quint32 hash = 0x79b4cf81u;
@@ -302,7 +323,7 @@ void tst_VSharedDataCache::segmentFormat()
     const qint64 s = file.slotOffset(slot);
     QCOMPARE(s, 256 + 18 * 128 + 32 * qint64(slot));
     QCOMPARE(file.at<quint32>(s), hash);
-    QCOMPARE(file.at<quint32>(s + 4), 15u);
+    QCOMPARE(file.at<quint32>(s + 4), 23u);
     QCOMPARE(file.at<quint32>(s + 8), 1u);
     QCOMPARE(file.at<qint32>(s + 12), 0);
     QVERIFY(file.at<qint64>(s + 16) >= before && file.at<qint64>(s + 16) <= after);
@@ -312,9 +333,12 @@ void tst_VSharedDataCache::segmentFormat()
     QCOMPARE(file.pageOwner(0), qint32(slot));
     QCOMPARE(file.pageOwner(1), -1);
     QCOMPARE(file.pageOffset(0), 12288);
-    // The item: its serial, the one before the header's next, then key, NUL and value.
+    // The item: its serial, the one before the header's next, its size and key hash again,
+    // then key, NUL and value.
     QCOMPARE(file.at<quint64>(12288), file.at<quint64>(144) - 1);
-    QCOMPARE(file.bytes.mid(12288 + 8, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 15));
+    QCOMPARE(file.at<quint32>(12288 + 8), 23u);
+    QCOMPARE(file.at<quint32>(12288 + 12), hash);
+    QCOMPARE(file.bytes.mid(12288 + 16, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 23));
 }
 
 void tst_VSharedDataCache::storeAndFind()
@@ -460,7 +484,7 @@ void tst_VSharedDataCache::evictionOrder()
     cache.setEvictionPolicy(VSharedDataCache::EvictionPolicy(policy));
     // Thirty pages each, and a fill of its own, so that an item moved to the wrong place shows.
     const auto thirtyPages = [](const QString &key) {
-        return QByteArray(30 * 512 - 8 - key.size() - 1, char(key.back().unicode()));
+        return QByteArray(30 * 512 - ItemFixedBytes - key.size() - 1, char(key.back().unicode()));
     };
     for (int i = 0; i < 8; ++i)
         QVERIFY(cache.insert(
@@ -619,7 +643,7 @@ void tst_VSharedDataCache::compactionKeepsItems()
     VSharedDataCache cache(name, 0, 512);
     QMap<QString, QByteArray> items;
     for (int i = 0; i < 10; ++i)
-        items[QStringLiteral("k%1").arg(i)] = QByteArray(3 * 512 - 16, char('a' + i));
+        items[QStringLiteral("k%1").arg(i)] = QByteArray(3 * 512 - 24, char('a' + i));
     for (auto it = items.cbegin(); it != items.cend(); ++it)
         QVERIFY(cache.insert(it.key(), it.value()));
     // Shorter replacements leave holes behind each of them.
@@ -646,7 +670,7 @@ void tst_VSharedDataCache::compactionKeepsItems()
         const qint32 start = after.at<qint32>(after.slotOffset(slot) + 12);
         QCOMPARE(after.pageOwner(quint32(start)), slot);
         QVERIFY(start == 0 || after.pageOwner(quint32(start - 1)) != slot);
-        QCOMPARE(after.bytes.mid(after.pageOffset(quint32(start)) + 8, it.key().size() + 1),
+        QCOMPARE(after.bytes.mid(after.pageOffset(quint32(start)) + ItemFixedBytes, it.key().size() + 1),
                 it.key().toUtf8() + '\0');
         QByteArray value;
         QVERIFY(cache.find(it.key(), &value));
@@ -702,6 +726,27 @@ void tst_VSharedDataCache::lockObjects()
     sem.release();
     sem_destroy(&semaphore);
 
+#ifdef __GLIBC__
+    // A mutex whose kind asks for the priority-protect protocol (a flipped bit, 64 in the C
+    // library's kind word): refused before the library sees it, which some versions answer
+    // with an assertion.
+    constexpr int PriorityProtectKind = 64;
+    pthread_mutex_t mutex;
+    pthreadTimedLock robust(&mutex);
+    QVERIFY(robust.setUp(shared));
+    QVERIFY(robust.acquire());
+    robust.release();
+    pthread_mutex_t damaged = mutex;
+    damaged.__data.__kind |= PriorityProtectKind;
+    const pthread_mutex_t before = damaged;
+    pthreadTimedLock garbage(&damaged);
+    QTest::ignoreMessage(QtWarningMsg, "The cache lock's bytes are damaged");
+    QVERIFY(!garbage.acquire());
+    QVERIFY(garbage.unrecoverable());
+    QCOMPARE(memcmp(&damaged, &before, sizeof damaged), 0);
+    pthread_mutex_destroy(&mutex);
+#endif
+
     QTest::ignoreMessage(QtCriticalMsg, "Creating shell of a lock!");
     std::unique_ptr<VSDCLock> shell(makeLock(9, &word));
     QVERIFY(!shell->setUp(shared));
@@ -740,6 +785,7 @@ void tst_VSharedDataCache::lockHeldElsewhere()
 enum class Damage {
     MutexLeftLocked,
     SemaphoreZeroed,
+    SemaphoreGarbage,
     SpinHeldByDeadProcess,
     GarbageLockArea,
     GarbageLockKind,
@@ -760,6 +806,9 @@ void tst_VSharedDataCache::leftoverState_data()
     QTest::addColumn<quint32>("value");
     QTest::newRow("mutex saved while locked") << Damage::MutexLeftLocked << 0u;
     QTest::newRow("semaphore over zeroed area") << Damage::SemaphoreZeroed << 0u;
+    // The C library aborts on a futex kind it did not write ("unexpected error code").
+    QTest::newRow("semaphore with a garbage futex kind") << Damage::SemaphoreGarbage << 0x7fu;
+    QTest::newRow("semaphore with a garbage value") << Damage::SemaphoreGarbage << 0u;
     QTest::newRow("spin lock of a dead process") << Damage::SpinHeldByDeadProcess << 0u;
     QTest::newRow("garbage lock area") << Damage::GarbageLockArea << 0u;
     QTest::newRow("garbage lock kind") << Damage::GarbageLockKind << 0x41414141u;
@@ -803,13 +852,21 @@ void tst_VSharedDataCache::leftoverState()
         file.patch<quint64>(8, 0);
         file.patch<quint64>(16, 0);
         break;
+    case Damage::SemaphoreGarbage:
+        file.patch<qint32>(72, storedLockKind(LockSemaphore));
+        file.patch<quint64>(8, value ? 1 : 0x41414141);
+        file.patch<quint32>(16, value);
+        break;
     case Damage::SpinHeldByDeadProcess: {
         QProcess gone;
         gone.start(QStringLiteral("true"));
+        QVERIFY(gone.waitForStarted(10000));
+        const qint64 gonePid = gone.processId(); // 0 once it finished
         QVERIFY(gone.waitForFinished(10000));
         file.patch<qint32>(72, storedLockKind(LockSpin));
         file.patch<qint32>(8, 1);
-        file.patch<quint32>(132, quint32(gone.processId()));
+        file.patch<quint32>(132, quint32(gonePid));
+        file.patch<quint32>(140, vsdcPidNamespace());
         break;
     }
     case Damage::GarbageLockArea:
@@ -1180,6 +1237,442 @@ void tst_VSharedDataCache::readersRaceRewriter()
         found += report.value(QStringLiteral("found"));
     }
     QVERIFY(found > 0);
+}
+
+// Whether this process maps a file that was deleted: a process left on a replaced cache file.
+static bool mapsDeletedFile(const QString &path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray needle = QFile::encodeName(path) + " (deleted)";
+    return maps.readAll().contains(needle);
+}
+
+static quint64 inodeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+// A writer stopped at each kind of change and killed: the next operation repairs once (only
+// what the writer was changing goes, everything when it changed the whole table), marks end
+// even, later operations serve stores and clear nothing, and a process attached afterwards
+// shares the cache with one attached before.
+void tst_VSharedDataCache::killedInsideChange_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<int>("lostAtMost"); // -1: every item goes
+    QTest::newRow("lock held, nothing changed yet") << QStringLiteral("locked") << 0;
+    QTest::newRow("inside a store") << QStringLiteral("item") << int(SlotsPerBucket);
+    QTest::newRow("inside eviction") << QStringLiteral("evict") << -1;
+    QTest::newRow("inside compaction") << QStringLiteral("compact") << -1;
+    QTest::newRow("inside clear()") << QStringLiteral("clear") << -1;
+}
+
+void tst_VSharedDataCache::killedInsideChange()
+{
+    QFETCH(QString, stage);
+    QFETCH(int, lostAtMost);
+    const QString name = newName("inside");
+    VSharedDataCache cache(name, 256 * 1024, 1024);
+    for (int i = 0; i < 40; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        QVERIFY(cache.insert(key, valueFor(key, 1)));
+    }
+    // Holes, so that compaction has work.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(cache.remove(QStringLiteral("k%1").arg(i)));
+    const unsigned before = cache.generation();
+
+    std::vector<std::unique_ptr<QProcess>> workers;
+    QProcess *holder = startWorker(workers, worker(), { QStringLiteral("hold"), name, stage });
+    QVERIFY(holder->waitForReadyRead(20000));
+    QCOMPARE(holder->readLine().trimmed(), QByteArray("holding"));
+    QCOMPARE(::kill(pid_t(holder->processId()), SIGKILL), 0);
+    QVERIFY(holder->waitForFinished(10000));
+
+    QVERIFY(cache.insert(QStringLiteral("after"), valueFor(QStringLiteral("after"), 1)));
+    const unsigned repaired = cache.generation();
+    QCOMPARE(repaired != before, lostAtMost != 0);
+    int found = 0;
+    QByteArray value;
+    for (int i = 5; i < 40; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        if (cache.find(key, &value)) {
+            ++found;
+            QCOMPARE(value, valueFor(key, 1));
+        }
+    }
+    if (lostAtMost < 0)
+        QCOMPARE(found, 0);
+    else
+        QVERIFY2(found >= 35 - lostAtMost, qPrintable(QString::number(found)));
+    QVERIFY(!cache.contains(QStringLiteral("held")));
+
+    for (int round = 0; round < 3; ++round) {
+        const QString key = QStringLiteral("later%1").arg(round);
+        QVERIFY(cache.insert(key, valueFor(key, 2)));
+        QVERIFY(cache.find(key, &value));
+        QCOMPARE(value, valueFor(key, 2));
+        QVERIFY(cache.find(QStringLiteral("after"), &value));
+        QCOMPARE(cache.generation(), repaired);
+    }
+    const SegmentFile file(name);
+    QCOMPARE(file.at<quint32>(192) % 2, 0u);
+    for (quint32 b = 0; b < file.bucketCount(); ++b)
+        QCOMPARE(file.at<quint32>(256 + 128 * b) % 2, 0u);
+
+    const QString mark = QStringLiteral("before");
+    QVERIFY(cache.insert(mark, valueFor(mark, 1)));
+    QProcess *late = startWorker(workers, worker(), { QStringLiteral("attach"), name });
+    QVERIFY(late->waitForStarted(10000));
+    const QString theirs = QStringLiteral("p%1").arg(late->processId());
+    late->write("go\n");
+    QVERIFY(late->waitForFinished(30000));
+    const auto report = workerReport(late);
+    QCOMPARE(report.value(QStringLiteral("ok")), 1);
+    QCOMPARE(report.value(QStringLiteral("seen")), 1);
+    QVERIFY(cache.find(theirs, &value));
+    QCOMPARE(value, valueFor(theirs, 7));
+}
+
+// Damage found by one object: the tables are emptied in place (the file stays) unless the
+// header no longer describes them (then the file is replaced). Either way both objects end on
+// the same file, see each other's stores, and none maps a deleted file.
+void tst_VSharedDataCache::recoveryKeepsOneFile_data()
+{
+    QTest::addColumn<int>("offset"); // into the header; -1: the victim's slot's itemBytes
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("slot size damaged") << -1 << 0u << false;
+    QTest::newRow("page size damaged") << 88 << 4097u << true;
+}
+
+void tst_VSharedDataCache::recoveryKeepsOneFile()
+{
+    QFETCH(int, offset);
+    QFETCH(quint32, value);
+    QFETCH(bool, replaced);
+    const QString name = newName("onefile");
+    const QString path = cacheFilePath(name);
+    VSharedDataCache writer(name, 0, 512);
+    VSharedDataCache reader(name, 0, 512);
+    const QString victim = QStringLiteral("victim");
+    QVERIFY(writer.insert(victim, QByteArray(1000, 'v')));
+    QByteArray found;
+    QVERIFY(reader.find(victim, &found));
+    const unsigned before = reader.generation();
+    const quint64 inode = inodeOf(path);
+
+    SegmentFile file(name);
+    if (offset < 0) {
+        const qint64 at = file.slotOffset(quint32(file.slotOf(victim))) + 4;
+        file.patch<quint32>(at, file.at<quint32>(at) + 1);
+    } else {
+        file.patch<quint32>(offset, value);
+    }
+    QVERIFY(!writer.find(victim, &found));
+    QVERIFY(writer.insert(QStringLiteral("fromWriter"), "w"));
+    // The reader has only ever looked things up: it still notices.
+    QVERIFY(reader.find(QStringLiteral("fromWriter"), &found));
+    QCOMPARE(found, QByteArray("w"));
+    QVERIFY(!reader.find(victim, &found));
+    QVERIFY(reader.insert(QStringLiteral("fromReader"), "r"));
+    QVERIFY(writer.find(QStringLiteral("fromReader"), &found));
+    QCOMPARE(found, QByteArray("r"));
+
+    QCOMPARE(inodeOf(path) != inode, replaced);
+    QVERIFY(!mapsDeletedFile(path));
+    QVERIFY(reader.generation() != before);
+    QCOMPARE(writer.generation(), reader.generation());
+}
+
+// A live holder in another pid namespace records a pid that names some other process here, or
+// none. It must not be taken for dead: the wait runs into the bound and nothing is rebuilt; once
+// it is killed, the lock says so and the cache keeps its items.
+void tst_VSharedDataCache::holderInOtherPidNamespace()
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        QSKIP("unshare(1) is not installed");
+    if (QProcess::execute(unshare, { QStringLiteral("-pf"), QStringLiteral("--kill-child"),
+                                           QStringLiteral("true") })
+            != 0)
+        QSKIP("pid namespaces cannot be made here (unprivileged namespaces unavailable)");
+    const QString name = newName("pidns");
+    VSharedDataCache cache(name, 256 * 1024, 1024);
+    QVERIFY(cache.insert(QStringLiteral("kept"), valueFor(QStringLiteral("kept"), 1)));
+    const unsigned generation = cache.generation();
+
+    std::vector<std::unique_ptr<QProcess>> workers;
+    QProcess *holder = startWorker(workers, unshare,
+            { QStringLiteral("-pf"), QStringLiteral("--kill-child"), worker(),
+                    QStringLiteral("hold"), name, QStringLiteral("locked") });
+    auto reap = qScopeGuard([&] {
+        holder->kill();
+        holder->waitForFinished(5000);
+    });
+    QVERIFY(holder->waitForReadyRead(20000));
+    QCOMPARE(holder->readLine().trimmed(), QByteArray("holding"));
+    SegmentFile file(name);
+    QVERIFY(file.at<quint32>(140) != vsdcPidNamespace());
+    // Whatever pid it recorded, make it one that is gone here, as it mostly is.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted(10000));
+    const qint64 gonePid = gone.processId(); // 0 once it finished
+    QVERIFY(gone.waitForFinished(10000));
+    file.patch<quint32>(132, quint32(gonePid));
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!cache.insert(QStringLiteral("blocked"), "x"));
+    QVERIFY2(timer.elapsed() > 9000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(holder->state(), QProcess::Running);
+    QByteArray value;
+    QVERIFY(cache.find(QStringLiteral("kept"), &value));
+    QCOMPARE(value, valueFor(QStringLiteral("kept"), 1));
+
+    holder->kill();
+    QVERIFY(holder->waitForFinished(10000));
+    timer.restart();
+    QVERIFY(cache.insert(QStringLiteral("after"), "y"));
+    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(cache.find(QStringLiteral("kept"), &value));
+    QCOMPARE(value, valueFor(QStringLiteral("kept"), 1));
+    QCOMPARE(cache.generation(), generation);
+}
+
+// The liveness check of a holder is trusted only in the holder's own pid namespace.
+void tst_VSharedDataCache::holderNamespaceRule_data()
+{
+    QTest::addColumn<bool>("sameNamespace");
+    QTest::newRow("same namespace: gone, rebuilt") << true;
+    QTest::newRow("other namespace: waited for") << false;
+}
+
+void tst_VSharedDataCache::holderNamespaceRule()
+{
+    QFETCH(bool, sameNamespace);
+    const QString name = newName("nsrule");
+    {
+        VSharedDataCache cache(name, 0, 512);
+        QVERIFY(cache.insert(QStringLiteral("kept"), "value"));
+    }
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted(10000));
+    const qint64 gonePid = gone.processId(); // 0 once it finished
+    QVERIFY(gone.waitForFinished(10000));
+    SegmentFile file(name);
+    file.patch<qint32>(72, storedLockKind(LockSpin));
+    file.patch<qint32>(8, 1);
+    file.patch<quint32>(132, quint32(gonePid));
+    file.patch<quint32>(140, vsdcPidNamespace() + (sameNamespace ? 0 : 1));
+    VSharedDataCache cache(name, 0, 512);
+    QCOMPARE(cache.insert(QStringLiteral("new"), "x"), sameNamespace);
+    file.reload();
+    QCOMPARE(file.slotOf(QStringLiteral("kept")) >= 0, !sameNamespace);
+}
+
+// A value that fits the cache once others are evicted is stored, and the others go as the
+// policy says, not as damage; one that can never fit is refused and changes nothing.
+void tst_VSharedDataCache::largeInsert_data()
+{
+    QTest::addColumn<uint>("cacheSize");
+    QTest::addColumn<uint>("itemSize");
+    QTest::addColumn<int>("smallCount");
+    QTest::addColumn<int>("smallSize");
+    QTest::addColumn<int>("largeSize");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("1 MiB, 30 small items, 1,040,000 B") << 1048576u << 0u << 30 << 100 << 1040000
+                                                        << true;
+    QTest::newRow("128 KiB of 512 B pages, 2 x 2,055 B, 128,512 B")
+            << 65536u << 512u << 2 << 2055 << 128512 << true;
+    QTest::newRow("just fits after everything goes") << 65536u << 512u << 2 << 2055 << 131040
+                                                     << true;
+    QTest::newRow("larger than the cache") << 65536u << 512u << 2 << 2055 << 131071 << false;
+}
+
+void tst_VSharedDataCache::largeInsert()
+{
+    QFETCH(uint, cacheSize);
+    QFETCH(uint, itemSize);
+    QFETCH(int, smallCount);
+    QFETCH(int, smallSize);
+    QFETCH(int, largeSize);
+    QFETCH(bool, fits);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("damaged|[Cc]orrupt|does not match")));
+    const QString name = newName("large");
+    VSharedDataCache cache(name, cacheSize, itemSize);
+    VSharedDataCache other(name, cacheSize, itemSize);
+    for (int i = 0; i < smallCount; ++i) {
+        const QString key = QStringLiteral("s%1").arg(i);
+        QVERIFY(cache.insert(key, QByteArray(smallSize, char('a' + i % 26))));
+    }
+    const unsigned generation = cache.generation();
+    const QByteArray large(largeSize, 'L');
+    QCOMPARE(cache.insert(QStringLiteral("large"), large), fits);
+    QByteArray value;
+    QCOMPARE(other.find(QStringLiteral("large"), &value), fits);
+    if (fits)
+        QCOMPARE(value, large);
+    int kept = 0;
+    for (int i = 0; i < smallCount; ++i) {
+        const QString key = QStringLiteral("s%1").arg(i);
+        if (other.find(key, &value)) {
+            ++kept;
+            QCOMPARE(value, QByteArray(smallSize, char('a' + i % 26)));
+        }
+    }
+    if (!fits)
+        QCOMPARE(kept, smallCount);
+    QCOMPARE(cache.generation(), generation);
+    QVERIFY(cache.insert(QStringLiteral("next"), "n"));
+    QVERIFY(other.find(QStringLiteral("next"), &value));
+}
+
+// A cache whose file cannot get its blocks works in private memory, says why, and leaves no
+// partial file taking the space.
+void tst_VSharedDataCache::fullFileSystem_data()
+{
+    QTest::addColumn<bool>("tmpfs");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file-size limit") << false << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("small tmpfs") << true << QString::fromLocal8Bit(strerror(ENOSPC));
+}
+
+void tst_VSharedDataCache::fullFileSystem()
+{
+    QFETCH(bool, tmpfs);
+    QFETCH(QString, reason);
+    const QString name = newName("full");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString limit = QStringLiteral("65536");
+    if (tmpfs) {
+        if (QProcess::execute(QStringLiteral("mount"),
+                    { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                            QStringLiteral("size=512k"), QStringLiteral("tmpfs"), home.path() })
+                != 0)
+            QSKIP("cannot mount a tmpfs here");
+        limit = QString::number(qint64(1) << 40);
+    }
+    auto unmount = qScopeGuard([&] {
+        if (tmpfs)
+            QProcess::execute(QStringLiteral("umount"), { home.path() });
+    });
+    // The worker's cache directory is below its home in test mode.
+    environment.insert(QStringLiteral("HOME"), home.path());
+    p.setProcessEnvironment(environment);
+    p.start(worker(), { QStringLiteral("fsize"), name, limit });
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit); // no SIGBUS
+    QCOMPARE(p.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+    const auto report = workerReport(&p);
+    QCOMPARE(report.value(QStringLiteral("stored")), 200);
+    QCOMPARE(report.value(QStringLiteral("file")), 0);
+    QVERIFY2(errors.contains(reason), qPrintable(errors));
+    QVERIFY2(errors.contains(QLatin1String("private to this process")), qPrintable(errors));
+}
+
+// One bit flipped in any field of header, lock, bucket, slot, page table or item, with an
+// object attached and for one attaching afterwards: every lookup gives the stored value or
+// nothing, and the cache is usable at once. (Value bytes carry no checksum.)
+void tst_VSharedDataCache::bitFlips_data()
+{
+    QTest::addColumn<QString>("area"); // header, bucket, slot, page or item
+    QTest::addColumn<int>("offset"); // within the area
+    QTest::addColumn<int>("width");
+    const struct
+    {
+        const char *field;
+        const char *area;
+        int offset;
+        int width;
+    } fields[] = {
+        { "set-up state", "header", 0, 1 }, { "format version", "header", 4, 1 },
+        { "lock word", "header", 8, 4 }, { "lock count", "header", 12, 4 },
+        { "lock owner", "header", 16, 4 }, { "lock users", "header", 20, 4 },
+        { "lock kind bits", "header", 24, 4 }, { "lock kind", "header", 72, 4 },
+        { "cache bytes", "header", 76, 4 }, { "policy", "header", 84, 4 },
+        { "page bytes", "header", 88, 4 }, { "stamp", "header", 92, 4 },
+        { "boot id", "header", 96, 1 }, { "free pages", "header", 128, 4 },
+        { "lock owner pid", "header", 132, 4 }, { "first free page", "header", 136, 4 },
+        { "owner namespace", "header", 140, 4 }, { "next serial", "header", 144, 4 },
+        { "sequence", "header", 192, 4 }, { "generation", "header", 196, 4 },
+        { "version", "bucket", 0, 4 }, { "tag", "bucket", 4, 4 }, { "start", "bucket", 64, 4 },
+        { "key hash", "slot", 0, 4 }, { "item bytes", "slot", 4, 4 }, { "hits", "slot", 8, 4 },
+        { "start page", "slot", 12, 4 }, { "inserted", "slot", 16, 4 },
+        { "last access", "slot", 24, 4 }, { "owner", "page", 0, 4 }, { "serial", "item", 0, 4 },
+        { "size", "item", 8, 4 }, { "hash", "item", 12, 4 }, { "key", "item", 16, 1 },
+    };
+    for (const auto &f : fields) {
+        // Set-up states other than 0 and 2 are waited out for seconds by design.
+        const QList<int> bits = QByteArray(f.field) == "set-up state" ? QList<int> { 1 }
+                : f.width == 1                                        ? QList<int> { 0, 6 }
+                                                                      : QList<int> { 0, 6, 17, 31 };
+        for (int bit : bits)
+            QTest::addRow("%s %s bit %d", f.area, f.field, bit)
+                    << QString::fromLatin1(f.area) << f.offset * 32 + bit << f.width;
+    }
+}
+
+void tst_VSharedDataCache::bitFlips()
+{
+    QFETCH(QString, area);
+    QFETCH(int, offset);
+    const int bit = offset % 32;
+    offset /= 32;
+    const QString name = newName("flip");
+    QMap<QString, QByteArray> stored;
+    VSharedDataCache attached(name, 0, 512);
+    for (int i = 0; i < 12; ++i) {
+        const QString key = QStringLiteral("item%1").arg(i);
+        stored[key] = valueFor(key, quint32(i));
+        QVERIFY(attached.insert(key, stored[key]));
+    }
+    QByteArray found;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        QVERIFY(attached.find(it.key(), &found));
+
+    SegmentFile file(name);
+    const QString key = QStringLiteral("item3");
+    const quint32 slot = quint32(file.slotOf(key));
+    const qint32 start = file.at<qint32>(file.slotOffset(slot) + 12);
+    qint64 at = offset;
+    if (area == QLatin1String("bucket"))
+        at += 256 + 128 * qint64(slot / 15) + (offset == 0 ? 0 : 4 * qint64(slot % 15));
+    else if (area == QLatin1String("slot"))
+        at += file.slotOffset(slot);
+    else if (area == QLatin1String("page"))
+        at += file.pageTableOffset() + 4 * qint64(start);
+    else if (area == QLatin1String("item"))
+        at += file.pageOffset(quint32(start));
+    file.patch<quint8>(at + bit / 8, quint8(file.at<quint8>(at + bit / 8) ^ (1u << (bit % 8))));
+
+    VSharedDataCache later(name, 0, 512);
+    for (const VSharedDataCache *cache : { &attached, &later }) {
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (cache->find(it.key(), &found))
+                QCOMPARE(found, it.value());
+        }
+    }
+    for (VSharedDataCache *cache : { &attached, &later }) {
+        const QString next = cache == &attached ? QStringLiteral("a") : QStringLiteral("b");
+        QVERIFY(cache->insert(next, valueFor(next, 1)));
+        QVERIFY(cache->find(next, &found));
+        QCOMPARE(found, valueFor(next, 1));
+    }
+    QVERIFY(attached.find(QStringLiteral("b"), &found));
+    QVERIFY(later.find(QStringLiteral("a"), &found));
+    QVERIFY(!mapsDeletedFile(file.path));
 }
 
 QTEST_GUILESS_MAIN(tst_VSharedDataCache)

@@ -6,8 +6,14 @@
 //   vsdc_worker read NAME MILLIS SEED [SHORTEST]
 //                                          finds keys k0..k63 for MILLIS, checks every value;
 //                                          values are SHORTEST (16) to 6,000 bytes longer
-//   vsdc_worker hold NAME                  stops for good half way through a store, lock held
-//   vsdc_worker attach NAME                waits for a line on stdin, then attaches and stores
+//   vsdc_worker hold NAME [STAGE]          stops for good with the lock held: half way through a
+//                                          store (item, the default), before changing anything
+//                                          (locked), or inside eviction (evict), compaction
+//                                          (compact) or clear() (clear)
+//   vsdc_worker attach NAME                waits for a line on stdin, then attaches and stores;
+//                                          reports whether it found "before" as stored
+//   vsdc_worker fsize NAME BYTES           under a file-size limit of BYTES: stores and finds,
+//                                          reports whether the cache file exists
 
 #include "cachevalues.h"
 #include "vshareddatacache_p.h"
@@ -19,11 +25,20 @@
 #include <QtCore/qrandom.h>
 #include <QtCore/qstandardpaths.h>
 
+#include <QtCore/qfile.h>
+
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
-static void stopHoldingTheLock()
+static VsdcStage stopAt = VsdcStage::ItemHalfWritten;
+static bool armed = false;
+
+static void stopHoldingTheLock(VsdcStage stage)
 {
+    if (!armed || stage != stopAt)
+        return;
     std::printf("holding\n");
     std::fflush(stdout);
     for (;;)
@@ -104,10 +119,24 @@ int main(int argc, char **argv)
         }
         return tally.report();
     }
-    if (mode == QLatin1String("hold")) {
+    if (mode == QLatin1String("hold") && args.size() <= 4) {
+        const QString stage = args.value(3, QStringLiteral("item"));
         VSharedDataCache cache(name, 256 * 1024, 1024);
-        vsdcInsertHook = stopHoldingTheLock;
-        cache.insert(QStringLiteral("held"), valueFor(QStringLiteral("held"), 1));
+        vsdcTestHook = stopHoldingTheLock;
+        stopAt = stage == QLatin1String("item") ? VsdcStage::ItemHalfWritten
+                : stage == QLatin1String("locked")  ? VsdcStage::Locked
+                                                    : VsdcStage::WholeTable;
+        armed = true;
+        if (stage == QLatin1String("item") || stage == QLatin1String("locked")) {
+            cache.insert(QStringLiteral("held"), valueFor(QStringLiteral("held"), 1));
+        } else if (stage == QLatin1String("evict")) {
+            // Larger than what is free: the store evicts.
+            cache.insert(QStringLiteral("held"), QByteArray(qsizetype(cache.freeSize()) + 4096, 'h'));
+        } else if (stage == QLatin1String("compact")) {
+            vsdcCompactForTest(name);
+        } else if (stage == QLatin1String("clear")) {
+            cache.clear();
+        }
         return 1;
     }
     if (mode == QLatin1String("attach")) {
@@ -119,7 +148,26 @@ int main(int argc, char **argv)
         QByteArray value;
         const bool ok = cache.insert(key, valueFor(key, 7)) && cache.find(key, &value)
                 && isValueOf(key, value);
-        std::printf("init=%d ok=%d\n", vsdcSegmentsInitialised(), ok ? 1 : 0);
+        const QString before = QStringLiteral("before");
+        const bool seen = cache.find(before, &value) && value == valueFor(before, 1);
+        std::printf("init=%d ok=%d seen=%d\n", vsdcSegmentsInitialised(), ok ? 1 : 0, seen ? 1 : 0);
+        return 0;
+    }
+    if (mode == QLatin1String("fsize") && args.size() == 4) {
+        // Going past the limit fails with EFBIG instead of raising SIGXFSZ.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { rlim_t(args.at(3).toLongLong()), rlim_t(args.at(3).toLongLong()) };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        VSharedDataCache cache(name, 1 << 20, 4096);
+        int stored = 0;
+        QByteArray value;
+        for (int i = 0; i < 200; ++i) {
+            const QString key = QStringLiteral("k%1").arg(i);
+            stored += cache.insert(key, valueFor(key, 1, 4000)) && cache.find(key, &value)
+                    && isValueOf(key, value, 4000);
+        }
+        std::printf("stored=%d file=%d\n", stored, QFile::exists(cacheFilePath(name)) ? 1 : 0);
         return 0;
     }
     return 2;

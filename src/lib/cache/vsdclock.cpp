@@ -8,6 +8,7 @@
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static constexpr long PosixVersion = 200112L;
@@ -37,6 +38,7 @@ bool VSDCLock::setUp(bool &shared)
 
 bool VSDCLock::acquire()
 {
+    broken = true; // a lock of no known kind never works
     return false;
 }
 
@@ -91,11 +93,22 @@ quint32 vsdcProcessId()
     return cachedPid;
 }
 
+quint32 vsdcPidNamespace()
+{
+    static const quint32 inode = [] {
+        struct stat st
+        {
+        };
+        return stat("/proc/self/ns/pid", &st) == 0 ? quint32(st.st_ino) : 0u;
+    }();
+    return inode;
+}
+
 bool VSDCLock::holderGone()
 {
     if (!owner)
         return false;
-    const quint32 pid = owner->loadRelaxed();
+    const quint32 pid = owner->loadAcquire();
     if (pid == 0) {
         // A holder records itself right after taking the lock; one that stays unrecorded for
         // several slices is not there.
@@ -103,6 +116,12 @@ bool VSDCLock::holderGone()
             return false;
     } else {
         unclaimedSlices = 0;
+        // A pid taken in another pid namespace (a container, a sandboxed application) names
+        // some other process here, or none: only the lock itself or the full bound can tell
+        // that such a holder is gone.
+        const quint32 space = ownerNamespace ? ownerNamespace->loadRelaxed() : 0;
+        if (space == 0 || space != vsdcPidNamespace())
+            return false;
         const bool gone = pid > 0x7FFFFFFFu || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
         if (!gone)
             return false;
@@ -129,6 +148,52 @@ bool pthreadLock::setUp(bool &shared)
     return true;
 }
 
+namespace {
+// What pthread_mutex_init() writes into the fields that choose the C library's code path.
+struct MutexKinds
+{
+    int shared = 0;
+    int plain = 0;
+    MutexKinds()
+    {
+#ifdef __GLIBC__
+        pthread_mutex_t scratch;
+        pthreadLock lock(&scratch);
+        bool isShared = false;
+        if (lock.setUp(isShared)) {
+            shared = scratch.__data.__kind;
+            pthread_mutex_destroy(&scratch);
+        }
+        pthread_mutex_init(&scratch, nullptr);
+        plain = scratch.__data.__kind;
+        pthread_mutex_destroy(&scratch);
+#endif
+    }
+};
+} // namespace
+
+bool pthreadLock::bytesSane()
+{
+#ifdef __GLIBC__
+    // The kind picks the code path (a garbage kind reaches assertions in priority-protocol
+    // code); a normal mutex counts to one at most (a lock held); the owner is a thread id or a
+    // marker.
+    static const MutexKinds kinds;
+    const auto &data = mutex->__data;
+    const int kind = __atomic_load_n(&data.__kind, __ATOMIC_RELAXED);
+    if ((kind == kinds.shared || kind == kinds.plain)
+            && __atomic_load_n(&data.__count, __ATOMIC_RELAXED) <= 1
+            && __atomic_load_n(&data.__owner, __ATOMIC_RELAXED) >= 0)
+        return true;
+    qCWarning(lcTessel) << "The cache lock's bytes are damaged";
+    died = false;
+    broken = true;
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool pthreadLock::lockFailed(int rc)
 {
     died = false;
@@ -152,18 +217,24 @@ bool pthreadLock::lockFailed(int rc)
 
 bool pthreadLock::acquire()
 {
+    if (!bytesSane())
+        return false;
     return lockResult(pthread_mutex_lock(mutex));
 }
 
 void pthreadLock::release()
 {
-    pthread_mutex_unlock(mutex);
+    // Bytes damaged while held stay as they are; the next operation sets the lock up again.
+    if (bytesSane())
+        pthread_mutex_unlock(mutex);
 }
 
 bool pthreadTimedLock::acquire()
 {
     // The cache holds its lock for a fraction of a microsecond, far less than going to sleep
     // and being woken costs; spin briefly before blocking.
+    if (Q_UNLIKELY(!bytesSane()))
+        return false;
     for (int attempt = 0; attempt < 32; ++attempt) {
         const int rc = pthread_mutex_trylock(mutex);
         if (rc != EBUSY)
@@ -195,14 +266,41 @@ bool semaphoreLock::setUp(bool &shared)
     return sem_init(semaphore, 0, 1) == 0;
 }
 
+bool semaphoreLock::bytesSane()
+{
+#if defined(__GLIBC__) && defined(__LP64__)
+    // The C library's layout with 64-bit atomics: value in the low half of the first word,
+    // waiters in the high half, then the futex kind (0 or 128 as sem_init() writes it).
+    struct Layout
+    {
+        quint64 data;
+        int isPrivate;
+    };
+    static_assert(sizeof(Layout) <= sizeof(sem_t));
+    const auto *bytes = reinterpret_cast<const Layout *>(semaphore);
+    const quint64 data = __atomic_load_n(&bytes->data, __ATOMIC_RELAXED);
+    const int kind = __atomic_load_n(&bytes->isPrivate, __ATOMIC_RELAXED);
+    if ((kind == 0 || kind == 128) && quint32(data) <= 1 && (data >> 32) < (1u << 22))
+        return true;
+    qCWarning(lcTessel) << "The cache lock's bytes are damaged";
+    broken = true;
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool semaphoreLock::acquire()
 {
+    if (!bytesSane())
+        return false;
     return sem_wait(semaphore) == 0;
 }
 
 void semaphoreLock::release()
 {
-    sem_post(semaphore);
+    if (bytesSane())
+        sem_post(semaphore);
 }
 
 bool semaphoreTimedLock::acquire()
@@ -210,6 +308,8 @@ bool semaphoreTimedLock::acquire()
     died = false;
     broken = false;
     unclaimedSlices = 0;
+    if (!bytesSane())
+        return false;
     const timespec deadline = lockDeadline();
     for (;;) {
         const timespec slice = sliceEnd(deadline);

@@ -51,9 +51,13 @@ public:
     // or its holder is gone without releasing it.
     bool unrecoverable() const { return broken; }
 
-    // The word in which holders record their process id; a wait whose holder turns out to be
-    // gone ends early instead of running into the full bound.
-    void setOwnerWord(QBasicAtomicInteger<quint32> *word) { owner = word; }
+    // The words in which holders record their process id and pid namespace; a wait whose
+    // holder turns out to be gone ends early instead of running into the full bound.
+    void setOwnerWords(QBasicAtomicInteger<quint32> *pid, QBasicAtomicInteger<quint32> *pidNamespace)
+    {
+        owner = pid;
+        ownerNamespace = pidNamespace;
+    }
 
 protected:
     // Called between slices of a wait: true (and broken set) when the holder no longer exists
@@ -63,10 +67,14 @@ protected:
     bool broken = false;
     int unclaimedSlices = 0;
     QBasicAtomicInteger<quint32> *owner = nullptr;
+    QBasicAtomicInteger<quint32> *ownerNamespace = nullptr;
 };
 
 // This process's id, without a system call per lock.
 TESSEL_AUTOTEST_EXPORT quint32 vsdcProcessId();
+// The inode of this process's pid namespace (/proc/self/ns/pid), 0 when it cannot be read. A
+// process id means something only in the namespace it was taken in.
+TESSEL_AUTOTEST_EXPORT quint32 vsdcPidNamespace();
 
 class TESSEL_AUTOTEST_EXPORT pthreadLock : public VSDCLock
 {
@@ -87,6 +95,9 @@ protected:
         return lockFailed(rc);
     }
     bool lockFailed(int rc);
+    // Whether the mutex's bytes are what pthread_mutex_init() and later lock calls leave there.
+    // Garbage must never reach the C library: some versions abort on it instead of failing.
+    bool bytesSane();
     pthread_mutex_t *mutex;
 };
 
@@ -106,6 +117,9 @@ public:
     void release() override;
 
 protected:
+    // As for a mutex: the value of a binary semaphore and the word that picks the futex
+    // operations must be what sem_init() and later calls leave there.
+    bool bytesSane();
     sem_t *semaphore;
 };
 

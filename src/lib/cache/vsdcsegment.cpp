@@ -8,6 +8,7 @@
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qrandom.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qstandardpaths.h>
 
 #include <algorithm>
@@ -194,8 +195,12 @@ static bool initialiseSegment(char *segment, quint32 mapSize, quint32 cacheSize,
     header->stamp.storeRelaxed(quint32(time(nullptr)));
     memcpy(header->bootId, currentBootId().constData(), sizeof header->bootId);
     header->lockOwner.storeRelaxed(0);
+    header->lockOwnerNamespace.storeRelaxed(0);
     header->sequence.storeRelaxed(0);
     header->nextSerial = QRandomGenerator::system()->generate64();
+    // Random, so that a caller comparing generations sees a new segment as a change too.
+    quint32 generation = QRandomGenerator::system()->generate();
+    header->generation.storeRelaxed(generation == DeadGeneration ? 1 : generation);
     try {
         resetSegmentTables(segmentGeometry(segment, mapSize, quint32(header->pageBytes.loadRelaxed()),
                                    header->cacheBytes),
@@ -235,6 +240,8 @@ void CacheMapping::waitUntilReady(quint32 cacheSize, quint32 pageSize)
         if (header->initState.loadAcquire() == 2) {
             if (header->formatVersion != CacheFormatVersion)
                 throw VSDCCorrupted("Cache was set up by another version");
+            if (header->generation.loadAcquire() == DeadGeneration)
+                throw VSDCCorrupted("Cache file was given up for a new one");
             if (memcmp(header->bootId, boot.constData(), sizeof header->bootId) == 0)
                 return;
             // Set up during an earlier boot: no process of this boot uses it yet, and its lock
@@ -337,6 +344,16 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
                 throw VSDCCorrupted(
                         QLatin1String("Cache file is shorter than its segment ") + fileName);
             m->detach(false);
+            // Pages without blocks behind them would fault on first touch.
+            const int rc = posix_fallocate(file->handle(), 0, off_t(storedSize));
+            if (rc != 0) {
+                qCWarning(lcTessel).noquote()
+                        << QStringLiteral("Unable to reserve %1 bytes for cache file %2: %3 - "
+                                          "using memory private to this process instead")
+                                   .arg(storedSize)
+                                   .arg(fileName, QString::fromLocal8Bit(strerror(rc)));
+                return create(nullptr, size, cacheSize, pageSize);
+            }
             address = mapFile(file->handle(), storedSize);
             if (address == MAP_FAILED)
                 return create(nullptr, size, cacheSize, pageSize);
@@ -345,20 +362,6 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
         }
     }
 
-    auto *header = reinterpret_cast<CacheSegmentHeader *>(m->segment);
-    m->expectedKind = header->lockKind;
-    const qint32 kind = lockKindOf(header->lockKind);
-    if (kind == LockNone || kind > LockSpin) {
-        m->detach(false);
-        throw VSDCCorrupted("Invalid cache lock type!");
-    }
-    m->lock.reset(makeLock(kind, header->lockArea));
-    m->lock->setOwnerWord(&header->lockOwner);
-    if (!lockKindUsable(kind)) {
-        qCCritical(lcTessel)
-                << "Unable to setup shared cache lock, although it worked when created.";
-        m->detach(false);
-    }
     if (file) {
         struct stat st
         {
@@ -368,22 +371,86 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
             m->inode = quint64(st.st_ino);
         }
     }
+    auto *header = reinterpret_cast<CacheSegmentHeader *>(m->segment);
+    m->expectedKind = header->lockKind;
+    const qint32 kind = lockKindOf(header->lockKind);
+    if (kind == LockNone || kind > LockSpin) {
+        // The segment is of this format (checked above) with a damaged lock kind: a lock that
+        // never works, which the first operation sets up again in place.
+        qCWarning(lcTessel) << "Invalid cache lock type!";
+        m->lock = std::make_unique<VSDCLock>();
+        return m;
+    }
+    m->lock.reset(makeLock(kind, header->lockArea));
+    m->lock->setOwnerWords(&header->lockOwner, &header->lockOwnerNamespace);
+    if (!lockKindUsable(kind)) {
+        qCCritical(lcTessel)
+                << "Unable to setup shared cache lock, although it worked when created.";
+        m->detach(false);
+    }
     return m;
 }
 
+// Whether @p path still names the file open as @p fd.
+static bool sameFile(const QString &path, int fd)
+{
+    struct stat named
+    {
+    };
+    struct stat open
+    {
+    };
+    return stat(QFile::encodeName(path).constData(), &named) == 0 && fstat(fd, &open) == 0
+            && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Marks a file of this format as given up, so that every process attached to it moves on to the
+// file that takes its place. A file that two fields say is of another format is left alone.
+static void markGivenUp(QFile &file)
+{
+    CacheSegmentHeader header;
+    if (pread(file.handle(), &header, sizeof header, 0) != qint64(sizeof header))
+        return;
+    if (header.formatVersion != CacheFormatVersion
+            && (header.lockKind & ~0xFF) != qint32(CacheFormatVersion) << 8)
+        return;
+    const quint32 dead = DeadGeneration;
+    if (pwrite(file.handle(), &dead, sizeof dead, offsetof(CacheSegmentHeader, generation))
+            != qint64(sizeof dead))
+        qCWarning(lcTessel) << "Unable to mark cache file" << file.fileName() << "as given up";
+}
+
+// Opens the file with @p size bytes that have blocks behind them: a mapped page without one
+// raises SIGBUS on first touch when the file system is full. A file that cannot get them is
+// removed when this call extended it (nobody maps a file shorter than its segment).
 static bool openSized(QFile &file, quint32 size)
 {
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadWrite)) {
+        qCWarning(lcTessel).noquote() << QStringLiteral("Unable to open cache file %1: %2")
+                                                 .arg(file.fileName(), file.errorString());
         return false;
-    if (quint64(file.size()) >= size)
+    }
+    struct stat st
+    {
+    };
+    if (fstat(file.handle(), &st) != 0)
+        return false;
+    if (quint64(st.st_size) >= size && quint64(st.st_blocks) * 512 >= size)
         return true;
-    // Reserving the blocks keeps a full disk from turning into a fault on first touch.
-    if (posix_fallocate(file.handle(), 0, off_t(size)) == 0)
+    // The C library emulates the call where the file system lacks it, so an error is real.
+    const int rc = posix_fallocate(file.handle(), 0, off_t(size));
+    if (rc == 0)
         return true;
-    qCWarning(lcTessel) << "This system misses support for posix_fallocate() -- ensure this "
-                           "partition has room for at least"
-                        << size << "bytes.";
-    return file.resize(size);
+    qCWarning(lcTessel).noquote()
+            << QStringLiteral("Unable to reserve %1 bytes for cache file %2: %3 - using memory "
+                              "private to this process instead")
+                       .arg(size)
+                       .arg(file.fileName(), QString::fromLocal8Bit(strerror(rc)));
+    // Whatever blocks the attempt took go back to the file system with the file.
+    if (quint64(st.st_size) < size && sameFile(file.fileName(), file.handle()))
+        QFile::remove(file.fileName());
+    file.close();
+    return false;
 }
 
 void SharedCacheCore::attachSegment()
@@ -401,28 +468,24 @@ void SharedCacheCore::attachSegment()
         qCWarning(lcTessel) << "Failed to create cache dir" << dir;
     const quint32 size = segmentBytes(cacheSize, pageSize);
 
-    {
+    for (int attempt = 0; attempt < 2 && !mapping; ++attempt) {
         QFile file(path);
-        if (openSized(file, size)) {
-            try {
-                mapping = CacheMapping::create(&file, size, cacheSize, pageSize);
-            } catch (const VSDCCorrupted &) {
-                mapping.reset();
+        if (!openSized(file, size))
+            break;
+        try {
+            mapping = CacheMapping::create(&file, size, cacheSize, pageSize);
+        } catch (const VSDCCorrupted &) {
+            mapping.reset();
+            // Only the file found unusable goes: another process may have put a new one in
+            // its place already, and that one stays.
+            if (sameFile(path, file.handle())) {
                 qCWarning(lcTessel) << "Deleting corrupted cache" << path;
-                file.close();
+                markGivenUp(file);
                 QFile::remove(path);
-                QFile fresh(path);
-                if (openSized(fresh, size)) {
-                    try {
-                        mapping = CacheMapping::create(&fresh, size, cacheSize, pageSize);
-                    } catch (const VSDCCorrupted &) {
-                        mapping.reset();
-                        qCCritical(lcTessel)
-                                << "Even a brand-new cache starts off corrupted, something is"
-                                << "seriously wrong. :-(";
-                    }
-                }
             }
+            if (attempt == 1)
+                qCCritical(lcTessel) << "Even a brand-new cache starts off corrupted, something is"
+                                     << "seriously wrong. :-(";
         }
     }
     if (!mapping) {
@@ -433,6 +496,89 @@ void SharedCacheCore::attachSegment()
         }
     }
     header = mapping ? reinterpret_cast<CacheSegmentHeader *>(mapping->segment) : nullptr;
+    if (header)
+        attachedGeneration = header->generation.loadAcquire();
+}
+
+void SharedCacheCore::advanceGeneration()
+{
+    quint32 next = header->generation.loadRelaxed() + 1;
+    if (next == DeadGeneration)
+        next = 0;
+    header->generation.storeRelease(next);
+    attachedGeneration = next;
+    forgetAll();
+}
+
+bool SharedCacheCore::rebuildInPlace()
+{
+    CacheGeometry g;
+    try {
+        g = computeGeometry();
+    } catch (const VSDCCorrupted &) {
+        return false;
+    }
+    qCWarning(lcTessel) << "Emptying damaged cache" << name << "in place";
+    {
+        CacheWriteMarks marks(header, g);
+        marks.all();
+        resetSegmentTables(g, header);
+        advanceGeneration();
+    }
+    tablesChecked = true;
+    return true;
+}
+
+void SharedCacheCore::reinitialiseLock(quint32 seenGeneration)
+{
+    // Set-up state 1 keeps every other process off while the lock is written: attaching
+    // processes wait for 2, and one that found the lock broken too waits here.
+    if (!header->initState.testAndSetAcquire(2, 1)) {
+        for (int i = 0; i < 400 && header->initState.loadAcquire() != 2; ++i)
+            usleep(5000);
+        return;
+    }
+    const auto done = qScopeGuard([&] { header->initState.storeRelease(2); });
+    // Another process rebuilt the segment since this one found the lock broken: that lock is
+    // good and may be held right now.
+    if (header->generation.loadAcquire() != seenGeneration)
+        return;
+    qCWarning(lcTessel) << "Setting up the lock of cache" << name << "again";
+    const LockKind kind = chooseLockKind();
+    std::unique_ptr<VSDCLock> lock(makeLock(kind, header->lockArea));
+    bool shared = false;
+    if (!lock->setUp(shared))
+        throw VSDCCorrupted("Unable to set up the cache lock again");
+    header->lockKind = storedLockKind(kind);
+    header->lockOwner.storeRelaxed(0);
+    header->lockOwnerNamespace.storeRelaxed(0);
+    lock->setOwnerWords(&header->lockOwner, &header->lockOwnerNamespace);
+    mapping->lock = std::move(lock);
+    mapping->expectedKind = header->lockKind;
+    if (!rebuildInPlace())
+        throw VSDCCorrupted("Cache header does not describe its tables");
+}
+
+void SharedCacheCore::replaceFile()
+{
+    if (mapping && header && mapping->inode != 0) {
+        struct stat st
+        {
+        };
+        const bool stillNamed = stat(QFile::encodeName(cacheFilePath(name)).constData(), &st) == 0
+                && quint64(st.st_dev) == mapping->device && quint64(st.st_ino) == mapping->inode;
+        if (stillNamed) {
+            // Every process attached to it moves to the new file on its next operation.
+            header->generation.storeRelease(DeadGeneration);
+            VSharedDataCache::deleteCache(name);
+        }
+    }
+    try {
+        attachSegment();
+    } catch (const VSDCCorrupted &) {
+        mapping.reset();
+        header = nullptr;
+    }
 }
 
 quint32 SharedCacheCore::checkedPageSize() const
@@ -440,7 +586,7 @@ quint32 SharedCacheCore::checkedPageSize() const
     return checkedPageSizeOf(header);
 }
 
-bool SharedCacheCore::headerLooksSane() const
+bool SharedCacheCore::headerLooksSane(bool lockToo) const
 {
     if (!header)
         return false;
@@ -448,7 +594,7 @@ bool SharedCacheCore::headerLooksSane() const
         const int policy = header->policy.loadRelaxed();
         return mapping->mapSize == segmentBytes(header->cacheBytes, checkedPageSize())
                 && header->formatVersion == CacheFormatVersion && policy >= 0 && policy <= 3
-                && lockKindOf(header->lockKind) != LockNone;
+                && (!lockToo || lockKindOf(header->lockKind) != LockNone);
     } catch (const VSDCCorrupted &) {
         return false;
     }
@@ -478,5 +624,8 @@ void SharedCacheCore::resetTables()
     const CacheGeometry g = geometry();
     CacheWriteMarks marks(header, g);
     marks.all();
+    if (Q_UNLIKELY(vsdcTestHook))
+        vsdcTestHook(VsdcStage::WholeTable);
     resetSegmentTables(g, header);
+    advanceGeneration();
 }

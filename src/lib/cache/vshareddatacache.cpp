@@ -19,7 +19,7 @@
 #include <immintrin.h>
 #endif
 
-void (*vsdcInsertHook)() = nullptr;
+void (*vsdcTestHook)(VsdcStage stage) = nullptr;
 
 // Shared words that lock-free readers look at while a writer may change them.
 template <typename T> static inline T loadShared(const T &word)
@@ -172,9 +172,13 @@ void CacheWriteMarks::bucket(quint32 b)
         return;
     }
     marked[count++] = b;
+    // Odd before any of the bucket's bytes change. Only a lock holder makes it odd, so one that
+    // is odd already was left by a holder that died: it stays odd, and the end of this change
+    // makes it even.
     auto &version = g.buckets[b].version;
-    version.storeRelaxed(version.loadRelaxed() + 1);
-    // Odd before any of the bucket's bytes change.
+    const quint32 now = version.loadRelaxed();
+    if (!(now & 1))
+        version.storeRelaxed(now + 1);
     std::atomic_thread_fence(std::memory_order_release);
 }
 
@@ -183,102 +187,163 @@ void CacheWriteMarks::all()
     if (whole)
         return;
     whole = true;
-    header->sequence.storeRelaxed(header->sequence.loadRelaxed() + 1);
+    // As for a bucket: a sequence left odd stays odd until this change ends, then is even.
+    const quint32 now = header->sequence.loadRelaxed();
+    if (!(now & 1))
+        header->sequence.storeRelaxed(now + 1);
     std::atomic_thread_fence(std::memory_order_release);
 }
 
-CacheLockGuard::CacheLockGuard(SharedCacheCore &core)
+CacheLockGuard::CacheLockGuard(SharedCacheCore &core) : core(core)
 {
-    for (int recoveries = 0;;) {
-        if (core.header) {
-            if (core.header->lockKind != core.mapping->expectedKind)
-                throw VSDCCorrupted("Invalid cache lock type!");
-            VSDCLock *candidate = core.mapping->lock.get();
-            if (candidate->acquire()) {
-                lock = candidate;
-                owner = &core.header->lockOwner;
-                owner->storeRelaxed(vsdcProcessId());
-                died = candidate->ownerDied();
-                return;
-            }
-            // Without the lock the operation must not touch the tables: another process may be
-            // writing them. Only a damaged header or a dead lock justifies rebuilding.
-            if (!candidate->unrecoverable() && core.headerLooksSane()) {
-                qCWarning(lcTessel) << "Timed out waiting for the lock of cache" << core.name;
-                return;
-            }
-        }
-        core.recoverCache();
+    for (int recoveries = 0; recoveries < 6; ++recoveries) {
         if (!core.header) {
             qCWarning(lcTessel) << "Lost the connection to shared memory for cache" << core.name;
             return;
         }
-        if (++recoveries == 6) {
-            qCCritical(lcTessel) << "There is a very serious problem with the Vorn data cache"
-                                 << core.name << "giving up trying to access cache.";
+        CacheSegmentHeader *header = core.header;
+        const quint32 generation = header->generation.loadAcquire();
+        if (generation == DeadGeneration) {
+            // Another process gave this file up; its replacement is at the cache's path.
+            core.attachSegment();
+            continue;
+        }
+        if (header->lockKind != core.mapping->expectedKind) {
+            const qint32 kind = lockKindOf(header->lockKind);
+            if (kind != LockNone && kind <= LockSpin && lockKindUsable(kind)) {
+                // Another process set the lock up again, perhaps of another kind.
+                core.mapping->lock.reset(makeLock(kind, header->lockArea));
+                core.mapping->lock->setOwnerWords(&header->lockOwner, &header->lockOwnerNamespace);
+                core.mapping->expectedKind = header->lockKind;
+            } else if (core.headerLooksSaneApartFromLock()) {
+                core.reinitialiseLock(generation);
+                continue;
+            } else {
+                core.replaceFile();
+                continue;
+            }
+        }
+        VSDCLock *candidate = core.mapping->lock.get();
+        if (candidate->acquire()) {
+            lock = candidate;
+            // Namespace first: a waiter that reads the new pid must not pair it with the
+            // namespace of the previous holder.
+            header->lockOwnerNamespace.storeRelaxed(vsdcPidNamespace());
+            header->lockOwner.storeRelease(vsdcProcessId());
+            died = candidate->ownerDied();
             return;
         }
+        // Without the lock the operation must not touch the tables: another process may be
+        // writing them. Only a damaged header or a dead lock justifies rebuilding.
+        if (!candidate->unrecoverable() && core.headerLooksSane()) {
+            qCWarning(lcTessel) << "Timed out waiting for the lock of cache" << core.name;
+            return;
+        }
+        if (core.headerLooksSaneApartFromLock())
+            core.reinitialiseLock(generation);
+        else
+            core.replaceFile();
     }
+    qCCritical(lcTessel) << "There is a very serious problem with the Vorn data cache" << core.name
+                         << "giving up trying to access cache.";
 }
 
 CacheLockGuard::~CacheLockGuard()
 {
     if (lock) {
-        owner->storeRelaxed(0);
+        core.header->lockOwner.storeRelaxed(0);
         lock->release();
     }
 }
 
-void SharedCacheCore::recoverCache()
-{
-    qCWarning(lcTessel) << "Deleting corrupted cache" << name;
-    // Another process may have replaced the damaged file already; its fresh one stays.
-    bool replaced = false;
-    if (mapping && mapping->inode != 0) {
-        struct stat st
-        {
-        };
-        replaced = stat(QFile::encodeName(cacheFilePath(name)).constData(), &st) == 0
-                && (quint64(st.st_dev) != mapping->device || quint64(st.st_ino) != mapping->inode);
-    }
-    if (!replaced)
-        VSharedDataCache::deleteCache(name);
-    try {
-        attachSegment();
-    } catch (const VSDCCorrupted &) {
-        mapping.reset();
-        header = nullptr;
-    }
-}
-
-// Runs @p body under the cache lock; corruption fails the operation and rebuilds the cache.
+// Runs @p body under the cache lock. Damage fails the operation; the tables are then emptied in
+// place, still under the lock, so that every process stays on the one file. Only a header that
+// describes no tables gives the file up.
 template <typename Result, typename Body>
 static Result underLock(SharedCacheCore *core, Result failed, Body body)
 {
     if (!core)
         return failed;
+    bool unusable = false;
     try {
         CacheLockGuard guard(*core);
         if (!guard.held())
             return failed;
-        if (guard.ownerDied() || (core->header->sequence.loadRelaxed() & 1)) {
-            // The dead holder may have linked an item whose bytes it never wrote; the tables
-            // alone cannot tell, so nothing in them can be trusted.
-            qCWarning(lcTessel) << "Clearing cache" << core->name << "after its lock holder died";
-            core->resetTables();
+        try {
+            if (Q_UNLIKELY(vsdcTestHook))
+                vsdcTestHook(VsdcStage::Locked);
+            core->followGeneration();
+            if (guard.ownerDied() || (core->header->sequence.loadRelaxed() & 1))
+                core->salvage();
+            if (Q_UNLIKELY(!core->tablesChecked)) {
+                // Once per attachment: a file zeroed or scribbled over while nobody had it
+                // mapped would otherwise fail every store without ever being rebuilt.
+                core->checkTables(core->geometry());
+                core->tablesChecked = true;
+            }
+            return body();
+        } catch (const VSDCCorrupted &) {
+            unusable = !core->rebuildInPlace();
         }
-        if (Q_UNLIKELY(!core->tablesChecked)) {
-            // Once per attachment: a file zeroed or scribbled over while nobody had it mapped
-            // would otherwise fail every store without ever being rebuilt.
-            core->checkTables(core->geometry());
-            core->tablesChecked = true;
-        }
-        return body();
     } catch (const VSDCCorrupted &) {
-        // The guard has released the lock by now.
+        unusable = true;
     }
-    core->recoverCache();
+    if (unusable)
+        core->replaceFile();
     return failed;
+}
+
+void SharedCacheCore::salvage()
+{
+    const CacheGeometry g = geometry();
+    if (header->sequence.loadRelaxed() & 1) {
+        // Eviction, compaction or clear() moves items across the whole table: nothing in it
+        // can be trusted.
+        qCWarning(lcTessel) << "Clearing cache" << name
+                            << "after its lock holder died changing the whole table";
+        rebuildInPlace();
+        return;
+    }
+    bool dropped = false;
+    {
+        CacheWriteMarks marks(header, g);
+        std::vector<bool> lost;
+        for (quint32 b = 0; b < g.bucketCount; ++b) {
+            if (!(g.buckets[b].version.loadRelaxed() & 1))
+                continue;
+            // The holder was changing this bucket: its slots, and the pages they or the
+            // holder's half-made item claim, go.
+            if (lost.empty())
+                lost.assign(g.bucketCount, false);
+            lost[b] = true;
+            dropped = true;
+            marks.bucket(b);
+            CacheBucket &bucket = g.buckets[b];
+            for (quint32 t = 0; t < SlotsPerBucket; ++t) {
+                const quint32 s = g.slotAt(b, t);
+                bucket.tags[t] = 0;
+                g.index[s] = CacheIndexSlot {};
+                g.setStart(s, -1);
+            }
+        }
+        if (dropped) {
+            qCWarning(lcTessel) << "Dropping what the dead lock holder of cache" << name
+                                << "was changing";
+            quint32 freeCount = 0;
+            for (quint32 page = 0; page < g.pages; ++page) {
+                qint32 &owner = g.pageTable[page];
+                if (owner >= 0 && (quint32(owner) >= g.slotCount || lost[g.bucketOf(quint32(owner))]))
+                    owner = -1;
+                freeCount += owner == -1;
+            }
+            header->freePages = freeCount;
+            header->firstFreePage = 0;
+        }
+    }
+    // Everything kept must be whole; otherwise the caller empties the tables.
+    checkTables(g);
+    if (dropped)
+        advanceGeneration();
 }
 
 void SharedCacheCore::noteUse(CacheIndexSlot &slot, quint32 hitsSeen)
@@ -396,6 +461,50 @@ private:
 };
 } // namespace
 
+namespace {
+// The one probe of a key's buckets, for lookups with and without the lock. A key lives in one
+// of two buckets (bucketsOf()); both are fetched at once: a miss reads both, and fetched one
+// after the other the second would cost a whole memory round trip more.
+struct KeyProbe
+{
+    KeyProbe(const CacheGeometry &g, quint32 hash) : tag(tagOf(hash))
+    {
+        bucketsOf(hash, g.bucketCount, &ids[0], &ids[1]);
+        count = ids[0] == ids[1] ? 1 : 2;
+        for (int i = 0; i < count; ++i) {
+            const char *line = reinterpret_cast<const char *>(&g.buckets[ids[i]]);
+            __builtin_prefetch(line);
+            __builtin_prefetch(line + 64);
+        }
+    }
+    // Calls enter(i) before the slots of bucket ids[i] (false ends the probe) and
+    // match(i, slot, place) for each of them that carries the key's tag (true: found, which ends
+    // it). Returns the slot found, or -1.
+    template <typename Enter, typename Match>
+    qint64 run(const CacheGeometry &g, Enter enter, Match match) const
+    {
+        for (int i = 0; i < count; ++i) {
+            if (!enter(i))
+                return -1;
+            const CacheBucket &bucket = g.buckets[ids[i]];
+            for (quint32 t = 0; t < SlotsPerBucket; ++t) {
+                if (loadShared(bucket.tags[t]) != tag)
+                    continue;
+                const quint32 s = CacheGeometry::slotAt(ids[i], t);
+                if (match(i, s, t))
+                    return s;
+            }
+        }
+        return -1;
+    }
+    const CacheBucket &bucket(const CacheGeometry &g, int i) const { return g.buckets[ids[i]]; }
+
+    quint32 ids[2];
+    int count;
+    quint32 tag;
+};
+} // namespace
+
 int SharedCacheCore::optimisticFind(
         const CacheKey &key, QByteArray *result, bool countUse, bool *wroteResult) const
 {
@@ -407,18 +516,8 @@ int SharedCacheCore::optimisticFind(
     if (Q_UNLIKELY(quint32(header->pageBytes.loadRelaxed()) != g.pageSize
                 || loadShared(header->cacheBytes) >> g.pageShift != g.pages))
         return -1;
-    quint32 bucketIds[2];
-    bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
-    const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
-    const quint32 tag = tagOf(key.hash);
+    const KeyProbe probe(g, key.hash);
     const quint32 head = itemHeadBytes(key);
-    // Both buckets at once: a key is in either, and a miss reads both; fetched one after the
-    // other, the second would cost a whole memory round trip more.
-    for (int i = 0; i < bucketsToRead; ++i) {
-        const char *line = reinterpret_cast<const char *>(&g.buckets[bucketIds[i]]);
-        __builtin_prefetch(line);
-        __builtin_prefetch(line + 64);
-    }
 
     // A version a writer holds odd is waited for (a store of a large value takes microseconds),
     // but only so long: one that stays odd was left by a writer that died, which the locked path
@@ -433,59 +532,62 @@ int SharedCacheCore::optimisticFind(
                 return -1;
             continue;
         }
+        // Cleared or rebuilt since this object last looked (or given up): kept copies and the
+        // checked geometry may be stale, so the locked path takes over once.
+        if (Q_UNLIKELY(header->generation.loadRelaxed() != attachedGeneration))
+            return -1;
         quint32 versions[2] = {};
         int busy = -1;
         bool suspicious = false;
-        qint64 found = -1;
         int foundIn = 0;
         qint32 start = 0;
         quint32 bytes = 0;
-        for (int i = 0; i < bucketsToRead && found < 0; ++i) {
-            const CacheBucket &bucket = g.buckets[bucketIds[i]];
-            versions[i] = bucket.version.loadAcquire();
-            if (versions[i] & 1) {
-                busy = i;
-                break;
-            }
-            for (quint32 t = 0; t < SlotsPerBucket; ++t) {
-                if (loadShared(bucket.tags[t]) != tag)
-                    continue;
-                const quint32 s = bucketIds[i] * SlotsPerBucket + t;
-                const CacheIndexSlot &slot = g.index[s];
-                __builtin_prefetch(&slot);
-                start = loadShared(bucket.starts[t]);
-                if (start >= 0 && quint32(start) < g.pages)
-                    __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
-                bytes = loadShared(slot.itemBytes);
-                if (loadShared(slot.startPage) != start || !itemExtentOk(g, s, start, bytes)) {
-                    suspicious = true;
-                    continue;
-                }
-                if (bytes < head
-                        || memcmp(g.pageArea + (quint64(start) << g.pageShift) + ItemSerialBytes,
-                                   key.data(), key.size() + 1)
-                                != 0)
-                    continue;
-                found = s;
-                foundIn = i;
-                break;
-            }
-        }
+        const qint64 found = probe.run(
+                g,
+                [&](int i) {
+                    versions[i] = probe.bucket(g, i).version.loadAcquire();
+                    if (versions[i] & 1) {
+                        busy = i;
+                        return false;
+                    }
+                    return true;
+                },
+                [&](int i, quint32 s, quint32 t) {
+                    const CacheIndexSlot &slot = g.index[s];
+                    __builtin_prefetch(&slot);
+                    start = loadShared(probe.bucket(g, i).starts[t]);
+                    if (start >= 0 && quint32(start) < g.pages)
+                        __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
+                    bytes = loadShared(slot.itemBytes);
+                    if (loadShared(slot.startPage) != start || !itemExtentOk(g, s, start, bytes)
+                            || !itemHeadMatches(g.pageArea + (quint64(start) << g.pageShift),
+                                    bytes, loadShared(slot.keyHash))) {
+                        suspicious = true;
+                        return false;
+                    }
+                    if (bytes < head
+                            || memcmp(g.pageArea + (quint64(start) << g.pageShift) + ItemFixedBytes,
+                                       key.data(), key.size() + 1)
+                                    != 0)
+                        return false;
+                    foundIn = i;
+                    return true;
+                });
         if (busy >= 0) {
-            if (!wait.untilEven(g.buckets[bucketIds[busy]].version))
+            if (!wait.untilEven(probe.bucket(g, busy).version))
                 return -1;
             continue;
         }
         const auto unchanged = [&](int from, int to) {
             std::atomic_thread_fence(std::memory_order_acquire);
             for (int i = from; i < to; ++i) {
-                if (g.buckets[bucketIds[i]].version.loadRelaxed() != versions[i])
+                if (probe.bucket(g, i).version.loadRelaxed() != versions[i])
                     return false;
             }
             return header->sequence.loadRelaxed() == sequence;
         };
         if (found < 0) {
-            if (!unchanged(0, bucketsToRead))
+            if (!unchanged(0, probe.count))
                 continue;
             // Damage is for a locked operation to find and repair.
             return suspicious ? -1 : 0;
@@ -522,43 +624,35 @@ int SharedCacheCore::optimisticFind(
 
 int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, char **item) const
 {
-    quint32 bucketIds[2];
-    bucketsOf(key.hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
-    const quint32 tag = tagOf(key.hash);
+    const KeyProbe probe(g, key.hash);
     const quint32 head = itemHeadBytes(key);
-    const int bucketsToRead = bucketIds[0] == bucketIds[1] ? 1 : 2;
-    // As in optimisticFind(): both buckets at once, then slot and item at once.
-    for (int i = 0; i < bucketsToRead; ++i) {
-        const char *line = reinterpret_cast<const char *>(&g.buckets[bucketIds[i]]);
-        __builtin_prefetch(line);
-        __builtin_prefetch(line + 64);
-    }
-    for (int i = 0; i < bucketsToRead; ++i) {
-        const CacheBucket &bucket = g.buckets[bucketIds[i]];
-        // Only lock holders make a version odd; one left odd was left by a writer that died.
-        if (bucket.version.loadRelaxed() & 1)
-            throw VSDCCorrupted("Cache bucket was left half written");
-        for (quint32 t = 0; t < SlotsPerBucket; ++t) {
-            if (bucket.tags[t] != tag)
-                continue;
-            const quint32 s = bucketIds[i] * SlotsPerBucket + t;
-            const CacheIndexSlot &slot = g.index[s];
-            const qint32 start = bucket.starts[t];
-            if (start >= 0 && quint32(start) < g.pages)
-                __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
-            if (slot.hits == 0 || tagOf(slot.keyHash) != tag || bucket.starts[t] != slot.startPage
-                    || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
-                throw VSDCCorrupted("Cache slot does not match its item");
-            char *page = pageAddress(g, slot.startPage);
-            if (slot.itemBytes < head
-                    || memcmp(page + ItemSerialBytes, key.data(), key.size() + 1) != 0)
-                continue;
-            if (item)
-                *item = page;
-            return int(s);
-        }
-    }
-    return -1;
+    char *page = nullptr;
+    const qint64 found = probe.run(
+            g,
+            [&](int i) {
+                // Only lock holders make a version odd; one left odd was left by a writer that
+                // died.
+                if (probe.bucket(g, i).version.loadRelaxed() & 1)
+                    throw VSDCCorrupted("Cache bucket was left half written");
+                return true;
+            },
+            [&](int i, quint32 s, quint32 t) {
+                const CacheIndexSlot &slot = g.index[s];
+                const qint32 start = probe.bucket(g, i).starts[t];
+                if (start >= 0 && quint32(start) < g.pages)
+                    __builtin_prefetch(g.pageArea + (quint64(start) << g.pageShift));
+                if (slot.hits == 0 || tagOf(slot.keyHash) != probe.tag || start != slot.startPage
+                        || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
+                    throw VSDCCorrupted("Cache slot does not match its item");
+                page = pageAddress(g, slot.startPage);
+                if (!itemHeadMatches(page, slot.itemBytes, slot.keyHash))
+                    throw VSDCCorrupted("Cache item does not match its slot");
+                return slot.itemBytes >= head
+                        && memcmp(page + ItemFixedBytes, key.data(), key.size() + 1) == 0;
+            });
+    if (found >= 0 && item)
+        *item = page;
+    return int(found);
 }
 
 quint32 SharedCacheCore::findFreeRun(const CacheGeometry &g, quint32 count) const
@@ -636,7 +730,7 @@ void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot, CacheWriteM
     if (quint32(start) < header->firstFreePage)
         header->firstFreePage = quint32(start);
     // The item's bytes stay: readers that looked at them see the bucket's version move.
-    g.buckets[slot / SlotsPerBucket].tags[slot % SlotsPerBucket] = 0;
+    g.tag(slot) = 0;
     storeShared(entry.hits, 0u);
     entry.keyHash = 0;
     entry.itemBytes = 0;
@@ -669,7 +763,7 @@ void SharedCacheCore::checkTables(const CacheGeometry &g) const
         if (g.buckets[b].version.loadRelaxed() & 1)
             throw VSDCCorrupted("Cache bucket was left half written");
         for (quint32 t = 0; t < SlotsPerBucket; ++t) {
-            const quint32 s = b * SlotsPerBucket + t;
+            const quint32 s = g.slotAt(b, t);
             const CacheIndexSlot &slot = g.index[s];
             const quint32 tag = g.buckets[b].tags[t];
             if (slot.hits == 0) {
@@ -699,13 +793,15 @@ static qint64 evictionRank(const CacheIndexSlot &s, int policy)
 
 void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &marks)
 {
-    if (header->cacheBytes == header->freePages * g.pageSize)
+    if (header->freePages == g.pages)
         return;
     qCDebug(lcTessel) << "Defragmenting the shared cache";
     if (g.pages == 0)
         throw VSDCCorrupted();
     // Items move: every reader must look again.
     marks.all();
+    if (Q_UNLIKELY(vsdcTestHook))
+        vsdcTestHook(VsdcStage::WholeTable);
     header->firstFreePage = 0;
     quint32 free = 0;
     while (free < g.pages && g.pageTable[free] >= 0)
@@ -794,87 +890,40 @@ void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &mark
     }
 }
 
-quint32 SharedCacheCore::evictPages(const CacheGeometry &g, quint32 wanted, CacheWriteMarks &marks)
+void SharedCacheCore::evictPages(const CacheGeometry &g, quint32 targetFree, CacheWriteMarks &marks)
 {
-    if (wanted == 0) {
-        qCCritical(lcTessel) << "Internal error: Asked to remove exactly 0 pages for some reason.";
-        throw VSDCCorrupted();
-    }
-    if (wanted > g.pages) {
-        qCCritical(lcTessel) << "Internal error: Requested more space than exists in the cache.";
-        qCCritical(lcTessel) << wanted << "requested, " << g.pages << "is the total possible.";
-        throw VSDCCorrupted();
-    }
-    qCDebug(lcTessel) << "Removing old entries to free up" << wanted << "pages,"
-                      << header->freePages << "are already theoretically available.";
-    if (header->freePages > 3 * wanted) {
-        compactPages(g, marks);
-        const quint32 run = findFreeRun(g, wanted);
-        if (run < g.pages)
-            return run;
-        qCCritical(lcTessel) << "Just defragmented a locked cache, but still there"
-                             << "isn't enough room for the current request.";
-    }
+    qCDebug(lcTessel) << "Removing old entries until" << targetFree << "pages are free,"
+                      << header->freePages << "are already";
 
     // Ranked in private memory: the shared table must keep its order for the other processes.
     // A heap hands out the used slots in ascending order of the policy's key, as a sort would,
-    // but costs only as many steps as entries are taken; free slots rank after all of them.
+    // but costs only as many steps as entries are taken.
     struct Candidate
     {
         qint64 key;
         qint32 slot;
     };
     marks.all();
+    if (Q_UNLIKELY(vsdcTestHook))
+        vsdcTestHook(VsdcStage::WholeTable);
     const int policy = header->policy.loadRelaxed();
     std::vector<Candidate> heap;
     heap.reserve(g.slotCount);
-    bool freeSlots = false;
     for (quint32 i = 0; i < g.slotCount; ++i) {
         const CacheIndexSlot &s = g.index[i];
-        if (s.hits == 0) {
-            freeSlots = true;
-            continue;
-        }
-        heap.push_back({ evictionRank(s, policy), qint32(i) });
+        if (s.hits != 0)
+            heap.push_back({ evictionRank(s, policy), qint32(i) });
     }
     const auto later = [](const Candidate &x, const Candidate &y) { return x.key > y.key; };
     std::make_heap(heap.begin(), heap.end(), later);
-    // The next slot to drop; -1 when the next entry is a free slot, -2 when none is left.
-    const auto next = [&]() -> qint32 {
-        if (heap.empty())
-            return std::exchange(freeSlots, false) ? -1 : -2;
+    while (header->freePages < targetFree && !heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), later);
         const qint32 slot = heap.back().slot;
         heap.pop_back();
-        return slot;
-    };
-
-    while (header->freePages < wanted) {
-        const qint32 slot = next();
-        if (slot == -2)
-            break;
-        if (slot < 0) {
-            qCCritical(lcTessel) << "Trying to remove index" << slot
-                                 << "out-of-bounds for index table of size" << g.slotCount;
-            throw VSDCCorrupted();
-        }
-        qCDebug(lcTessel) << "Removing entry of" << g.index[slot].itemBytes << "size";
         dropSlot(g, quint32(slot), marks);
     }
+    // Packed, the free pages make one run at the top.
     compactPages(g, marks);
-    for (;;) {
-        const quint32 run = findFreeRun(g, wanted);
-        if (run < g.pages)
-            return run;
-        const qint32 slot = next();
-        if (slot == -2)
-            return g.pages;
-        if (slot < 0) {
-            compactPages(g, marks);
-            return findFreeRun(g, wanted);
-        }
-        dropSlot(g, quint32(slot), marks);
-    }
 }
 
 // A slot's fields for an item just stored: a store counts as the item's first use.
@@ -937,7 +986,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
         qint64 victim = -1;
         for (quint32 b : bucketIds) {
             for (quint32 t = 0; t < SlotsPerBucket; ++t) {
-                const quint32 s = b * SlotsPerBucket + t;
+                const quint32 s = g.slotAt(b, t);
                 if (victim < 0 || evictionRank(g.index[s], policy) < evictionRank(g.index[victim], policy))
                     victim = s;
             }
@@ -949,7 +998,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     for (quint32 b : { chosen, bucketIds[0], bucketIds[1] }) {
         for (quint32 t = 0; t < SlotsPerBucket && position == g.slotCount; ++t) {
             if (g.buckets[b].tags[t] == 0)
-                position = b * SlotsPerBucket + t;
+                position = g.slotAt(b, t);
         }
     }
     if (position == g.slotCount)
@@ -960,18 +1009,21 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     if (first >= g.pages) {
         // Space is really short: free a batch, so that a full cache does not rank all its items
         // again for every store.
+        // Plenty free but scattered: compaction alone makes the run. Otherwise items go until
+        // a batch is free (so that a full cache does not rank its items again for every store),
+        // and never fewer than this item needs.
         const quint32 want = 3 * std::max(1u, needed / 2);
         if (header->freePages > want) {
             compactPages(g, marks);
         } else {
-            const quint32 target = std::min(std::max(2 * want, g.pages / 256), g.pages);
-            if (target > header->freePages)
-                evictPages(g, target - header->freePages, marks);
+            const quint32 batch = std::min(std::max(2 * want, g.pages / 256), g.pages);
+            evictPages(g, std::max(needed, batch - std::min(batch, header->freePages)), marks);
         }
         first = findFreeRun(g, needed);
-        if (first >= g.pages || header->freePages < needed) {
-            checkTables(g);
-            qCCritical(lcTessel) << "Unable to free up memory for" << key.text;
+        if (first >= g.pages) {
+            // Tables that compaction could not pack are damaged and were reported there; this
+            // is only a value that did not fit.
+            qCWarning(lcTessel) << "Unable to free up memory for" << key.text;
             return false;
         }
     }
@@ -983,7 +1035,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     g.index[position].keyHash = hash;
     g.setStart(position, qint32(first));
     stampStored(g.index[position], itemBytes);
-    g.buckets[position / SlotsPerBucket].tags[position % SlotsPerBucket] = tagOf(hash);
+    g.tag(position) = tagOf(hash);
     header->freePages -= needed;
     char *page = pageAddress(g, first);
     if (!page)
@@ -997,9 +1049,11 @@ void SharedCacheCore::writeItem(
 {
     checkRange(page, itemBytes);
     storeShared(*reinterpret_cast<quint64 *>(page), header->nextSerial++);
-    memcpy(page + ItemSerialBytes, key.data(), size_t(key.size()) + 1);
-    if (Q_UNLIKELY(vsdcInsertHook))
-        vsdcInsertHook();
+    storeShared(*reinterpret_cast<quint32 *>(page + 8), itemBytes);
+    storeShared(*reinterpret_cast<quint32 *>(page + 12), key.hash);
+    memcpy(page + ItemFixedBytes, key.data(), size_t(key.size()) + 1);
+    if (Q_UNLIKELY(vsdcTestHook))
+        vsdcTestHook(VsdcStage::ItemHalfWritten);
     copyBytes(page + itemHeadBytes(key), data.constData(), size_t(data.size()));
 }
 
@@ -1162,6 +1216,17 @@ void VSharedDataCache::setEvictionPolicy(EvictionPolicy value)
 {
     if (d && d->header)
         d->header->policy.storeRelaxed(int(value));
+}
+
+unsigned VSharedDataCache::generation() const
+{
+    if (!d || !d->header)
+        return 0;
+    const quint32 now = d->header->generation.loadAcquire();
+    if (now != DeadGeneration)
+        return now;
+    // The file was given up: the answer is the new one's.
+    return underLock(d.get(), 0u, [&] { return d->header->generation.loadRelaxed(); });
 }
 
 unsigned VSharedDataCache::timestamp() const

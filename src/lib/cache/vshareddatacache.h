@@ -17,9 +17,13 @@ class SharedCacheCore;
  *
  * The items live in a memory-mapped file named after the cache (NAME.vcache in the user's cache
  * directory), so they also outlive the processes that stored them. When no file can be mapped the
- * cache falls back to anonymous memory private to this process and its children. One lock inside
- * the file serialises all processes; a process that dies holding it does not block the others, but
- * the cache is emptied then, since its last operation may have been half done.
+ * cache falls back to anonymous memory private to this process and its children (with a warning
+ * naming the reason, such as a full file system). One lock inside the file serialises all
+ * processes; a process that dies holding it does not block the others. What it was changing at
+ * that moment is dropped (the items of the buckets it was changing, or every item when it was
+ * evicting, packing or clearing the whole table); everything else stays. A holder in another pid
+ * namespace (a container or sandbox) is taken for dead only when the lock says so, or after the
+ * lock's bound. generation() tells callers when items were dropped that way.
  *
  * Lookups (find() and contains()) take no lock: they read optimistically and check that no
  * store changed what they read, so any number of processes read at once. Stores, removals and
@@ -33,10 +37,16 @@ class SharedCacheCore;
  * no copy, and the copies found share one buffer.
  *
  * Operations never throw and never block longer than the lock's bound (10 seconds; a lock whose
- * holder is gone is noticed within a fraction of a second). A damaged or stale file, or one
+ * holder is gone is noticed within a fraction of a second, except a holder of another pid
+ * namespace that died without the lock telling). A damaged or stale file, or one
  * written by another version of this library, makes at most one operation fail and is replaced
- * by an empty one. Names that are empty or contain "/", ".." or NUL are refused: such a cache has
- * no storage and every operation fails.
+ * by an empty one: the tables are emptied in place, so that every attached process keeps using the
+ * same file; only a file whose header no longer describes its tables is replaced by a new file,
+ * and every process attached to the old one moves to the new one on its next operation. Names
+ * that are empty or contain "/", ".." or NUL are refused: such a cache has
+ * no storage and every operation fails. Sizes, keys and tables are checked before use; value bytes
+ * carry no checksum (it would cost a pass over every value), so a value byte changed in the file
+ * from outside is returned as it is.
  *
  * Truncating the file of a cache from outside while processes have it mapped makes the kernel
  * raise SIGBUS in each of them on their next access to the lost part; no library can catch that
@@ -98,6 +108,13 @@ public:
     unsigned timestamp() const;
     /** Sets the timestamp, a value callers may use to tell whether the cache is stale. */
     void setTimestamp(unsigned value);
+    /**
+     * A number that changes whenever items were dropped wholesale, by any process: clear(), the
+     * repair after a process died while changing the cache, the rebuild of a damaged cache, or a
+     * new file. Items stored before may be gone once it changed. Compare values for equality
+     * only (a new cache starts at a random value); 0 without storage.
+     */
+    unsigned generation() const;
 
     /** Bytes of found values this object keeps to hand out again; 0 without storage. */
     qsizetype localCacheLimit() const;

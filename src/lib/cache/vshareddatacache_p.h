@@ -35,9 +35,13 @@ class QFile;
 //   128  u32  freePages      pages that no item holds           } written by every store
 //   132  u32  lockOwner      pid of the lock holder, 0 when free  }
 //   136  u32  firstFreePage  no page below it is free (a hint)    }
+//   140  u32  lockOwnerNamespace  inode of the holder's pid namespace: its pid means
+//                            something only to a process of the same namespace
 //   144  u64  nextSerial     serial of the next stored item       }
 //                            (starts at a random value: a segment set up again repeats none)
 //   192  u32  sequence       odd while a writer changes many buckets at once (atomic)
+//   196  u32  generation     moves on whenever the tables are emptied or rebuilt (clear, recovery);
+//                            DeadGeneration once the file was given up for a new one (atomic)
 // Bucket table at 256: bucketCount buckets of 128 bytes (two cache lines, fetched together):
 // a u32 version (odd while a writer changes the bucket's slots or their items), SlotsPerBucket
 // u32 tags (the key hash, 1 for a hash of 0; 0 marks a free slot), SlotsPerBucket i32 start
@@ -49,13 +53,38 @@ class QFile;
 // Page area: from the first multiple of pageBytes after the page table; an item takes
 // ceil(itemBytes / pageBytes) consecutive pages from startPage: a u64 serial, unique to the store
 // that wrote the item (a reader that kept a copy of a value knows by it that the item is unchanged),
-// then the key in UTF-8, NUL, and the value.
+// a u32 copy of the slot's itemBytes and a u32 copy of its keyHash (a damaged slot size or hash
+// shows as a mismatch instead of a value cut short or read past its end), then the key in UTF-8,
+// NUL, and the value.
 // Derived, never stored: pages = cacheBytes / pageBytes, bucketCount = max(1, ceil(pages / 15)).
-static constexpr quint8 CacheFormatVersion = 14;
+//
+// Lock-free reads (find(), contains()). Writers hold the lock; readers never take it on the
+// fast path and never write anything but use statistics.
+// - A writer makes a bucket's version odd (CacheWriteMarks::bucket(), release fence) before it
+//   changes any of that bucket's tags, starts, slots, their items' pages or the page-table
+//   entries of those items, and even again (release store) when it is done. Work on many
+//   buckets at once (eviction, compaction, clear, recovery) makes the header's sequence odd
+//   instead. So: while a reader saw both even and unchanged before and after its reads, no
+//   writer changed what it read in between.
+// - A reader loads sequence and the bucket version (acquire), reads tags, slot, extent and the
+//   item, copies the value, and loads both again (acquire fence); any change, or an odd value,
+//   discards the copy and retries. An odd value is waited for up to 50 us in all (a 64 KiB store
+//   takes about a microsecond); one that stays odd was left by a dead writer, and the locked
+//   path repairs it.
+// - Every address a reader forms is bounded by the geometry that a locked operation checked
+//   against this mapping (readerGeometry()), and every page index by the page count, whatever
+//   the shared bytes say; a torn read can give wrong bytes but never a wild address. Extents are
+//   checked against the page table and the item's own copy of its size and hash before a copy.
+// - generation is compared on every lookup: a reader that sees it move drops its kept copies and
+//   goes to the locked path, which re-attaches when the file was given up (DeadGeneration).
+// - The lock itself is the only thing a reader never touches.
+static constexpr quint8 CacheFormatVersion = 15;
 static constexpr quint32 MinimumCacheBytes = 4096;
 static constexpr quint32 HeaderBytes = 256;
 static constexpr quint32 SlotsPerBucket = 15;
-static constexpr quint32 ItemSerialBytes = 8;
+// The item's fixed head: serial, itemBytes, keyHash.
+static constexpr quint32 ItemFixedBytes = 16;
+static constexpr quint32 DeadGeneration = 0xFFFFFFFFu;
 
 struct CacheSegmentHeader
 {
@@ -74,8 +103,10 @@ struct CacheSegmentHeader
     alignas(64) quint32 freePages;
     QBasicAtomicInteger<quint32> lockOwner;
     quint32 firstFreePage;
+    QBasicAtomicInteger<quint32> lockOwnerNamespace;
     quint64 nextSerial;
     alignas(64) QBasicAtomicInteger<quint32> sequence;
+    QBasicAtomicInteger<quint32> generation;
 };
 
 struct alignas(128) CacheBucket
@@ -110,8 +141,10 @@ static_assert(offsetof(CacheSegmentHeader, bootId) == 96);
 static_assert(offsetof(CacheSegmentHeader, freePages) == 128);
 static_assert(offsetof(CacheSegmentHeader, lockOwner) == 132);
 static_assert(offsetof(CacheSegmentHeader, firstFreePage) == 136);
+static_assert(offsetof(CacheSegmentHeader, lockOwnerNamespace) == 140);
 static_assert(offsetof(CacheSegmentHeader, nextSerial) == 144);
 static_assert(offsetof(CacheSegmentHeader, sequence) == 192);
+static_assert(offsetof(CacheSegmentHeader, generation) == 196);
 static_assert(sizeof(CacheBucket) == 128);
 static_assert(sizeof(CacheIndexSlot) == 32);
 static_assert(offsetof(CacheIndexSlot, insertedAt) == 16);
@@ -171,10 +204,15 @@ TESSEL_AUTOTEST_EXPORT QString cacheFilePath(const QString &name);
 // Whether @p name is safe to turn into a file name below the cache directory.
 TESSEL_AUTOTEST_EXPORT bool isValidCacheName(const QString &name);
 
-// Test hooks: number of segments this process has set up; a function insert() calls after it
-// has linked an item and copied its key, before the value (to kill a writer half way).
+// Test hooks: number of segments this process has set up; a function called at each stage below
+// (to stop or kill a writer there).
+enum class VsdcStage {
+    Locked, // lock just taken, nothing changed yet
+    ItemHalfWritten, // insert() linked an item and copied its key, not yet its value
+    WholeTable, // eviction, compaction or clear() marked the whole table
+};
 TESSEL_AUTOTEST_EXPORT int vsdcSegmentsInitialised();
-TESSEL_AUTOTEST_EXPORT extern void (*vsdcInsertHook)();
+TESSEL_AUTOTEST_EXPORT extern void (*vsdcTestHook)(VsdcStage stage);
 // Runs the defragmentation under the lock on an attachment of its own to cache @p name.
 TESSEL_AUTOTEST_EXPORT bool vsdcCompactForTest(const QString &name);
 // The kernel's id of the running boot, 16 bytes (zeros when it cannot be read).
@@ -218,11 +256,17 @@ struct CacheGeometry
     PageOwner *pageTable = nullptr;
     char *pageArea = nullptr;
 
+    // The index arithmetic, here only: slot s is place s % SlotsPerBucket of bucket
+    // s / SlotsPerBucket, and its tag and start page sit in that bucket.
+    static quint32 slotAt(quint32 bucket, quint32 place) { return bucket * SlotsPerBucket + place; }
+    static quint32 bucketOf(quint32 s) { return s / SlotsPerBucket; }
+    static quint32 placeOf(quint32 s) { return s % SlotsPerBucket; }
+    quint32 &tag(quint32 s) const { return buckets[bucketOf(s)].tags[placeOf(s)]; }
     // Sets slot @p s's first page, in the slot and in its bucket.
     void setStart(quint32 s, qint32 page) const
     {
         index[s].startPage = page;
-        buckets[s / SlotsPerBucket].starts[s % SlotsPerBucket] = page;
+        buckets[bucketOf(s)].starts[placeOf(s)] = page;
     }
 };
 
@@ -246,10 +290,17 @@ private:
     QByteArray encoded; // keys that are long or not ASCII
 };
 
-// Bytes before an item's value: serial, key, NUL.
+// Bytes before an item's value: fixed head, key, NUL.
 inline quint32 itemHeadBytes(const CacheKey &key)
 {
-    return ItemSerialBytes + key.size() + 1;
+    return ItemFixedBytes + key.size() + 1;
+}
+// Whether the item's own copies of its size and key hash agree with its slot's.
+inline bool itemHeadMatches(const char *item, quint32 itemBytes, quint32 keyHash)
+{
+    return __atomic_load_n(reinterpret_cast<const quint32 *>(item + 8), __ATOMIC_RELAXED) == itemBytes
+            && __atomic_load_n(reinterpret_cast<const quint32 *>(item + 12), __ATOMIC_RELAXED)
+            == keyHash;
 }
 
 // A copy of a value that find() made, kept so that finding it again while its item is unchanged
@@ -276,7 +327,7 @@ public:
     CacheWriteMarks(CacheSegmentHeader *header, const CacheGeometry &g) : header(header), g(g) { }
     ~CacheWriteMarks();
     void bucket(quint32 b);
-    void slot(quint32 s) { bucket(s / SlotsPerBucket); }
+    void slot(quint32 s) { bucket(CacheGeometry::bucketOf(s)); }
     void all();
 
 private:
@@ -299,8 +350,31 @@ public:
     }
 
     void attachSegment();
-    void recoverCache();
-    bool headerLooksSane() const;
+    // Recovery, each under the lock unless said otherwise. Empties the tables in place and moves
+    // the generation on; false when the header is too damaged to derive tables from.
+    bool rebuildInPlace();
+    // After a holder died with the lock: keeps every bucket it was not changing, drops the ones
+    // it was (all when it was working on the whole table).
+    void salvage();
+    // Without the lock: sets the lock up again in place when nobody rebuilt the segment since
+    // @p seenGeneration, emptying the tables (what the lost holder did is unknown).
+    void reinitialiseLock(quint32 seenGeneration);
+    // Without the lock: gives the file up for a new one (marking it dead for every process
+    // attached to it) and attaches to the new one.
+    void replaceFile();
+    // Notices another process's clear or rebuild: kept copies belong to the tables they came from.
+    void followGeneration()
+    {
+        const quint32 now = header->generation.loadAcquire();
+        if (Q_UNLIKELY(now != attachedGeneration)) {
+            forgetAll();
+            attachedGeneration = now;
+        }
+    }
+    void advanceGeneration();
+    // Whether the header describes this mapping's tables; with @p lockToo, and a lock kind.
+    bool headerLooksSane(bool lockToo = true) const;
+    bool headerLooksSaneApartFromLock() const { return headerLooksSane(false); }
     quint32 checkedPageSize() const;
     // Checked against the header on every call under the lock: a memo of the last result
     // stands only while every input it was derived from is unchanged.
@@ -344,7 +418,9 @@ public:
     quint32 findFreeRun(const CacheGeometry &g, quint32 count) const;
     // These change the tables; @p marks keeps lock-free readers away from what they change.
     void dropSlot(const CacheGeometry &g, quint32 slot, CacheWriteMarks &marks);
-    quint32 evictPages(const CacheGeometry &g, quint32 wanted, CacheWriteMarks &marks);
+    // Drops items in the policy's order until @p targetFree pages are free or none is left,
+    // then packs the items.
+    void evictPages(const CacheGeometry &g, quint32 targetFree, CacheWriteMarks &marks);
     void compactPages(const CacheGeometry &g, CacheWriteMarks &marks);
     bool insert(const CacheKey &key, const QByteArray &data);
     // Serial, key and value into the item at @p page, whose slot is already set.
@@ -377,6 +453,7 @@ public:
     quint32 requestedCacheSize = 0;
     quint32 itemSizeHint = 0;
     bool tablesChecked = false;
+    quint32 attachedGeneration = 0;
     // KeptSlots entries, made when the first value large enough is copied.
     mutable std::unique_ptr<KeptCopy[]> kept;
     mutable qsizetype keptBytes = 0; // of the values kept
@@ -408,7 +485,7 @@ public:
 private:
     Q_DISABLE_COPY(CacheLockGuard)
     VSDCLock *lock = nullptr;
-    QBasicAtomicInteger<quint32> *owner = nullptr;
+    SharedCacheCore &core;
     bool died = false;
 };
 

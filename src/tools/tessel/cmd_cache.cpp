@@ -145,14 +145,16 @@ int runCache(const QStringList &args)
                     { QStringLiteral("pageSize"), qint64(cache.pageSize()) },
                     { QStringLiteral("evictionPolicy"),
                             QLatin1String(policyName(cache.evictionPolicy())) },
-                    { QStringLiteral("items"), qint64(cache.itemCount()) } });
+                    { QStringLiteral("items"), qint64(cache.itemCount()) },
+                    { QStringLiteral("generation"), qint64(cache.generation()) } });
             return ExitOk;
         }
         out() << "Total size: " << cache.totalSize() << " bytes" << Qt::endl
               << "Free size: " << cache.freeSize() << " bytes" << Qt::endl
               << "Page size: " << cache.pageSize() << " bytes" << Qt::endl
               << "Eviction policy: " << policyName(cache.evictionPolicy()) << Qt::endl
-              << "Items: " << cache.itemCount() << Qt::endl;
+              << "Items: " << cache.itemCount() << Qt::endl
+              << "Generation: " << cache.generation() << Qt::endl;
         return ExitOk;
     }
     if (action == QLatin1String("clear")) {
