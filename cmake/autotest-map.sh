@@ -33,6 +33,8 @@ function mangle(name,   s, i) {
         # a function pointer variable
         name = substr(line, RSTART + 2, RLENGTH - 3)
     } else {
+        # template arguments first: "std::function<qint64()> &name(" names name, not qint64
+        while (gsub(/<[^<>]*>/, "", line)) ;
         sub(/\(.*/, "", line)
         n = split(line, w, /[^A-Za-z0-9_]+/)
         name = w[n]
