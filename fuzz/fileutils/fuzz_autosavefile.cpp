@@ -89,10 +89,6 @@ void roundTrip(const QByteArray &bytes)
     if (!touch(name8))
         fail("a name the file system refuses", name8);
     Found found { VAutoSaveFile::staleFiles(url) };
-    // staleFiles() lists no hidden files, so the auto-save file of ".profile" is never found:
-    // such names are left out of the round trip until it does.
-    if (name8.startsWith(QLatin1Char('.')))
-        return;
     // A file name too long to keep whole is cut, and then cannot be recognised: say nothing.
     const bool whole =
             name8.startsWith(QString::fromLatin1(QUrl::toPercentEncoding(url.fileName())));

@@ -122,6 +122,9 @@ void tst_VAutoSaveFile::nameLayout_data()
             << QUrl::fromLocalFile(QStringLiteral("/home/jörg/Ablage 2/a.txt"))
             << "a.txt<M>file_%2Fhome%2Fj%C3%B6rg%2FAblage%202<J>" << true
             << QStringLiteral("/home/jörg/Ablage 2/a.txt");
+    // Its auto-save file is hidden too: it must still be found.
+    QTest::newRow("hidden document") << QUrl(QStringLiteral("file:///home/u/.profile"))
+                                     << ".profile<M>file_%2Fhome%2Fu<J>" << true << "/home/u/.profile";
     QTest::newRow("root directory") << QUrl(QStringLiteral("file:///report.txt"))
                                     << "report.txt<M>file_%2F<J>" << true << "/report.txt";
     QTest::newRow("other scheme") << QUrl(QStringLiteral("sftp://host/srv/a.txt"))

@@ -264,7 +264,8 @@ QList<VAutoSaveFile *> VAutoSaveFile::staleFiles(const QUrl &url, const QString 
     for (const QString &location : locations) {
         const QDir dir(location + staleFilesSuffix(app));
         qCDebug(lcTessel) << "Looking in" << dir.absolutePath();
-        const QStringList entries = dir.entryList(QDir::Files, QDir::NoSort);
+        // Hidden too: the auto-save file of a document named ".profile" starts with its dot.
+        const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
         for (const QString &entry : entries)
             paths.append(dir.absolutePath() + QLatin1Char('/') + entry);
     }
