@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 tessel_library_sources(
-    SOURCES vjsonutils.cpp vpluginmetadata.cpp vplugindiscovery.cpp vpluginfactory.cpp
+    SOURCES vpluginmetadata.cpp vplugindiscovery.cpp vpluginfactory.cpp
             vpluginmetadata_p.h
-    HEADERS vjsonutils.h vpluginmetadata.h vpluginfactory.h
-    FORWARDERS VJsonUtils=vjsonutils.h VPluginMetaData=vpluginmetadata.h
-               VPluginFactory=vpluginfactory.h)
+    HEADERS vpluginmetadata.h vpluginfactory.h
+    FORWARDERS VPluginMetaData=vpluginmetadata.h VPluginFactory=vpluginfactory.h)
