@@ -80,7 +80,8 @@ QList<VProcessInfo> VProcessListPrivate::parsePsOutput(const QByteArray &output)
 static QList<VProcessInfo> psProcessList()
 {
     const QStringList args { QStringLiteral("-e"), QStringLiteral("-o"),
-        QStringLiteral("pid,state,user,comm,cmd") };
+        // user:64: a plain "user" column cuts names longer than 8 characters ("tessel-+").
+        QStringLiteral("pid,state,user:64,comm,cmd") };
     QProcess ps;
     ps.start(QStringLiteral("ps"), args);
     if (!ps.waitForStarted(30000)) {
