@@ -20,7 +20,10 @@ PACKAGES := cmake g++ make pkg-config \
 # Only what the tests add: the QML modules the QML tests import, the shells the shell tests compare.
 TEST_PACKAGES := qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml \
 	qml6-module-qtqml-models qml6-module-qtqml-workerscript \
-	dash busybox zsh mksh yash
+	dash busybox zsh mksh
+# Shells the tests compare where the release has them (Debian 13 has no yash); a test skips a shell
+# that is missing, with a message.
+OPTIONAL_TEST_PACKAGES := yash
 # A clang build (check-clang).
 CLANG_PACKAGES := clang
 # The libFuzzer targets.
@@ -42,6 +45,20 @@ define install-missing
 	fi
 endef
 
+# install-available LIST: installs the packages of LIST that are not installed yet and that the
+# package archive has.
+define install-available
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && \
+		available=$$(for p in $$missing; do apt-cache show $$p >/dev/null 2>&1 && echo $$p; done); \
+		if [ -n "$$available" ]; then \
+			echo "Installing:" $$available; \
+			$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$available; \
+		fi; \
+	fi
+endef
+
 .PHONY: all deps test-deps fuzz-deps clang-deps docs-deps bench-deps package-deps configure build check demo \
 	check-sanitize check-clang check-user check-matrix fuzz fuzz-scale docs bench package format clean print-%
 
@@ -52,6 +69,7 @@ deps:
 
 test-deps: deps
 	$(call install-missing,$(TEST_PACKAGES))
+	$(call install-available,$(OPTIONAL_TEST_PACKAGES))
 
 clang-deps: deps
 	$(call install-missing,$(CLANG_PACKAGES))
