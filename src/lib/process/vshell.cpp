@@ -122,23 +122,38 @@ template <typename Chars, typename Ends> QStringList makeWords(const Chars &char
         return words;
     }
     // One allocation for all of them, the word's own being most of the cost of a split: each
-    // word is a slice of the block, holding a reference to it. A word changed later detaches
-    // as any shared string does.
-    const QString block(chars.constData(), chars.size());
+    // word is a slice of the block and holds one reference to it, all set at once rather than
+    // one atomic increment each. A word changed later detaches as any shared string does.
+    QString block(chars.constData(), chars.size());
+    QString::DataPointer &all = block.data_ptr();
+    int slices = 0;
     for (const qsizetype end : ends) {
-        if (end == start) {
-            *out = QString(chars.constData(), 0); // an empty word, as ever
-        } else {
-            QString::DataPointer slice = block.data_ptr();
-            slice.ptr += start;
-            slice.size = end - start;
-            *out = QString(std::move(slice));
-        }
+        if (end != start)
+            ++slices;
+        start = end + 1;
+    }
+    if (slices == 0) {
+        for (qsizetype i = 0; i < ends.size(); ++i)
+            out[i] = QString(chars.constData(), 0); // an empty word, as ever
+        return words;
+    }
+    all.d_ptr()->ref_.storeRelaxed(slices); // the block is not shared yet
+    start = 0;
+    for (const qsizetype end : ends) {
+        if (end == start)
+            *out = QString(chars.constData(), 0);
+        else
+            *out = QString(QString::DataPointer(all.d_ptr(), all.data() + start, end - start));
         ++out;
         start = end + 1;
     }
+    // Its own reference went to the slices: let go of the block without releasing it.
+    all.d = nullptr;
+    all.ptr = nullptr;
+    all.size = 0;
     return words;
 }
+
 // QVarLengthArray::append() of a range goes out of line for every run; most runs are short.
 template <typename Chars> inline void appendRun(Chars &chars, const QChar *from, qsizetype n)
 {
