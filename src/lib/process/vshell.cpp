@@ -24,6 +24,26 @@ inline bool inTable(const unsigned char *table, char16_t c)
     return c < 128 && (table[c >> 3] & (1 << (c & 7)));
 }
 
+// What ends a run of ordinary characters: a space or a quoting character, and with RejectMeta
+// also a meta-character. One table lookup per character of the run.
+struct RunEnd
+{
+    unsigned char bits[16];
+};
+
+constexpr RunEnd runEnd(const unsigned char *base)
+{
+    RunEnd t {};
+    for (int i = 0; i < 16; ++i)
+        t.bits[i] = base ? base[i] : 0;
+    for (const char c : { ' ', '\\', '\'', '"', '$' })
+        t.bits[c >> 3] |= 1 << (c & 7);
+    return t;
+}
+
+constexpr RunEnd plainRunEnd = runEnd(nullptr);
+constexpr RunEnd metaRunEnd = runEnd(metaTable);
+
 inline bool isQuoteMeta(char16_t c)
 {
     return c == u'\\' || c == u'\'' || c == u'"' || c == u'$';
@@ -168,6 +188,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
     const char16_t *data = reinterpret_cast<const char16_t *>(text.unicode());
     const qsizetype length = text.size();
     const bool rejectMeta = options & RejectMeta;
+    const unsigned char *const runEndTable = rejectMeta ? metaRunEnd.bits : plainRunEnd.bits;
     bool firstWord = rejectMeta;
     qsizetype pos = 0;
     // All words are built here one after another, and copied out once at the end.
@@ -450,12 +471,8 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     return fail(SplitHasMeta);
                 // Take the whole run of ordinary characters at once.
                 const qsizetype start = pos - 1;
-                while (pos < length) {
-                    const char16_t n = data[pos];
-                    if (n == u' ' || isQuoteMeta(n) || (rejectMeta && inTable(metaTable, n)))
-                        break;
+                while (pos < length && !inTable(runEndTable, data[pos]))
                     ++pos;
-                }
                 appendRun(word, text.constData() + start, pos - start);
             }
             if (pos >= length || data[pos] == u' ')
