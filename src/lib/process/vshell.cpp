@@ -31,18 +31,21 @@ struct RunEnd
     unsigned char bits[16];
 };
 
-constexpr RunEnd runEnd(const unsigned char *base)
+constexpr RunEnd runEnd(const unsigned char *base, const char *ends)
 {
     RunEnd t {};
     for (int i = 0; i < 16; ++i)
         t.bits[i] = base ? base[i] : 0;
-    for (const char c : { ' ', '\\', '\'', '"', '$' })
-        t.bits[c >> 3] |= 1 << (c & 7);
+    for (; *ends; ++ends)
+        t.bits[*ends >> 3] |= 1 << (*ends & 7);
     return t;
 }
 
-constexpr RunEnd plainRunEnd = runEnd(nullptr);
-constexpr RunEnd metaRunEnd = runEnd(metaTable);
+constexpr RunEnd plainRunEnd = runEnd(nullptr, " \\'\"$");
+constexpr RunEnd metaRunEnd = runEnd(metaTable, " \\'\"$");
+// The same inside double quotes, where RejectMeta fails on "$" and "`".
+constexpr RunEnd quotedRunEnd = runEnd(nullptr, "\"\\");
+constexpr RunEnd quotedMetaRunEnd = runEnd(nullptr, "\"\\$`");
 
 inline bool isQuoteMeta(char16_t c)
 {
@@ -189,6 +192,8 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
     const qsizetype length = text.size();
     const bool rejectMeta = options & RejectMeta;
     const unsigned char *const runEndTable = rejectMeta ? metaRunEnd.bits : plainRunEnd.bits;
+    const unsigned char *const quotedEndTable =
+            rejectMeta ? quotedMetaRunEnd.bits : quotedRunEnd.bits;
     bool firstWord = rejectMeta;
     qsizetype pos = 0;
     // All words are built here one after another, and copied out once at the end.
@@ -284,8 +289,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
             } else if (c == u'"') {
                 for (;;) {
                     const qsizetype start = pos;
-                    while (pos < length && data[pos] != u'"' && data[pos] != u'\\'
-                            && !(rejectMeta && (data[pos] == u'$' || data[pos] == u'`')))
+                    while (pos < length && !inTable(quotedEndTable, data[pos]))
                         ++pos;
                     appendRun(word, text.constData() + start, pos - start);
                     if (pos >= length)
