@@ -337,6 +337,6 @@ int main(int argc, char **argv)
     if (pyWords != words)
         std::printf("warning: the splitters disagree on the number of words\n");
     const double ratio = pySeconds * 1e9 / double(best);
-    std::printf("speed-up:    %.1fx (target 50x)%s\n", ratio, ratio >= 50 ? "" : " BELOW TARGET");
+    std::printf("speed-up:    %.1fx (target 60x)%s\n", ratio, ratio >= 60 ? "" : " BELOW TARGET");
     return 0;
 }

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void initTestCase();
     void splitArgs_data();
     void splitArgs();
+    void wordsAreIndependentStrings_data();
+    void wordsAreIndependentStrings();
     void quoteArg_data();
     void quoteArg();
     void joinArgs();
@@ -216,6 +218,45 @@ void tst_VShell::splitArgs()
     VShell::Errors got = VShell::Errors(-1);
     QCOMPARE(VShell::splitArgs(substitute(text), Options(options), &got), words);
     QCOMPARE(got, error);
+}
+
+// The words of a split may share memory: each must still be a string of its own, terminated,
+// outliving the others and changed without changing them.
+void tst_VShell::wordsAreIndependentStrings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("words and empty words")
+            << "a '' bcd \"e f\" $'g\\th' ''" << QStringList { "a", "", "bcd", "e f", "g\th", "" };
+    QTest::newRow("only empty words") << "'' \"\"" << QStringList { "", "" };
+    QStringList many;
+    for (int i = 0; i < 1500; ++i)
+        many << QStringLiteral("w%1").arg(i);
+    QTest::newRow("a long text") << many.join(QLatin1Char(' ')) << many;
+}
+
+void tst_VShell::wordsAreIndependentStrings()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, words);
+    for (qsizetype keep = 0; keep < qMin(words.size(), qsizetype(8)); ++keep) {
+        QStringList got = VShell::splitArgs(text);
+        QCOMPARE(got, words);
+        for (const QString &w : std::as_const(got))
+            QCOMPARE(w.utf16()[w.size()], u'\0');
+        QString kept = got.at(keep);
+        QString changed = got.at((keep + 1) % got.size());
+        changed.append(QLatin1String("xyz"));
+        changed.prepend(QLatin1Char('<'));
+        QCOMPARE(got, words); // the others are untouched
+        got.clear();
+        QCOMPARE(kept, words.at(keep));
+        kept.append(QLatin1String("-more"));
+        kept.prepend(QLatin1String("less-"));
+        QCOMPARE(kept, QLatin1String("less-") + words.at(keep) + QLatin1String("-more"));
+        QCOMPARE(changed,
+                QLatin1Char('<') + words.at((keep + 1) % words.size()) + QLatin1String("xyz"));
+    }
 }
 
 void tst_VShell::quoteArg_data()

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void jsonCoversEveryCommand();
     void craftedNames_data();
     void craftedNames();
+    void splitEscapesPlainOutput_data();
+    void splitEscapesPlainOutput();
     void documentationAgrees();
     void osReleasePrintsTheFilesKeys_data();
     void osReleasePrintsTheFilesKeys();
@@ -618,6 +620,29 @@ void tst_ToolContract::craftedNames()
 QTEST_GUILESS_MAIN(tst_ToolContract)
 // The help, the man page and the README say the same: help fits 80 columns, the man page has
 // every section a reader looks for, and the README names every variable the man page does.
+void tst_ToolContract::splitEscapesPlainOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("escape sequence")
+            << QStringList { "split", "x\x1b[31my z" } << QByteArray("x\\e[31my\nz\n");
+    QTest::newRow("tab, newline, DEL")
+            << QStringList { "split", "$'a\\tb\\nc\\x7f'" } << QByteArray("a\\tb\\nc\\x7f\n");
+    QTest::newRow("backslash doubled")
+            << QStringList { "split", "'a\\tb' \u202e" } << QByteArray("a\\\\tb\n\\u202e\n");
+    QTest::newRow("-0 stays exact") << QStringList { "split", "-0", "x\x1b[31my $'a\\tb' c\\\\d" }
+                                    << QByteArray("x\x1b[31my\0a\tb\0c\\d\0", 16);
+}
+
+void tst_ToolContract::splitEscapesPlainOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, expected);
+    const Result r = tessel(args);
+    QVERIFY2(r.status == 0, qPrintable(describe(args, r)));
+    QCOMPARE(r.out, expected);
+}
+
 void tst_ToolContract::documentationAgrees()
 {
     const Result help = tessel({ QStringLiteral("--help") });

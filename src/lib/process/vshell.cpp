@@ -7,6 +7,7 @@
 #include <QtCore/qvarlengtharray.h>
 
 #include <cerrno>
+#include <cstring>
 #include <pwd.h>
 #include <vector>
 
@@ -22,6 +23,29 @@ inline bool inTable(const unsigned char *table, char16_t c)
 {
     return c < 128 && (table[c >> 3] & (1 << (c & 7)));
 }
+
+// What ends a run of ordinary characters: a space or a quoting character, and with RejectMeta
+// also a meta-character. One table lookup per character of the run.
+struct RunEnd
+{
+    unsigned char bits[16];
+};
+
+constexpr RunEnd runEnd(const unsigned char *base, const char *ends)
+{
+    RunEnd t {};
+    for (int i = 0; i < 16; ++i)
+        t.bits[i] = base ? base[i] : 0;
+    for (; *ends; ++ends)
+        t.bits[*ends >> 3] |= 1 << (*ends & 7);
+    return t;
+}
+
+constexpr RunEnd plainRunEnd = runEnd(nullptr, " \\'\"$");
+constexpr RunEnd metaRunEnd = runEnd(metaTable, " \\'\"$");
+// The same inside double quotes, where RejectMeta fails on "$" and "`".
+constexpr RunEnd quotedRunEnd = runEnd(nullptr, "\"\\");
+constexpr RunEnd quotedMetaRunEnd = runEnd(nullptr, "\"\\$`");
 
 inline bool isQuoteMeta(char16_t c)
 {
@@ -101,19 +125,89 @@ bool needsQuotingAsWord(const QString &word)
     }
     return false;
 }
+
+// Below this many characters the words of one split share one block; above it each word gets
+// its own, so that a word kept from a long text does not keep all of it alive.
+constexpr qsizetype sharedWordsLimit = 4096;
+
+// The words laid out in `chars`, each followed by a NUL (QString's own termination), ending at
+// the offsets in `ends`.
+template <typename Chars, typename Ends> QStringList makeWords(const Chars &chars, const Ends &ends)
+{
+    QStringList words(ends.size());
+    QString *out = words.data();
+    qsizetype start = 0;
+    if (chars.size() > sharedWordsLimit) {
+        for (const qsizetype end : ends) {
+            *out++ = QString(chars.constData() + start, end - start);
+            start = end + 1;
+        }
+        return words;
+    }
+    // One allocation for all of them, the word's own being most of the cost of a split: each
+    // word is a slice of the block and holds one reference to it, all set at once rather than
+    // one atomic increment each. A word changed later detaches as any shared string does.
+    QString block(chars.constData(), chars.size());
+    QString::DataPointer &all = block.data_ptr();
+    int slices = 0;
+    for (const qsizetype end : ends) {
+        if (end != start)
+            ++slices;
+        start = end + 1;
+    }
+    if (slices == 0) {
+        for (qsizetype i = 0; i < ends.size(); ++i)
+            out[i] = QString(chars.constData(), 0); // an empty word, as ever
+        return words;
+    }
+    all.d_ptr()->ref_.storeRelaxed(slices); // the block is not shared yet
+    start = 0;
+    for (const qsizetype end : ends) {
+        if (end == start)
+            *out = QString(chars.constData(), 0);
+        else
+            *out = QString(QString::DataPointer(all.d_ptr(), all.data() + start, end - start));
+        ++out;
+        start = end + 1;
+    }
+    // Its own reference went to the slices: let go of the block without releasing it.
+    all.d = nullptr;
+    all.ptr = nullptr;
+    all.size = 0;
+    return words;
+}
+
+// QVarLengthArray::append() of a range goes out of line for every run; most runs are short.
+template <typename Chars> inline void appendRun(Chars &chars, const QChar *from, qsizetype n)
+{
+    const qsizetype at = chars.size();
+    chars.resize(at + n);
+    std::memcpy(static_cast<void *>(chars.data() + at), from, size_t(n) * sizeof(QChar));
+}
 } // namespace
 
 QStringList VShell::splitArgs(const QString &text, Options options, Errors *error)
 {
-    QStringList words;
     const char16_t *data = reinterpret_cast<const char16_t *>(text.unicode());
     const qsizetype length = text.size();
     const bool rejectMeta = options & RejectMeta;
+    const unsigned char *const runEndTable = rejectMeta ? metaRunEnd.bits : plainRunEnd.bits;
+    const unsigned char *const quotedEndTable =
+            rejectMeta ? quotedMetaRunEnd.bits : quotedRunEnd.bits;
     bool firstWord = rejectMeta;
     qsizetype pos = 0;
-    // Words are built here and copied out once, so each costs a single exact allocation.
-    QVarLengthArray<QChar, 256> word;
-    words.reserve(qMin(length / 6 + 1, qsizetype(32))); // spares the list most regrowths
+    // All words are built here one after another, and copied out once at the end.
+    QVarLengthArray<QChar, 512> word;
+    QVarLengthArray<qsizetype, 32> ends;
+    const auto endWord = [&] {
+        ends.append(word.size());
+        word.append(QChar(0));
+    };
+    const auto done = [&] {
+        if (error)
+            *error = SplitOk;
+        return makeWords(word, ends);
+    };
 
     const auto fail = [&](Errors code) {
         if (error)
@@ -124,11 +218,8 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
     for (;;) {
         char16_t c;
         do {
-            if (pos >= length) {
-                if (error)
-                    *error = SplitOk;
-                return words;
-            }
+            if (pos >= length)
+                return done();
             c = data[pos++];
             if (c == u'\\' && pos < length && data[pos] == u'\n') { // a line continuation
                 ++pos;
@@ -138,7 +229,6 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
         if (rejectMeta && c == u'~' && !(options & ExpandHome))
             return fail(SplitHasMeta); // sh would expand it
 
-        word.clear();
         if ((options & ExpandHome) && c == u'~') {
             const qsizetype start = pos;
             bool expand = true;
@@ -159,19 +249,18 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
             if (home.isEmpty()) {
                 pos = start;
                 c = u'~';
-            } else if (pos >= length) {
-                words.append(home);
-                if (error)
-                    *error = SplitOk;
-                return words;
             } else {
+                appendRun(word, home.constData(), home.size());
+                if (pos >= length) {
+                    endWord();
+                    return done();
+                }
                 ++pos; // over the space or '/'
                 if (c == u' ') {
-                    words.append(home);
+                    endWord();
                     firstWord = false;
                     continue;
                 }
-                word.append(home.constData(), home.size());
             }
         }
 
@@ -180,10 +269,9 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
             while (p < length && isNameChar(data[p]))
                 ++p;
             if (p >= length) {
-                words.append(text.mid(pos - 1, length - pos + 1));
-                if (error)
-                    *error = SplitOk;
-                return words;
+                appendRun(word, text.constData() + pos - 1, length - pos + 1);
+                endWord();
+                return done();
             }
             if (data[p] == u'=')
                 return fail(SplitHasMeta);
@@ -191,18 +279,19 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
 
         for (;;) {
             if (c == u'\'') {
-                const qsizetype close = text.indexOf(QLatin1Char('\''), pos);
-                if (close < 0 || close >= length)
+                qsizetype close = pos;
+                while (close < length && data[close] != u'\'')
+                    ++close;
+                if (close >= length)
                     return fail(SplitBadQuote);
-                word.append(text.constData() + pos, close - pos);
+                appendRun(word, text.constData() + pos, close - pos);
                 pos = close + 1;
             } else if (c == u'"') {
                 for (;;) {
                     const qsizetype start = pos;
-                    while (pos < length && data[pos] != u'"' && data[pos] != u'\\'
-                            && !(rejectMeta && (data[pos] == u'$' || data[pos] == u'`')))
+                    while (pos < length && !inTable(quotedEndTable, data[pos]))
                         ++pos;
-                    word.append(text.constData() + start, pos - start);
+                    appendRun(word, text.constData() + start, pos - start);
                     if (pos >= length)
                         return fail(SplitBadQuote);
                     c = data[pos++];
@@ -245,7 +334,7 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     const QString decoded = QString::fromUtf8(bytes);
                     bytes.clear();
                     if (!cut)
-                        word.append(decoded.constData(), decoded.size());
+                        appendRun(word, decoded.constData(), decoded.size());
                 };
                 const auto putByte = [&](int b) {
                     if (b == 0) {
@@ -386,19 +475,15 @@ QStringList VShell::splitArgs(const QString &text, Options options, Errors *erro
                     return fail(SplitHasMeta);
                 // Take the whole run of ordinary characters at once.
                 const qsizetype start = pos - 1;
-                while (pos < length) {
-                    const char16_t n = data[pos];
-                    if (n == u' ' || isQuoteMeta(n) || (rejectMeta && inTable(metaTable, n)))
-                        break;
+                while (pos < length && !inTable(runEndTable, data[pos]))
                     ++pos;
-                }
-                word.append(text.constData() + start, pos - start);
+                appendRun(word, text.constData() + start, pos - start);
             }
             if (pos >= length || data[pos] == u' ')
                 break;
             c = data[pos++];
         }
-        words.append(QString(word.constData(), word.size()));
+        endWord();
         firstWord = false;
     }
 }

@@ -51,6 +51,9 @@ Q_ENUM_NS(Errors)
  * character of its word); the bytes of "\x" and octal escapes are read as UTF-8
  * ("$'\xc3\xa9'" is "é"), and a byte that forms no character, such as "$'\xff'" or
  * "$'\777'", becomes U+FFFD.
+ *
+ * The words of a text up to 4096 characters share one block of memory, each an ordinary
+ * QString of its own (changing one copies it); a word kept alone keeps that block.
  */
 TESSEL_EXPORT QStringList splitArgs(
         const QString &text, Options options = NoOptions, Errors *error = nullptr);

@@ -53,12 +53,13 @@ int runSplit(const QStringList &args)
         return failure(QStringLiteral("unterminated quote or escape"));
     if (error == VShell::SplitHasMeta)
         return failure(QStringLiteral("shell meta-character or variable assignment"));
+    // With -0 the words go out exactly, for a program to read; one per line they are for a
+    // terminal, so control characters are escaped as in the other plain output.
     for (const QString &w : words) {
-        out() << w;
         if (parser.isSet(nul))
-            out() << QChar(0);
+            out() << w << QChar(0);
         else
-            out() << Qt::endl;
+            out() << plainText(w) << Qt::endl;
     }
     out().flush();
     return ExitOk;
@@ -357,6 +358,13 @@ int runLibexec(const QStringList &args)
     return ExitOk;
 }
 
+// A tab shown as "\t" would read as the backslash and t that shell quoting can also hold, so the
+// tour names it instead.
+static QString tourVisible(const QString &text)
+{
+    return plainText(QString(text).replace(QLatin1Char('\t'), QLatin1String("<TAB>")));
+}
+
 bool tourShell(QTextStream &out)
 {
     const QString line = QStringLiteral("cp 'my file.txt' ~/backup\\ dir $'tab\\there' --verbose");
@@ -364,12 +372,11 @@ bool tourShell(QTextStream &out)
     const QStringList words = VShell::splitArgs(line, VShell::ExpandHome, &error);
     out << "splitArgs of: " << line << Qt::endl;
     for (const QString &w : words)
-        out << "  [" << QString(w).replace(QLatin1Char('\t'), QLatin1String("\\t")) << ']'
-            << Qt::endl;
+        out << "  [" << tourVisible(w) << ']' << Qt::endl;
     const QString joined = VShell::joinArgs(words);
     const bool same = VShell::splitArgs(joined) == words;
-    out << "joinArgs gives: " << QString(joined).replace(QLatin1Char('\t'), QLatin1String("\\t"))
-        << Qt::endl
+    out << "joinArgs gives: " << tourVisible(joined) << Qt::endl
+        << "  (<TAB> stands for the tab character itself, inside the single quotes)" << Qt::endl
         << "split again: " << (same ? "the same words" : "DIFFERENT words") << Qt::endl;
     return error == VShell::SplitOk && same;
 }
