@@ -32,7 +32,16 @@ function(tessel_library_sources)
             ${TESSEL_GENERATED_INCLUDE_DIR}/${name} @ONLY)
         set_property(GLOBAL APPEND PROPERTY TESSEL_FORWARDERS ${TESSEL_GENERATED_INCLUDE_DIR}/${name})
     endforeach()
-    set_property(GLOBAL APPEND PROPERTY TESSEL_SUBSYSTEM_DIRS ${dir})
+    # A private header is reached from elsewhere only by the path that says so,
+    # "private/vjob_p.h" (in the build tree; never installed). No subsystem directory is on an
+    # include path: a bare name reaches a public header or one of the including file's own.
+    foreach(f IN LISTS ARG_SOURCES)
+        if(f MATCHES "_p\\.h$")
+            set(TESSEL_FORWARD_HEADER ${dir}/${f})
+            configure_file(${PROJECT_SOURCE_DIR}/cmake/forwarder.in
+                ${TESSEL_GENERATED_INCLUDE_DIR}/private/${f} @ONLY)
+        endif()
+    endforeach()
 endfunction()
 
 # Environment every test and demo run gets: the built catalog, no GUI, no user settings leaking in.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Opens a cache over a file whose bytes the fuzzer chose and runs a few operations on it.
 
-#include "vshareddatacache_p.h"
+#include "private/vshareddatacache_p.h"
 
 #include <VSharedDataCache>
 

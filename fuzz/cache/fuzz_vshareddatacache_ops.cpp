@@ -15,7 +15,7 @@
 // operations may fail and items may go until a clear() succeeds; but a found value is always one
 // that was stored under its key and not removed since.
 
-#include "vshareddatacache_p.h"
+#include "private/vshareddatacache_p.h"
 
 #include <VSharedDataCache>
 

@@ -10,7 +10,7 @@
 
 #include <VAutoSaveFile>
 
-#include "vautosavefile_p.h"
+#include "private/vautosavefile_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>

@@ -4,7 +4,7 @@
 
 #include <VFormat>
 
-#include "vformat_p.h"
+#include "private/vformat_p.h"
 
 #include <QtCore/qcoreapplication.h>
 

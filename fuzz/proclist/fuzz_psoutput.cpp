@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Feeds arbitrary bytes to the parser of the "ps" fallback's output.
-#include "vprocesslist_p.h"
+#include "private/vprocesslist_p.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Feeds arbitrary bytes to the memory-figures reader, through a file as the kernel's would be.
-#include "vmemoryinfo_p.h"
+#include "private/vmemoryinfo_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>

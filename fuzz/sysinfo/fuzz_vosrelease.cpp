@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Feeds arbitrary bytes to the os-release parser.
-#include "vosrelease_p.h"
+#include "private/vosrelease_p.h"
 
 #include <QtCore/qbuffer.h>
 

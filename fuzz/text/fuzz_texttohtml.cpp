@@ -7,7 +7,7 @@
 #include <VTextToHTML>
 
 #include "../../tests/text/htmlvisibletext.h"
-#include "vtexttohtml_p.h"
+#include "private/vtexttohtml_p.h"
 
 #include <QtCore/qlist.h>
 #include <QtCore/qstring.h>

@@ -7,7 +7,7 @@
 
 #include <VUser>
 
-#include "vuser_p.h"
+#include "private/vuser_p.h"
 
 #include <QtCore/qlist.h>
 #include <QtCore/qstring.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "cachevalues.h"
-#include "vshareddatacache_p.h"
+#include "private/vshareddatacache_p.h"
 
 #include <VSharedDataCache>
 

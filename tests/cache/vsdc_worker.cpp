@@ -16,7 +16,7 @@
 //                                          reports whether the cache file exists
 
 #include "cachevalues.h"
-#include "vshareddatacache_p.h"
+#include "private/vshareddatacache_p.h"
 
 #include <VSharedDataCache>
 

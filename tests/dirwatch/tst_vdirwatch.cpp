@@ -3,7 +3,7 @@
 // VDIRWATCH_METHOD=QFSWatch, with the same expectations.
 
 #include "dirwatchtesthelpers.h"
-#include "vdirwatch_p.h"
+#include "private/vdirwatch_p.h"
 
 #include <VDirWatch>
 

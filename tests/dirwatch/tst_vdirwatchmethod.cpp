@@ -2,7 +2,7 @@
 // How the environment and the network-mount settings choose methods and poll intervals.
 
 #include "dirwatchtesthelpers.h"
-#include "vdirwatch_p.h"
+#include "private/vdirwatch_p.h"
 
 #include <VDirWatch>
 #include <VNetworkMounts>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <VAutoSaveFile>
 
-#include "vautosavefile_p.h"
+#include "private/vautosavefile_p.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>

@@ -2,7 +2,7 @@
 // The shipped catalogs, loaded through the locale chain from where the library finds them.
 
 #include "languagecases.h"
-#include "vtranslations_p.h"
+#include "private/vtranslations_p.h"
 
 #include <VAboutLicense>
 #include <VFormat>

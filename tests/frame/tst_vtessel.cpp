@@ -2,7 +2,7 @@
 #include <VRuntimePlatform>
 #include <VTessel>
 
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qfile.h>
 #include <QtCore/qresource.h>

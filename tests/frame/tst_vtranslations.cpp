@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "vtranslations_p.h"
+#include "private/vtranslations_p.h"
 
 #include <VFormat>
 

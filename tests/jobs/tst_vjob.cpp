@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testjob.h"
-#include "vjob_p.h"
+#include "private/vjob_p.h"
 
 #include <QtCore/qpointer.h>
 #include <QtTest/qsignalspy.h>

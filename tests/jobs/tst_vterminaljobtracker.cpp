@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testjob.h"
 
-#include "vterminaljobtracker_p.h"
+#include "private/vterminaljobtracker_p.h"
 
 #include <VTerminalJobTracker>
 

@@ -4,7 +4,7 @@
 #include <VPluginFactory>
 #include <VPluginMetaData>
 
-#include "vpluginmetadata_p.h"
+#include "private/vpluginmetadata_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatetime.h>

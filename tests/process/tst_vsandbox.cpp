@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <VSandbox>
 
-#include "vsandbox_p.h"
+#include "private/vsandbox_p.h"
 
 #include <QtCore/qprocess.h>
 #include <QtCore/qscopeguard.h>

@@ -12,7 +12,7 @@
 
 #include <VProcessList>
 
-#include "vprocesslist_p.h"
+#include "private/vprocesslist_p.h"
 
 #include <pwd.h>
 #include <unistd.h>

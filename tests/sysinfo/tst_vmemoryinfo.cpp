@@ -6,7 +6,7 @@
 
 #include <VMemoryInfo>
 
-#include "vmemoryinfo_p.h"
+#include "private/vmemoryinfo_p.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <VTextToHTML>
 
 #include "htmlvisibletext.h"
-#include "vtexttohtml_p.h"
+#include "private/vtexttohtml_p.h"
 
 #include <QtCore/qrandom.h>
 #include <QtCore/qregularexpression.h>

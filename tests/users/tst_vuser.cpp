@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <VUser>
 
-#include "vuser_p.h"
+#include "private/vuser_p.h"
 
 #include <QtCore/qprocess.h>
 #include <QtCore/qregularexpression.h>

@@ -2,7 +2,7 @@
 #include "vaboutdata.h"
 #include "vaboutdata_p.h"
 
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qcommandlineparser.h>
 #include <QtCore/qcoreapplication.h>

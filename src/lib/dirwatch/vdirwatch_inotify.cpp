@@ -4,7 +4,7 @@
 // kernel watch; a directory's watch is shared by all entries whose path forms lead to it.
 
 #include "vdirwatch_p.h"
-#include "vinotify_p.h"
+#include "private/vinotify_p.h"
 
 #include <QtCore/qdebug.h>
 #include <QtCore/qfile.h>

@@ -4,7 +4,7 @@
 
 //  W A R N I N G: not API. Internal to the library and its tests; may change at any time.
 
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qlockfile.h>
 #include <QtCore/qurl.h>

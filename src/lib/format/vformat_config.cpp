@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vformat_p.h"
-#include "vinotify_p.h"
+#include "private/vinotify_p.h"
 
 #include <QtCore/qfile.h>
 #include <QtCore/qmutex.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vformat.h"
 #include "vformat_p.h"
-#include "vtranslations_p.h"
+#include "private/vtranslations_p.h"
 
 #include <QtCore/qcoreapplication.h>
 

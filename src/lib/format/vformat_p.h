@@ -5,7 +5,7 @@
 //  W A R N I N G: not API. Internal to the library and its tests; may change at any time.
 
 #include "vformat.h"
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qshareddata.h>
 

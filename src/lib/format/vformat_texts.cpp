@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vformat_p.h"
-#include "vtranslations_p.h"
+#include "private/vtranslations_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qmutex.h>

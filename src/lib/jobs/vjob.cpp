@@ -3,7 +3,7 @@
 #include "vjob_p.h"
 #include "vjobuidelegate.h"
 
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qmetaobject.h>

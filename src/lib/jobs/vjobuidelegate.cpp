@@ -2,7 +2,7 @@
 #include "vjobuidelegate.h"
 #include "vjob.h"
 
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qdebug.h>
 

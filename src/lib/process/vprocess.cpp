@@ -2,7 +2,7 @@
 #include "vprocess.h"
 
 #include "vshell.h"
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>

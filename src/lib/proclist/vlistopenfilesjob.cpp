@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vlistopenfilesjob.h"
 
-#include "vjob_p.h"
+#include "private/vjob_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>

@@ -6,7 +6,7 @@
 
 #include "vprocesslist.h"
 
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qbytearray.h>
 

@@ -6,7 +6,7 @@
 
 #include "vmemoryinfo.h"
 
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qstring.h>
 

@@ -6,7 +6,7 @@
 
 #include "vosrelease.h"
 
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qhash.h>
 

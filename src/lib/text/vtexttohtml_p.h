@@ -3,7 +3,7 @@
 #ifndef VTEXTTOHTML_P_H
 #define VTEXTTOHTML_P_H
 
-#include "vtesselglobal_p.h"
+#include "private/vtesselglobal_p.h"
 
 #include <QtCore/qstring.h>
 
