@@ -114,8 +114,7 @@ void VDirWatchPrivate::setupINotify(Entry *e)
             m_watchLimitReported = true;
         }
     } else {
-        qCDebug(lcTesselDirWatch) << "inotify cannot watch" << e->path << qt_error_string(error)
-                                  << "- polling it";
+        reportRefusal("inotify", e->path, qt_error_string(error));
     }
     // Never leave a path unwatched: poll it.
     setupStat(e);
@@ -212,7 +211,7 @@ QList<VDirWatchPrivate::Entry *> VDirWatchPrivate::kernelWatchUsers(int wd)
 }
 
 void VDirWatchPrivate::collectINotify(
-        int wd, quint32 mask, const QString &name, QSet<Entry *> *touched)
+        int wd, quint32 mask, const QString &name, QSet<Entry *> *touched, QSet<Entry *> *written)
 {
     const auto it = m_kernelWatches.constFind(wd);
     if (it == m_kernelWatches.cend())
@@ -256,8 +255,12 @@ void VDirWatchPrivate::collectINotify(
             }
         }
         const QString child = dirwatchChildPath(form, name);
-        if (Entry *c = entry(child))
+        if (Entry *c = entry(child)) {
             touched->insert(c);
+            // Each write is a change, even one that leaves time stamps and size as they were.
+            if (mask & IN_MODIFY)
+                written->insert(c);
+        }
         if (!m_linksByTarget.isEmpty()) {
             for (auto l = m_linksByTarget.constFind(child);
                     l != m_linksByTarget.cend() && l.key() == child; ++l) {
@@ -290,7 +293,7 @@ void VDirWatchPrivate::touchOtherLinks(
 
 void VDirWatchPrivate::settleINotify(Entry *e, int result)
 {
-    if (e->m_method != INotifyMethod)
+    if (e->m_method != INotifyMethod || !e->isValid())
         return;
     if (result == Deleted) {
         releaseKernelWatch(e);
@@ -347,6 +350,7 @@ void VDirWatchPrivate::inotifyEventReceived()
     QList<DeferredEvent> *outerDeferred = std::exchange(m_deferred, &deferred);
     bool overflow = false;
     QSet<Entry *> touched;
+    QSet<Entry *> written;
     const char *p = events.constData();
     const char *end = p + events.size();
     while (p + sizeof(inotify_event) <= end) {
@@ -360,10 +364,14 @@ void VDirWatchPrivate::inotifyEventReceived()
             overflow = true;
             continue;
         }
-        const QString name = ev.len ? QFile::decodeName(nameStart) : QString();
+        // A name that cannot be represented is not watched; its directory still looks again.
+        const bool named = ev.len && nameStart[0]
+                && decodable(m_kernelWatches.value(ev.wd).forms.value(0), nameStart);
+        const QString name = named ? QFile::decodeName(nameStart) : QString();
         if (vDirWatchVerbose())
             qCDebug(lcTesselDirWatch) << "inotify event" << ev.wd << Qt::hex << ev.mask << name;
-        collectINotify(ev.wd, ev.mask, name, &touched);
+        collectINotify(ev.wd, named || !ev.len ? ev.mask : ev.mask & ~SelfGone, name, &touched,
+                &written);
     }
 
     QList<Entry *> order;
@@ -385,11 +393,16 @@ void VDirWatchPrivate::inotifyEventReceived()
     for (Entry *e : std::as_const(order)) {
         if (!e->isValid() || e->m_method != INotifyMethod)
             continue;
-        const int result = scanEntry(e);
+        int result = scanEntry(e);
+        if (result == NoChange && e->m_status == Normal && e->m_ctime != -1 && !e->m_isDir
+                && written.contains(e))
+            result = Changed;
         if (vDirWatchVerbose())
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
         if (result != NoChange)
             emitEvent(e, result);
+        if (result == Deleted)
+            leaveTree(e);
         settleINotify(e, result);
     }
     m_delayRemove = wasDelaying;
