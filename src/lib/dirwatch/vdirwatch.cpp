@@ -19,6 +19,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -380,11 +381,13 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
                 qCDebug(lcTesselDirWatch)
                         << "Added already watched Entry" << path << "(for" << subEntry->path << ")";
         } else {
-            // Only a tree that grew is listed here: otherwise the first modes stay.
-            const bool following = m_following && m_following == watch && e.m_isDir;
-            if (addClient(e, following ? watchModes : VDirWatch::WatchModes()) && m_following == watch)
+            // Only a tree that grew is listed here: otherwise the first modes stay. A tree's
+            // client keeps the tree's modes whatever the path is now: it may become a directory.
+            const bool following = m_following && m_following == watch;
+            if (addClient(e, following ? watchModes : VDirWatch::WatchModes()) && following)
                 m_followedPaths.append(path);
-            if (following && watchModes != VDirWatch::DirectoryOnly && e.m_status == Normal)
+            if (following && e.m_isDir && watchModes != VDirWatch::DirectoryOnly
+                    && e.m_status == Normal)
                 addChildren(watch, &e, watchModes);
             if (verbose())
                 qCDebug(lcTesselDirWatch)
@@ -415,7 +418,7 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
             qCWarning(lcTessel) << "VDirWatch:" << path << "is a directory. Use addDir!";
         else if (!e.m_isDir && isDir)
             qCWarning(lcTessel) << "VDirWatch:" << path << "is a file. Use addFile!";
-        if (!e.m_isDir && watchModes != VDirWatch::DirectoryOnly) {
+        if (!e.m_isDir && watchModes != VDirWatch::DirectoryOnly && !fromTree) {
             qCWarning(lcTessel) << "VDirWatch:" << path
                                 << "is a file. You can't use recursive or watchFiles options";
             watchModes = VDirWatch::DirectoryOnly;
@@ -424,7 +427,8 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
     }
     if (subEntry)
         e.m_subEntries.append(subEntry);
-    else if (addClient(e, e.m_isDir ? watchModes : VDirWatch::WatchModes()) && m_following == watch)
+    else if (addClient(e, e.m_isDir || fromTree ? watchModes : VDirWatch::WatchModes())
+            && m_following == watch)
         m_followedPaths.append(path);
     e.m_method = NoMethod;
     e.m_msecToScan = 0;
@@ -456,9 +460,13 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
 
 void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes)
 {
-    e->m_listedNs = e->m_mtimeNs;
     const QString dir = e->path; // e's address is stable, but keep the listing independent of it
     const QList<Child> children = listChildren(this, dir, watchModes);
+    // Time stamps come from the kernel's coarse clock: a name made within its tick of the last
+    // change leaves the time as it was. Until that tick has passed, the next look lists again.
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    e->m_listedNs = nanoseconds(now) > e->m_mtimeNs + 10000000 ? e->m_mtimeNs : -1;
     for (const Child &child : children) {
         const QString path = dirwatchChildPath(dir, child.name);
         if (m_following == watch) {
@@ -469,7 +477,7 @@ void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchM
         }
         m_addingNonLink = !child.link; // spares the inotify set-up an lstat() per file
         addEntry(watch, path, nullptr, child.isDir,
-                child.isDir ? watchModes : VDirWatch::WatchModes(), &child.st, true);
+                watchModes, &child.st, true);
     }
     m_addingNonLink = false;
 }
@@ -682,6 +690,7 @@ int VDirWatchPrivate::scanEntry(Entry *e)
 
     if (e->m_status == NonExistent) {
         e->record(buf, dangling);
+        takeType(e, buf);
         if (verbose())
             qCDebug(lcTesselDirWatch)
                     << "Setting status to Normal for just created" << e << e->path;
@@ -722,8 +731,19 @@ int VDirWatchPrivate::scanEntry(Entry *e)
     if (e->m_isDir && e->m_wd >= 0)
         forgetForm(e);
     removeWatch(e);
+    takeType(e, buf);
     addWatch(e);
     return Deleted | Created;
+}
+
+void VDirWatchPrivate::takeType(Entry *e, const struct stat &buf)
+{
+    // A path that appeared (or was replaced) may be of another type than was asked for: watch
+    // what is there. A link keeps the type it was added as.
+    struct stat lbuf;
+    if (::lstat(QFile::encodeName(e->path).constData(), &lbuf) == 0 && S_ISLNK(lbuf.st_mode))
+        return;
+    e->m_isDir = S_ISDIR(buf.st_mode);
 }
 
 void VDirWatchPrivate::emitEvent(Entry *e, int event)

@@ -141,6 +141,7 @@ public:
     void retire(Entry *e);
     int scanEntry(Entry *e);
     void emitEvent(Entry *e, int event);
+    void takeType(Entry *e, const struct stat &buf);
     // After @p e was found deleted: the paths below it are gone too. Reports and drops them,
     // and the clients a followed tree gave them and @p e.
     void leaveTree(Entry *e);
