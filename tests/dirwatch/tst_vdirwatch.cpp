@@ -40,6 +40,8 @@ private Q_SLOTS:
     void treeGrows_data();
     void treeGrows();
     void recreatedRootIsWatchedAgain();
+    void replacedByOtherType_data();
+    void replacedByOtherType();
     void treeLeaves_data();
     void treeLeaves();
     void rewriteWithinSecond_data();
@@ -451,6 +453,59 @@ void tst_VDirWatch::recreatedRootIsWatchedAgain()
         QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains("dirty " + name),
                 qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
     }
+}
+
+void tst_VDirWatch::replacedByOtherType_data()
+{
+    QTest::addColumn<bool>("wasDir");
+    QTest::addColumn<QStringList>("created"); // at least these
+    QTest::addColumn<QString>("probe");
+
+    // Quick enough that the watch may see only the new object under the old name.
+    QTest::newRow("file-by-directory") << false << QStringList { "x/sub", "x/sub/f" } << "x/sub/f";
+    QTest::newRow("directory-by-file") << true << QStringList {} << "x";
+}
+
+void tst_VDirWatch::replacedByOtherType()
+{
+    QFETCH(bool, wasDir);
+    QFETCH(QStringList, created);
+    QFETCH(QString, probe);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString x = dir.filePath("x");
+    QVERIFY(wasDir ? QDir().mkpath(x + QStringLiteral("/f")) : writeFile(x));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addDir(dir.path(), VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    if (wasDir) {
+        QVERIFY(QDir(x).removeRecursively());
+        QVERIFY(writeFile(x));
+    } else {
+        QVERIFY(QFile::remove(x));
+        QVERIFY(QDir().mkpath(x + QStringLiteral("/sub")));
+        QVERIFY(createFile(x + QStringLiteral("/sub/f")));
+    }
+    const auto allCreated = [&] {
+        const QStringList seen = log.events();
+        for (const QString &p : std::as_const(created)) {
+            if (!seen.contains("created " + p))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(allCreated(), qPrintable(log.events().join(QStringLiteral(", "))),
+            Timeout);
+    if (wasDir)
+        QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains(QLatin1String("deleted x/f")),
+                qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+    QVERIFY(watch.contains(dir.filePath(probe)));
+    QVERIFY(waitPastSecondOf(dir.filePath(probe)));
+    QVERIFY(writeFile(dir.filePath(probe), "changed"));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains("dirty " + probe),
+            qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
 }
 
 void tst_VDirWatch::treeLeaves_data()

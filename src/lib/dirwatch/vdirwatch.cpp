@@ -604,29 +604,27 @@ void VDirWatchPrivate::leaveTree(Entry *e)
         for (VDirWatch *w : std::as_const(followers))
             removeEntry(w, x, nullptr);
     };
-    if (e->m_isDir) {
-        // What lay below went with it (moved out, or deleted before its own event came): look
-        // at each now, so that its clients hear of it and its kernel watches are released.
-        const QString prefix = e->path == QLatin1String("/") ? e->path : e->path + QLatin1Char('/');
-        QList<Entry *> below;
-        for (auto it = m_entries.lower_bound(prefix);
-                it != m_entries.end() && it->first.startsWith(prefix); ++it) {
-            if (it->second.isValid() && it->second.m_status == Normal)
-                below.append(&it->second);
-        }
-        for (Entry *c : std::as_const(below)) {
-            if (!c->isValid() || c->m_status != Normal)
-                continue;
-            c->m_msecToScan = 0; // a polled entry is looked at now, not at its next turn
-            const int result = scanEntry(c);
-            if (result != NoChange)
-                emitEvent(c, result);
-            if (c->m_status != NonExistent)
-                continue;
-            dropTreeClients(c);
-            if (c->isValid())
-                settle(c, result);
-        }
+    // What lay below went with it (moved out, or deleted before its own event came): look
+    // at each now, so that its clients hear of it and its kernel watches are released.
+    const QString prefix = e->path == QLatin1String("/") ? e->path : e->path + QLatin1Char('/');
+    QList<Entry *> below;
+    for (auto it = m_entries.lower_bound(prefix);
+            it != m_entries.end() && it->first.startsWith(prefix); ++it) {
+        if (it->second.isValid() && it->second.m_status == Normal)
+            below.append(&it->second);
+    }
+    for (Entry *c : std::as_const(below)) {
+        if (!c->isValid() || c->m_status != Normal)
+            continue;
+        c->m_msecToScan = 0; // a polled entry is looked at now, not at its next turn
+        const int result = scanEntry(c);
+        if (result != NoChange)
+            emitEvent(c, result);
+        if (c->m_status != NonExistent)
+            continue;
+        dropTreeClients(c);
+        if (c->isValid())
+            settle(c, result);
     }
     if (e->m_status == NonExistent)
         dropTreeClients(e);
@@ -711,7 +709,12 @@ int VDirWatchPrivate::scanEntry(Entry *e)
         e->m_mtimeNs = mtimeNs(buf);
         return NoChange;
     }
-    if (buf.st_ino == e->m_ino && dangling == e->m_dangling) {
+    // A new object may get the inode number of the one just removed: a new type tells.
+    struct stat lbuf;
+    const bool otherType = S_ISDIR(buf.st_mode) != e->m_isDir
+            && !(::lstat(QFile::encodeName(e->path).constData(), &lbuf) == 0
+                    && S_ISLNK(lbuf.st_mode));
+    if (buf.st_ino == e->m_ino && dangling == e->m_dangling && !otherType) {
         if (changeNs(buf) == e->m_changeNs && buf.st_nlink == e->m_nlink
                 && buf.st_size == e->m_size)
             return NoChange;
@@ -719,7 +722,6 @@ int VDirWatchPrivate::scanEntry(Entry *e)
         return Changed;
     }
     // A link whose target came or went is still the same link.
-    struct stat lbuf;
     const bool sameLink = dangling != e->m_dangling
             && (dangling
                     || (::lstat(QFile::encodeName(e->path).constData(), &lbuf) == 0
@@ -920,7 +922,7 @@ void VDirWatchPrivate::slotRescan()
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
         if (result != NoChange)
             emitEvent(e, result);
-        if (result == Deleted) {
+        if (result & Deleted) {
             leaveTree(e);
             if (!e->isValid())
                 continue;

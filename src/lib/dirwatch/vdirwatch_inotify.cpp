@@ -401,7 +401,7 @@ void VDirWatchPrivate::inotifyEventReceived()
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
         if (result != NoChange)
             emitEvent(e, result);
-        if (result == Deleted)
+        if (result & Deleted)
             leaveTree(e);
         settleINotify(e, result);
     }

@@ -223,6 +223,8 @@ void VDirWatchPrivate::fswHandle(const QString &path)
         }
         return;
     }
+    if (result & Deleted) // replaced: what lay below belonged to the old one
+        leaveTree(e);
     // Also when the deletion went unreported (while stopped): the entry must wait somewhere.
     waitInParent(e);
     if (e->m_isDir) {
