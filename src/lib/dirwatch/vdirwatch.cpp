@@ -604,26 +604,26 @@ void VDirWatchPrivate::leaveTree(Entry *e)
         for (VDirWatch *w : std::as_const(followers))
             removeEntry(w, x, nullptr);
     };
-    // What lay below went with it (moved out, or deleted before its own event came): look
-    // at each now, so that its clients hear of it and its kernel watches are released.
+    // What lay below went with it (moved out, or deleted before its own event came), or lies
+    // in the object that replaced it now, unseen by watches set up after it was made: look at
+    // each now, so that its clients hear of it and its kernel watches follow.
     const QString prefix = e->path == QLatin1String("/") ? e->path : e->path + QLatin1Char('/');
     QList<Entry *> below;
     for (auto it = m_entries.lower_bound(prefix);
             it != m_entries.end() && it->first.startsWith(prefix); ++it) {
-        if (it->second.isValid() && it->second.m_status == Normal)
+        if (it->second.isValid())
             below.append(&it->second);
     }
     for (Entry *c : std::as_const(below)) {
-        if (!c->isValid() || c->m_status != Normal)
+        if (!c->isValid())
             continue;
         c->m_msecToScan = 0; // a polled entry is looked at now, not at its next turn
         const int result = scanEntry(c);
         if (result != NoChange)
             emitEvent(c, result);
-        if (c->m_status != NonExistent)
-            continue;
-        dropTreeClients(c);
-        if (c->isValid())
+        if (c->m_status == NonExistent)
+            dropTreeClients(c);
+        if (c->isValid() && result != NoChange)
             settle(c, result);
     }
     if (e->m_status == NonExistent)
@@ -632,12 +632,17 @@ void VDirWatchPrivate::leaveTree(Entry *e)
 
 void VDirWatchPrivate::settle(Entry *e, int result)
 {
-    if (e->m_method == INotifyMethod)
+    if (e->m_method == INotifyMethod) {
         settleINotify(e, result);
-    else if (e->m_method == QFSWatchMethod && (result & Deleted)) {
+        return;
+    }
+    if (e->m_method == QFSWatchMethod && result == Deleted) {
         removeWatch(e); // moved away with its directory, Qt's watcher still follows it
         waitInParent(e);
+    } else if (e->m_method == QFSWatchMethod && result == Created) {
+        addWatch(e);
     }
+    followIfGrown(e);
 }
 
 void VDirWatchPrivate::removeEntries(VDirWatch *watch)

@@ -298,7 +298,7 @@ void VDirWatchPrivate::settleINotify(Entry *e, int result)
     if (result == Deleted) {
         releaseKernelWatch(e);
         waitInParent(e);
-    } else if (result == Created) {
+    } else if (result & Created) { // appeared, or replaced
         addWatch(e);
         if (e->m_isDir && e->m_method == INotifyMethod) {
             // Parents created in one go (mkdir -p) send no event for the deeper levels.
