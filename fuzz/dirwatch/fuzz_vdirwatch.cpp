@@ -4,7 +4,8 @@
 // their waiting sub-entries, the deferred removals, the kernel watches shared by directories and
 // the trees that recursive watches follow, under each of the three methods. A third watch follows
 // the whole tree; unless a scan was stopped, what it watches at the end must be what a listing
-// of the tree finds.
+// of the tree finds. Not checked under QFileSystemWatcher once a relative name was used: Qt's
+// watcher holds one kernel watch for both spellings of a directory and reports only one of them.
 
 #include <VDirWatch>
 
@@ -127,10 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto observer = std::make_unique<VDirWatch>();
     observer->addDir(root->path(), VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
     bool stopped = false;
+    bool relative = false;
+    const bool qtWatcher = data[0] % 3 == 2;
 
     for (size_t i = 1; i + 1 < size; i += 2) {
         const uint8_t op = data[i];
         const QString path = pathFor(data[i + 1]);
+        relative = relative || (data[i + 1] & 0x80);
         std::unique_ptr<VDirWatch> &slot = watches[op & 1];
         if (!slot)
             slot = std::make_unique<VDirWatch>();
@@ -209,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     settle();
-    if (!stopped) {
+    if (!stopped && !(qtWatcher && relative)) {
         QStringList tree;
         listTree(root->path(), &tree);
         if (!holdsOnlyTree(observer.get(), tree))
