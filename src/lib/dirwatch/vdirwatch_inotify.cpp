@@ -298,10 +298,13 @@ void VDirWatchPrivate::settleINotify(Entry *e, int result)
     if (result == Deleted) {
         releaseKernelWatch(e);
         waitInParent(e);
-    } else if (result & Created) { // appeared, or replaced
+    } else if ((result & Created) || (e->m_status == Normal && e->m_wd < 0)) {
+        // Appeared, replaced, or recreated under its old inode number (the kernel dropped the
+        // old watch): watched anew.
         addWatch(e);
         if (e->m_isDir && e->m_method == INotifyMethod) {
-            // Parents created in one go (mkdir -p) send no event for the deeper levels.
+            // Parents created in one go (mkdir -p) send no event for the deeper levels, nor
+            // do names made before the new watch.
             QStringList waiting;
             for (const Entry *s : std::as_const(e->m_subEntries))
                 waiting.append(s->path);
@@ -315,8 +318,6 @@ void VDirWatchPrivate::settleINotify(Entry *e, int result)
                 settleINotify(s, r);
             }
         }
-    } else if (e->m_status == Normal && e->m_wd < 0) {
-        addWatch(e); // the kernel dropped its watch, but the path is there
     } else if (e->m_status == NonExistent) {
         releaseKernelWatch(e);
         waitInParent(e);
