@@ -39,8 +39,11 @@ class VDirWatchPrivate;
  *
  * A change is a new inode, link count or size, or a newer change or modification time to the
  * nanosecond, so a rewrite within the second of the last change is reported; inotify reports
- * every write. A path that inotify or QFileSystemWatcher refuses to watch (no permission, no
- * watch left) is polled instead, with one warning per thread.
+ * every write (polling and Qt's watcher miss a rewrite of the same size within one tick of the
+ * kernel's clock, a few milliseconds). A path that inotify or QFileSystemWatcher refuses to
+ * watch (no permission, no watch left) is polled instead, with one warning per thread. Qt's
+ * watcher reports a directory under one spelling only: watched both as a relative and as an
+ * absolute path, one of the two entries hears nothing.
  *
  * Signals are emitted from the watch's event loop, never from inside a scan, so a connected slot
  * may add or remove paths. Use a watch only in the thread it was created in: a watch moved to
