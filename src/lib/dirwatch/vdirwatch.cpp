@@ -623,8 +623,17 @@ void VDirWatchPrivate::leaveTree(Entry *e)
             emitEvent(c, result);
         if (c->m_status == NonExistent)
             dropTreeClients(c);
-        if (c->isValid() && result != NoChange)
+        if (c->isValid() && c->m_status == Normal && c->m_method == INotifyMethod
+                && !(result & Deleted)) {
+            // Its kernel watch was set up on what had the name before (perhaps under the same
+            // inode number, moved away since): set it up on what has it now.
+            if (c->m_isDir && c->m_wd >= 0)
+                forgetForm(c);
+            releaseKernelWatch(c);
+            settleINotify(c, Created);
+        } else if (c->isValid() && result != NoChange) {
             settle(c, result);
+        }
     }
     if (e->m_status == NonExistent)
         dropTreeClients(e);

@@ -232,13 +232,16 @@ void VDirWatchPrivate::collectINotify(
                     u->m_wd = -1; // the kernel holds this watch no more
                 dropKernelWatch(wd, false);
             } else if (mask & IN_MOVE_SELF) {
-                // The watch follows the directory to its new place; its forms name other things.
-                for (const QString &form : forms) {
-                    const auto f = m_wdByForm.find(form);
-                    if (f != m_wdByForm.end() && f.value() == wd)
-                        m_wdByForm.erase(f);
+                // The watch follows the directory to its new place: it stands for none of its
+                // forms now. Whatever has the name now (perhaps under the old inode number) is
+                // watched anew, and what lies below it looked at.
+                for (Entry *u : users) {
+                    if (u->m_wd == wd)
+                        u->m_wd = -1;
+                    if (u->m_isDir)
+                        written->insert(u); // marks it moved, see inotifyEventReceived()
                 }
-                m_kernelWatches[wd].forms.clear();
+                dropKernelWatch(wd, true);
             }
         }
         return;
@@ -398,6 +401,14 @@ void VDirWatchPrivate::inotifyEventReceived()
         if (result == NoChange && e->m_status == Normal && e->m_ctime != -1 && !e->m_isDir
                 && written.contains(e))
             result = Changed;
+        // A directory moved away whose name is taken again: the paths below may name new things.
+        if (e->m_isDir && e->m_status == Normal && !(result & Deleted) && written.contains(e)) {
+            if (result != NoChange)
+                emitEvent(e, result);
+            settleINotify(e, result);
+            leaveTree(e);
+            continue;
+        }
         if (vDirWatchVerbose())
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
         if (result != NoChange)
