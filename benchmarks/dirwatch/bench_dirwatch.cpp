@@ -7,7 +7,13 @@
 // time from starting the process to its "ready" line on stderr (for inotifywait "Watches
 // established."), latency the time from a write to the line naming the file on stdout.
 //
+// Then the cost of names that came and went: a watch of one directory (files included) after
+// N = 0, 20,000 and 100,000 names were created and deleted there: the median latency from
+// creating a file to its created() and the watcher's CPU time per create+delete; and the
+// watcher's resident memory after a churn of 1,000,000 names against that of the fresh watch.
+//
 // Usage: bench_dirwatch [FILES...]   (default: 1000 10000 100000)
+//        bench_dirwatch --churn-only
 
 #include <VDirWatch>
 
@@ -137,15 +143,6 @@ double startAndWait(QProcess &p, const QString &program, const QStringList &args
     return -1;
 }
 
-// Waits past the second of the last change: a second change within it would not be seen as
-// one by VDirWatch, which compares whole seconds.
-void crossSecond()
-{
-    const qint64 until = (QDateTime::currentSecsSinceEpoch() + 1) * 1000 + 30;
-    while (QDateTime::currentMSecsSinceEpoch() < until)
-        usleep(5000);
-}
-
 double medianLatency(QProcess &p, const QStringList &files)
 {
     std::vector<double> samples;
@@ -204,7 +201,6 @@ bool runSide(bool ours, const QString &root, int files, Side *side)
             return false;
         setups.push_back(ms);
         if (run == SetupRuns - 1) {
-            crossSecond();
             side->latencyUs = medianLatency(p, sampleFiles(root, files));
         }
         p.kill();
@@ -213,6 +209,153 @@ bool runSide(bool ours, const QString &root, int files, Side *side)
     std::sort(setups.begin(), setups.end());
     side->setupMs = setups[setups.size() / 2];
     return side->latencyUs > 0;
+}
+
+// The child of the churn rows: watches one directory and prints the events of the names that
+// the parent waits for ("probe..."), so that the churn itself costs no output.
+int runChurnChild(const QString &dir)
+{
+    VDirWatch watch;
+    watch.addDir(dir, VDirWatch::IncludeFiles);
+    const auto print = [](const char *what, const QString &path) {
+        if (!path.contains(QLatin1String("/probe")))
+            return;
+        const QByteArray line = what + QFile::encodeName(path) + '\n';
+        if (::write(STDOUT_FILENO, line.constData(), line.size()) < 0)
+            QCoreApplication::exit(1);
+    };
+    QObject::connect(&watch, &VDirWatch::created, &watch,
+            [print](const QString &path) { print("created ", path); });
+    std::fprintf(stderr, "ready\n");
+    std::fflush(stderr);
+    return QCoreApplication::exec();
+}
+
+bool touchAndRemove(const QByteArray &path, bool remove = true)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return !remove || ::unlink(path.constData()) == 0;
+}
+
+bool churn(const QString &dir, int names, int *serial)
+{
+    for (int i = 0; i < names; ++i) {
+        if (!touchAndRemove(QFile::encodeName(QStringLiteral("%1/n%2").arg(dir).arg((*serial)++))))
+            return false;
+    }
+    return true;
+}
+
+// Creates a probe file and waits until the child reports it; returns the microseconds.
+double probe(QProcess &p, const QString &dir, int *serial, QByteArray *out)
+{
+    const QByteArray name = QFile::encodeName(QStringLiteral("%1/probe%2").arg(dir).arg((*serial)++));
+    const QByteArray line = "created " + name + '\n';
+    QElapsedTimer timer;
+    timer.start();
+    if (!touchAndRemove(name, false))
+        return -1;
+    for (;;) {
+        *out += p.readAllStandardOutput();
+        const qsizetype at = out->indexOf(line);
+        if (at >= 0) {
+            const double us = timer.nsecsElapsed() / 1000.0;
+            out->remove(0, at + line.size());
+            ::unlink(name.constData());
+            return us;
+        }
+        if (!p.waitForReadyRead(60000))
+            return -1;
+    }
+}
+
+// From /proc: the child's CPU time in clock ticks and its resident memory in kB.
+qint64 procField(qint64 pid, bool cpu)
+{
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(cpu ? QStringLiteral("stat") : QStringLiteral("status")));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = f.readAll();
+    if (cpu) {
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.value(11).toLongLong() + fields.value(12).toLongLong(); // utime, stime
+    }
+    const qsizetype at = text.indexOf("VmRSS:");
+    return at < 0 ? -1 : text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
+}
+
+bool runChurnRows(const QString &base)
+{
+    constexpr int Probes = 51;
+    constexpr int CostPairs = 2000;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    std::printf("\nnames that came and went in one watched directory (files included)\n");
+    std::printf("%9s | %16s %18s\n", "N", "latency us", "CPU us per pair");
+    double latency0 = -1;
+    double latencyLast = -1;
+    for (int n : { 0, 20000, 100000 }) {
+        QTemporaryDir dir(base + QStringLiteral("/bench_dirwatch-XXXXXX"));
+        QProcess p;
+        if (!dir.isValid()
+                || startAndWait(p, QCoreApplication::applicationFilePath(),
+                           { QStringLiteral("--churn-child"), dir.path() }, "ready", nullptr)
+                        < 0)
+            return false;
+        int serial = 0;
+        QByteArray out;
+        if (!churn(dir.path(), n, &serial) || probe(p, dir.path(), &serial, &out) < 0)
+            return false;
+        // CPU: many pairs, then a probe, so that the child has handled them all.
+        const qint64 before = procField(p.processId(), true);
+        if (!churn(dir.path(), CostPairs, &serial) || probe(p, dir.path(), &serial, &out) < 0)
+            return false;
+        const double cpuUs = double(procField(p.processId(), true) - before) * 1e6 / ticks / CostPairs;
+        std::vector<double> samples;
+        for (int i = 0; i < Probes; ++i) {
+            const double us = probe(p, dir.path(), &serial, &out);
+            if (us < 0)
+                return false;
+            samples.push_back(us);
+        }
+        std::sort(samples.begin(), samples.end());
+        const double median = samples[samples.size() / 2];
+        if (n == 0)
+            latency0 = median;
+        latencyLast = median;
+        std::printf("%9d | %16.1f %18.2f\n", n, median, cpuUs);
+        p.kill();
+        p.waitForFinished();
+    }
+
+    QTemporaryDir dir(base + QStringLiteral("/bench_dirwatch-XXXXXX"));
+    QProcess p;
+    if (!dir.isValid()
+            || startAndWait(p, QCoreApplication::applicationFilePath(),
+                       { QStringLiteral("--churn-child"), dir.path() }, "ready", nullptr)
+                    < 0)
+        return false;
+    int serial = 0;
+    QByteArray out;
+    if (probe(p, dir.path(), &serial, &out) < 0)
+        return false;
+    const qint64 fresh = procField(p.processId(), false);
+    QElapsedTimer timer;
+    timer.start();
+    if (!churn(dir.path(), 1000000, &serial) || probe(p, dir.path(), &serial, &out) < 0)
+        return false;
+    const qint64 after = procField(p.processId(), false);
+    std::printf("RSS kB: fresh watch %lld, after 1,000,000 names came and went %lld (%.2fx, "
+                "churn took %.1f s)\n",
+            fresh, after, double(after) / fresh, timer.elapsed() / 1000.0);
+    std::printf("targets: latency at N = 100,000 <= 1.5x N = 0 (%.2fx); RSS after the churn "
+                "<= 1.1x the fresh watch's (%.2fx)\n",
+            latencyLast / latency0, double(after) / fresh);
+    p.kill();
+    p.waitForFinished();
+    return true;
 }
 
 } // namespace
@@ -224,11 +367,14 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
         return runWatchChild(args.at(2), args.at(3).toInt());
+    if (args.size() == 3 && args.at(1) == QLatin1String("--churn-child"))
+        return runChurnChild(args.at(2));
+    const bool churnOnly = args.size() == 2 && args.at(1) == QLatin1String("--churn-only");
 
     QList<int> sizes;
-    for (int i = 1; i < args.size(); ++i)
+    for (int i = churnOnly ? args.size() : 1; i < args.size(); ++i)
         sizes.append(std::max(FilesPerDir, args.at(i).toInt() / FilesPerDir * FilesPerDir));
-    if (sizes.isEmpty())
+    if (sizes.isEmpty() && !churnOnly)
         sizes = { 1000, 10000, 100000 };
     if (QStandardPaths::findExecutable(QStringLiteral("inotifywait")).isEmpty()) {
         std::fprintf(stderr, "bench_dirwatch: inotifywait not found (make bench-deps)\n");
@@ -241,7 +387,8 @@ int main(int argc, char **argv)
 
     std::printf("bench_dirwatch: recursive watch with files, %d files per directory, in %s\n",
             FilesPerDir, qPrintable(base));
-    std::printf("%9s %8s | %14s %14s %7s | %13s %13s %7s | %12s %12s\n", "files", "paths",
+    if (!sizes.isEmpty())
+        std::printf("%9s %8s | %14s %14s %7s | %13s %13s %7s | %12s %12s\n", "files", "paths",
             "set-up ms", "inotifywait", "ratio", "latency us", "inotifywait", "ratio",
             "addDir ms", "bytes/path");
     double previousSetup = -1;
@@ -277,10 +424,16 @@ int main(int argc, char **argv)
             growth.append(ours.setupMs / previousSetup);
         previousSetup = ours.setupMs;
     }
-    std::printf("targets: set-up at the largest size <= 2x inotifywait; each 10x the files <= 12x "
-                "the set-up time");
-    for (double g : std::as_const(growth))
-        std::printf(" (%.1fx)", g);
-    std::printf("; latency <= 1.5x inotifywait; <= 300 bytes per path beyond its string\n");
+    if (!sizes.isEmpty()) {
+        std::printf("targets: set-up at the largest size <= 2x inotifywait; each 10x the files "
+                    "<= 12x the set-up time");
+        for (double g : std::as_const(growth))
+            std::printf(" (%.1fx)", g);
+        std::printf("; latency <= 1.5x inotifywait; <= 300 bytes per path beyond its string\n");
+    }
+    if (!runChurnRows(base)) {
+        std::fprintf(stderr, "bench_dirwatch: the churn rows failed\n");
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

@@ -2,7 +2,10 @@
 // Drives one thread's watch registry through random sequences of watch operations and file
 // system changes on a small tree, so that the sanitizers see every path through the entries,
 // their waiting sub-entries, the deferred removals, the kernel watches shared by directories and
-// the trees that recursive watches follow, under each of the three methods.
+// the trees that recursive watches follow, under each of the three methods. A third watch follows
+// the whole tree; unless a scan was stopped, what it watches at the end must be what a listing
+// of the tree finds. Not checked under QFileSystemWatcher once a relative name was used: Qt's
+// watcher holds one kernel watch for both spellings of a directory and reports only one of them.
 
 #include <VDirWatch>
 
@@ -11,12 +14,16 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtCore/qthread.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,10 +40,65 @@ QString pathFor(uint8_t byte)
     return (byte & 0x80) ? name : root->filePath(name);
 }
 
+// Every name below @p dir that a watch following the tree must hold: no hidden names, links
+// as names, never followed.
+void listTree(const QString &dir, QStringList *out)
+{
+    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return;
+    while (const dirent *ent = ::readdir(d)) {
+        if (ent->d_name[0] == '.')
+            continue;
+        const QString path = dir + QLatin1Char('/') + QFile::decodeName(ent->d_name);
+        struct stat buf;
+        if (::lstat(QFile::encodeName(path).constData(), &buf) != 0)
+            continue;
+        out->append(path);
+        if (S_ISDIR(buf.st_mode))
+            listTree(path, out);
+    }
+    ::closedir(d);
+}
+
+// Whether the observer watches the tree exactly: every name listed, and nothing else (its
+// path count is the tree's and its root's).
+bool holdsOnlyTree(VDirWatch *observer, const QStringList &tree)
+{
+    for (const QString &p : tree) {
+        if (!observer->contains(p)) {
+            QString s;
+            QDebug(&s) << *observer;
+            fprintf(stderr, "fuzz_vdirwatch: %s exists but is not watched:\n%s\n", qPrintable(p),
+                    qPrintable(s));
+            return false;
+        }
+    }
+    if (observer->pathCount() != tree.size() + 1) {
+        QString s;
+        QDebug(&s) << *observer;
+        fprintf(stderr, "fuzz_vdirwatch: %d paths watched, %d in the tree (and its root):\n%s\n",
+                observer->pathCount(), int(tree.size()), qPrintable(s));
+        return false;
+    }
+    return true;
+}
+
+void settle()
+{
+    // Kernel events are queued by the time an operation returns; a poll pass needs its timer.
+    for (int i = 0; i < 4; ++i) {
+        QThread::msleep(3);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
 void resetTree()
 {
     QDir(root->filePath(QStringLiteral("a"))).removeRecursively();
+    QFile::remove(root->filePath(QStringLiteral("a"))); // a file or a link by now
     QFile::remove(root->filePath(QStringLiteral("h")));
+    QDir(root->filePath(QStringLiteral("h"))).removeRecursively();
 }
 
 } // namespace
@@ -63,10 +125,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QDir::setCurrent(root->path());
     std::array<std::unique_ptr<VDirWatch>, 2> watches;
     watches[0] = std::make_unique<VDirWatch>();
+    auto observer = std::make_unique<VDirWatch>();
+    observer->addDir(root->path(), VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    bool stopped = false;
+    bool relative = false;
+    const bool qtWatcher = data[0] % 3 == 2;
 
     for (size_t i = 1; i + 1 < size; i += 2) {
         const uint8_t op = data[i];
         const QString path = pathFor(data[i + 1]);
+        relative = relative || (data[i + 1] & 0x80);
         std::unique_ptr<VDirWatch> &slot = watches[op & 1];
         if (!slot)
             slot = std::make_unique<VDirWatch>();
@@ -101,12 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         case 8:
             w->stopScan();
+            stopped = true;
             break;
         case 9:
             w->startScan(op & 0x20);
             break;
         case 10:
             w->stopDirScan(path);
+            stopped = true;
             break;
         case 11:
             w->restartDirScan(path);
@@ -142,9 +212,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    settle();
+    if (!stopped && !(qtWatcher && relative)) {
+        QStringList tree;
+        listTree(root->path(), &tree);
+        if (!holdsOnlyTree(observer.get(), tree))
+            abort();
+    }
     for (auto &w : watches)
         w.reset();
+    observer.reset();
     QDir::setCurrent(started);
     return 0;
 }

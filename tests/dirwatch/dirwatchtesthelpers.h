@@ -108,8 +108,8 @@ inline bool createFile(const QString &path)
     return f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
 }
 
-// Time stamps are compared in whole seconds: before a change that must be seen, let the clock
-// pass the second of the path's last change (with a margin for the kernel's coarse clock).
+// Before a change that must be seen on its own, let the clock pass the second of the path's last
+// change (with a margin for the kernel's coarse clock): time stamps then differ in any unit.
 inline bool waitPastSecondOf(const QString &path)
 {
     struct stat buf;

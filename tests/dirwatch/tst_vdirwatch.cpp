@@ -19,7 +19,9 @@
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static constexpr int Timeout = 30000; // generous: the machine may be loaded, under sanitizers too
@@ -38,6 +40,14 @@ private Q_SLOTS:
     void treeGrows_data();
     void treeGrows();
     void recreatedRootIsWatchedAgain();
+    void replacedByOtherType_data();
+    void replacedByOtherType();
+    void treeLeaves_data();
+    void treeLeaves();
+    void rewriteWithinSecond_data();
+    void rewriteWithinSecond();
+    void undecodableNames_data();
+    void undecodableNames();
     void queueOverflowRescans();
     void watchLimitFallsBackToPolling();
     void referenceCounting();
@@ -47,6 +57,7 @@ private Q_SLOTS:
     void deletedWhileStopped();
     void ignoredPaths_data();
     void ignoredPaths();
+    void refusedPathIsReportedOnce_data();
     void refusedPathIsReportedOnce();
     void eventsAfterPassInPathOrder();
     void slotMayChangePaths();
@@ -362,6 +373,11 @@ void tst_VDirWatch::treeGrows_data()
     QTest::newRow("link-loop-not-followed")
             << all << QStringList { "mkdir d", "link d/up .." } << QStringList { "d", "d/up" }
             << QString();
+    // A link is reported when it is made, wherever (and whether) it leads.
+    QTest::newRow("dangling-link")
+            << all << QStringList { "link l missing" } << QStringList { "l" } << QString();
+    QTest::newRow("links-to-each-other") << all << QStringList { "link x y", "link y x" }
+                                         << QStringList { "x", "y" } << QString();
     QTest::newRow("subdirectories-only")
             << int(VDirWatch::IncludeSubdirectories) << QStringList { "mkdir a/b", "file a/b/f" }
             << QStringList { "a", "a/b" } << QString();
@@ -439,6 +455,244 @@ void tst_VDirWatch::recreatedRootIsWatchedAgain()
     }
 }
 
+void tst_VDirWatch::replacedByOtherType_data()
+{
+    QTest::addColumn<bool>("wasDir");
+    QTest::addColumn<QStringList>("created"); // at least these
+    QTest::addColumn<QString>("probe");
+
+    // Quick enough that the watch may see only the new object under the old name.
+    QTest::newRow("file-by-directory") << false << QStringList { "x/sub", "x/sub/f" } << "x/sub/f";
+    QTest::newRow("directory-by-file") << true << QStringList {} << "x";
+}
+
+void tst_VDirWatch::replacedByOtherType()
+{
+    QFETCH(bool, wasDir);
+    QFETCH(QStringList, created);
+    QFETCH(QString, probe);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString x = dir.filePath("x");
+    QVERIFY(wasDir ? QDir().mkpath(x + QStringLiteral("/f")) : writeFile(x));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addDir(dir.path(), VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    if (wasDir) {
+        QVERIFY(QDir(x).removeRecursively());
+        QVERIFY(writeFile(x));
+    } else {
+        QVERIFY(QFile::remove(x));
+        QVERIFY(QDir().mkpath(x + QStringLiteral("/sub")));
+        QVERIFY(createFile(x + QStringLiteral("/sub/f")));
+    }
+    const auto allCreated = [&] {
+        const QStringList seen = log.events();
+        for (const QString &p : std::as_const(created)) {
+            if (!seen.contains("created " + p))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(allCreated(), qPrintable(log.events().join(QStringLiteral(", "))),
+            Timeout);
+    if (wasDir)
+        QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains(QLatin1String("deleted x/f")),
+                qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+    QVERIFY(watch.contains(dir.filePath(probe)));
+    QVERIFY(waitPastSecondOf(dir.filePath(probe)));
+    QVERIFY(writeFile(dir.filePath(probe), "changed"));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains("dirty " + probe),
+            qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+}
+
+void tst_VDirWatch::treeLeaves_data()
+{
+    QTest::addColumn<QString>("leaving"); // moved out or deleted, with all below it
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QStringList>("deleted");
+
+    const QStringList tree { "t", "t/a", "t/a/b", "t/a/b/f", "t/a/f", "t/f", "t/l" };
+    QTest::newRow("tree-moved-out") << "t" << true << tree;
+    QTest::newRow("tree-deleted") << "t" << false << tree;
+    QTest::newRow("subtree-moved-out")
+            << "t/a" << true << QStringList { "t/a", "t/a/b", "t/a/b/f", "t/a/f" };
+}
+
+void tst_VDirWatch::treeLeaves()
+{
+    QFETCH(QString, leaving);
+    QFETCH(bool, move);
+    QFETCH(QStringList, deleted);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QTemporaryDir outside;
+    QVERIFY2(outside.isValid(), qPrintable(outside.errorString()));
+    QVERIFY(writeFile(dir.filePath("keep")));
+
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addDir(dir.path(), VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    const int fresh = watch.pathCount();
+    const int freshKernelWatches = vDirWatchKernelWatchCount();
+
+    QVERIFY(QDir().mkpath(dir.filePath("t/a/b")));
+    for (const char *f : { "t/f", "t/a/f", "t/a/b/f" })
+        QVERIFY(createFile(dir.filePath(f)));
+    QVERIFY(QFile::link(QStringLiteral("missing"), dir.filePath("t/l")));
+    const QStringList tree { "t", "t/a", "t/a/b", "t/a/b/f", "t/a/f", "t/f", "t/l" };
+    QTRY_COMPARE_WITH_TIMEOUT(sortedEvents(log, "created"), prefixed("created", tree), Timeout);
+    const int kernelWatchesPerDir = vDirWatchKernelWatchCount() > freshKernelWatches ? 1 : 0;
+
+    log.clear();
+    if (move)
+        QVERIFY(QFile::rename(dir.filePath(leaving), outside.filePath("away")));
+    else
+        QVERIFY(QDir(dir.filePath(leaving)).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(sortedEvents(log, "deleted"), prefixed("deleted", deleted), Timeout);
+    // What left is forgotten: no entries, no kernel watches, nothing reported twice.
+    QStringList settledEvents;
+    QVERIFY(settled(&watch, log, outside.path(), &settledEvents, Timeout));
+    QCOMPARE(sortedEvents(log, "deleted"), prefixed("deleted", deleted));
+    QCOMPARE(watch.pathCount(), fresh + tree.size() - deleted.size());
+    const int dirsLeft = leaving == QLatin1String("t") ? 0 : 1;
+    QCOMPARE(vDirWatchKernelWatchCount(), freshKernelWatches + dirsLeft * kernelWatchesPerDir);
+    for (const QString &p : deleted)
+        QVERIFY2(!watch.contains(dir.filePath(p)), qPrintable(p));
+    // The moved copy is not watched: changes there say nothing.
+    if (move) {
+        QVERIFY(createFile(outside.filePath(leaving == QLatin1String("t") ? "away/a/new"
+                                                                          : "away/new")));
+    }
+
+    // The same names, made again, are new paths: watched and reported.
+    log.clear();
+    QVERIFY(QDir().mkpath(dir.filePath("t/a/b")));
+    QVERIFY(createFile(dir.filePath("t/a/b/f")));
+    const QStringList again = leaving == QLatin1String("t")
+            ? QStringList { "t", "t/a", "t/a/b", "t/a/b/f" }
+            : QStringList { "t/a", "t/a/b", "t/a/b/f" };
+    QTRY_COMPARE_WITH_TIMEOUT(sortedEvents(log, "created"), prefixed("created", again), Timeout);
+    QVERIFY(waitPastSecondOf(dir.filePath("t/a/b/f")));
+    QVERIFY(writeFile(dir.filePath("t/a/b/f"), "changed"));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains(QLatin1String("dirty t/a/b/f")),
+            qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+    QVERIFY(!log.events().contains(QLatin1String("created t/a/new")));
+    QVERIFY(!log.events().contains(QLatin1String("created t/new")));
+}
+
+void tst_VDirWatch::rewriteWithinSecond_data()
+{
+    QTest::addColumn<QByteArray>("second");
+
+    QTest::newRow("longer") << QByteArray("longer text");
+    QTest::newRow("shorter") << QByteArray("s");
+    QTest::newRow("same-size") << QByteArray("other");
+}
+
+void tst_VDirWatch::rewriteWithinSecond()
+{
+    QFETCH(QByteArray, second);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString file = dir.filePath("f");
+    QVERIFY(writeFile(file, "first"));
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addFile(file);
+
+    QVERIFY(waitPastSecondOf(file));
+    QVERIFY(writeFile(file, "write"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.events().contains(QLatin1String("dirty f")), Timeout);
+    // Within the same second, and past the kernel's coarse clock tick.
+    log.clear();
+    QTest::qWait(20);
+    QVERIFY(writeFile(file, second));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains(QLatin1String("dirty f")),
+            qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+}
+
+void tst_VDirWatch::undecodableNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("latin-1") << QByteArray("caf\xe9");
+    QTest::newRow("lone-byte") << QByteArray("\xff");
+    QTest::newRow("truncated-sequence") << QByteArray("a\xc3");
+    QTest::newRow("encoded-surrogate") << QByteArray("\xed\xa0\x80z");
+}
+
+namespace {
+QAtomicInt undecodableWarnings;
+QtMessageHandler previousUndecodableHandler = nullptr;
+
+void undecodableHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "vx.tessel.vdirwatch") == 0
+            && message.contains(QLatin1String("file name encoding"))) {
+        undecodableWarnings.ref();
+        return;
+    }
+    previousUndecodableHandler(type, context, message);
+}
+} // namespace
+
+void tst_VDirWatch::undecodableNames()
+{
+    QFETCH(QByteArray, name);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    auto make = [&](const QByteArray &n, bool directory) {
+        const QByteArray path = base + n;
+        if (directory)
+            return ::mkdir(path.constData(), 0700) == 0;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        return fd >= 0 && ::close(fd) == 0;
+    };
+    QVERIFY(writeFile(dir.filePath("ok")));
+    QVERIFY(make(name, false));
+    QVERIFY(make(name + "-dir", true));
+    // QTemporaryDir cannot remove what it cannot name.
+    auto cleanUp = qScopeGuard([&] {
+        for (const QByteArray &n : { name, name + "2" })
+            ::unlink((base + n).constData());
+        ::rmdir((base + name + "-dir").constData());
+    });
+
+    undecodableWarnings = 0;
+    previousUndecodableHandler = qInstallMessageHandler(undecodableHandler);
+    auto restore = qScopeGuard([] { qInstallMessageHandler(previousUndecodableHandler); });
+    VDirWatch watch;
+    EventLog log(&watch, dir.path());
+    watch.addDir(dir.path(), VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    QCOMPARE(watch.pathCount(), 2); // the directory and "ok"
+    QCOMPARE(undecodableWarnings.loadRelaxed(), 1);
+
+    // Whatever happens to such names, nothing is reported deleted, and watching goes on.
+    QVERIFY(::truncate((base + name).constData(), 0) == 0);
+    QVERIFY(::unlink((base + name).constData()) == 0);
+    QVERIFY(make(name + "2", false));
+    QVERIFY(::rmdir((base + name + "-dir").constData()) == 0);
+    QVERIFY(waitPastSecondOf(dir.filePath("ok")));
+    QVERIFY(writeFile(dir.filePath("ok"), "changed"));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains(QLatin1String("dirty ok")),
+            qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
+    QTemporaryDir scratch;
+    QVERIFY2(scratch.isValid(), qPrintable(scratch.errorString()));
+    QStringList settledEvents;
+    QVERIFY(settled(&watch, log, scratch.path(), &settledEvents, Timeout));
+    QVERIFY2(settledEvents.filter(QRegularExpression(QStringLiteral("^(deleted|created) "))).isEmpty(),
+            qPrintable(settledEvents.join(QStringLiteral(", "))));
+    QCOMPARE(watch.pathCount(), 2);
+    QCOMPARE(undecodableWarnings.loadRelaxed(), 1);
+}
+
 void tst_VDirWatch::queueOverflowRescans()
 {
     QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
@@ -473,10 +727,11 @@ void tst_VDirWatch::queueOverflowRescans()
     QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains(QLatin1String("deleted c")),
             qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
 
-    // Watching goes on.
+    // Watching goes on (the directory's own change may be reported as well).
     log.clear();
     QVERIFY(createFile(dir.filePath("c")));
-    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList { "created c" }, Timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains(QLatin1String("created c")),
+            qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
 }
 
 namespace {
@@ -701,30 +956,61 @@ void countingHandler(QtMsgType type, const QMessageLogContext &context, const QS
 }
 } // namespace
 
+void tst_VDirWatch::refusedPathIsReportedOnce_data()
+{
+    QTest::addColumn<bool>("directories");
+    QTest::addColumn<int>("inotifyWarnings"); // Qt's watcher refuses both kinds
+
+    // inotify watches a file through its directory, which it may read: nothing is refused.
+    QTest::newRow("unreadable-files") << false << 0;
+    QTest::newRow("unreadable-directories") << true << 1;
+}
+
 void tst_VDirWatch::refusedPathIsReportedOnce()
 {
+    QFETCH(bool, directories);
+    QFETCH(int, inotifyWarnings);
+
     if (::geteuid() == 0)
         QSKIP("The kernel refuses no watch to root");
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QStringList files { dir.filePath("a"), dir.filePath("b") };
-    for (const QString &f : files) {
-        QVERIFY(createFile(f));
-        QVERIFY(QFile::setPermissions(f, QFileDevice::Permissions()));
+    const QStringList paths { dir.filePath("a"), dir.filePath("b") };
+    for (const QString &p : paths) {
+        QVERIFY(directories ? QDir().mkdir(p) : createFile(p));
+        QVERIFY(QFile::setPermissions(p, QFileDevice::Permissions()));
     }
+    auto restore = qScopeGuard([&] {
+        for (const QString &p : paths)
+            QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                            | QFileDevice::ExeOwner);
+    });
 
+    EnvGuard interval("VDIRWATCH_POLLINTERVAL", "50");
     VDirWatch watch;
     if (watch.internalMethod() == VDirWatch::Stat)
         QSKIP("Polling refuses nothing");
+    EventLog log(&watch, dir.path());
     dirWatchWarnings = 0;
     previousHandler = qInstallMessageHandler(countingHandler);
-    for (const QString &f : files)
-        watch.addFile(f);
+    for (const QString &p : paths) {
+        if (directories)
+            watch.addDir(p);
+        else
+            watch.addFile(p);
+    }
     qInstallMessageHandler(previousHandler);
     // Refused paths stay registered, and the first refusal of the thread is reported.
-    for (const QString &f : files)
-        QVERIFY(watch.contains(f));
-    QCOMPARE(dirWatchWarnings.loadRelaxed(), 1);
+    for (const QString &p : paths)
+        QVERIFY(watch.contains(p));
+    QCOMPARE(dirWatchWarnings.loadRelaxed(),
+            watch.internalMethod() == VDirWatch::INotify ? inotifyWarnings : 1);
+
+    // Refused or not, every path is still watched (polled when refused).
+    QVERIFY(waitPastSecondOf(paths.constLast()));
+    for (const QString &p : paths)
+        QVERIFY(QFile::setPermissions(p, QFileDevice::ReadOther));
+    QTRY_COMPARE_WITH_TIMEOUT(sortedEvents(log, "dirty"), prefixed("dirty", { "a", "b" }), Timeout);
 }
 
 void tst_VDirWatch::eventsAfterPassInPathOrder()

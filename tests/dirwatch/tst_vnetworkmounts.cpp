@@ -26,6 +26,7 @@ private Q_SLOTS:
     void optionsForPaths_data();
     void optionsForPaths();
     void pathLists();
+    void fileEditedElsewhere();
     void canonicalSymlinkPath_data();
     void canonicalSymlinkPath();
     void canonicalSymlinkPathCache();
@@ -146,6 +147,26 @@ void tst_VNetworkMounts::pathLists()
             (QStringList { "/net/a/", "/net/a/" }));
     QCOMPARE(file.value(QStringLiteral("SymlinkToNetworkMount")).toStringList(),
             QStringList { "/link/" });
+}
+
+void tst_VNetworkMounts::fileEditedElsewhere()
+{
+    // Another process stores a prefix without its slash; rereading must not let it match a
+    // sibling that merely starts with the same characters.
+    {
+        QSettings file(configFile, QSettings::IniFormat);
+        file.setValue(QStringLiteral("EnableOptimizations"), true);
+        file.setValue(QStringLiteral("NfsPaths"), QStringList { "/mnt/nfs", "" });
+        file.sync();
+    }
+    VNetworkMounts *mounts = VNetworkMounts::self();
+    mounts->sync();
+    QCOMPARE(mounts->paths(VNetworkMounts::NfsPaths), (QStringList { "/mnt/nfs/", "" }));
+    QVERIFY(mounts->isSlowPath(QStringLiteral("/mnt/nfs"), VNetworkMounts::NfsPaths));
+    QVERIFY(mounts->isSlowPath(QStringLiteral("/mnt/nfs/a"), VNetworkMounts::NfsPaths));
+    QVERIFY(!mounts->isSlowPath(QStringLiteral("/mnt/nfs2/a"), VNetworkMounts::NfsPaths));
+    QVERIFY(!mounts->isOptionEnabledForPath(
+            QStringLiteral("/mnt/nfs2"), VNetworkMounts::VDirWatchDontAddWatches));
 }
 
 void tst_VNetworkMounts::canonicalSymlinkPath_data()

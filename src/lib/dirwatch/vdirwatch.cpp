@@ -16,8 +16,10 @@
 #include <atomic>
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -113,9 +115,35 @@ bool statPath(const QString &path, struct stat *buf)
     return ::stat(QFile::encodeName(path).constData(), buf) == 0;
 }
 
+// A look at a watched path: what it leads to, or the link itself when it leads nowhere (a
+// dangling link or a loop of links still exists and is reported as such).
+bool lookAt(const QString &path, struct stat *buf, bool *dangling)
+{
+    const QByteArray name = QFile::encodeName(path);
+    *dangling = false;
+    if (::stat(name.constData(), buf) == 0)
+        return true;
+    if (errno != ENOENT && errno != ELOOP)
+        return false;
+    if (::lstat(name.constData(), buf) != 0 || !S_ISLNK(buf->st_mode))
+        return false;
+    *dangling = true;
+    return true;
+}
+
+qint64 nanoseconds(const struct timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 qint64 mtimeNs(const struct stat &buf)
 {
-    return qint64(buf.st_mtim.tv_sec) * 1000000000 + buf.st_mtim.tv_nsec;
+    return nanoseconds(buf.st_mtim);
+}
+
+qint64 changeNs(const struct stat &buf)
+{
+    return std::max(nanoseconds(buf.st_ctim), nanoseconds(buf.st_mtim));
 }
 
 struct Child
@@ -126,11 +154,11 @@ struct Child
     struct stat st; // of what the name leads to
 };
 
-// The children a listing with these modes watches: no hidden names; with IncludeFiles files and
-// links to files, with IncludeSubdirectories directories and links to directories (a link is
-// watched as a file, so a link never leads the recursion into a loop). Sockets, devices and
-// dangling links are left out.
-QList<Child> listChildren(const QString &path, VDirWatch::WatchModes modes)
+// The children a listing with these modes watches: no hidden names; with IncludeFiles files,
+// links to files and links that lead nowhere, with IncludeSubdirectories directories and links
+// to directories (a link is watched as a file, so a link never leads the recursion into a
+// loop). Sockets and devices are left out, and so are names @p d cannot represent.
+QList<Child> listChildren(VDirWatchPrivate *d, const QString &path, VDirWatch::WatchModes modes)
 {
     QList<Child> children;
     DIR *dir = ::opendir(QFile::encodeName(path).constData());
@@ -138,26 +166,32 @@ QList<Child> listChildren(const QString &path, VDirWatch::WatchModes modes)
         return children;
     const bool files = modes & VDirWatch::IncludeFiles;
     const bool dirs = modes & VDirWatch::IncludeSubdirectories;
-    while (const dirent *d = ::readdir(dir)) {
-        if (d->d_name[0] == '.')
+    while (const dirent *ent = ::readdir(dir)) {
+        if (ent->d_name[0] == '.')
             continue;
-        unsigned char type = d->d_type;
+        unsigned char type = ent->d_type;
         bool link = type == DT_LNK;
         if ((type == DT_DIR && !dirs) || (type == DT_REG && !files))
             continue;
         struct stat buf;
         if (type == DT_UNKNOWN) {
-            if (::fstatat(::dirfd(dir), d->d_name, &buf, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(::dirfd(dir), ent->d_name, &buf, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             link = S_ISLNK(buf.st_mode);
         }
         // Relative to the open directory: no walk along the whole path for each child.
-        if (::fstatat(::dirfd(dir), d->d_name, &buf, 0) != 0)
-            continue;
-        type = S_ISDIR(buf.st_mode) ? DT_DIR : S_ISREG(buf.st_mode) ? DT_REG : DT_UNKNOWN;
-        if ((type == DT_DIR && dirs) || (type == DT_REG && files))
+        if (::fstatat(::dirfd(dir), ent->d_name, &buf, 0) != 0) {
+            if (!link || !files || (errno != ENOENT && errno != ELOOP)
+                    || ::fstatat(::dirfd(dir), ent->d_name, &buf, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = DT_LNK; // leads nowhere: the link itself is the child
+        } else {
+            type = S_ISDIR(buf.st_mode) ? DT_DIR : S_ISREG(buf.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (((type == DT_DIR && dirs) || (type == DT_REG && files) || type == DT_LNK)
+                && d->decodable(path, ent->d_name))
             children.append(
-                    Child { QFile::decodeName(d->d_name), type == DT_DIR && !link, link, buf });
+                    Child { QFile::decodeName(ent->d_name), type == DT_DIR && !link, link, buf });
     }
     ::closedir(dir);
     return children;
@@ -165,12 +199,65 @@ QList<Child> listChildren(const QString &path, VDirWatch::WatchModes modes)
 
 } // namespace
 
+bool VDirWatchPrivate::decodable(const QString &dir, const char *name)
+{
+    const char *p = name;
+    while (*p > 0) // plain ASCII, nearly always: nothing to check
+        ++p;
+    if (*p == 0)
+        return true;
+    // A name that decodes to something else would be looked up under other bytes: it would
+    // seem deleted at once.
+    const QByteArray bytes(name);
+    if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+        return true;
+    if (!m_undecodableReported) {
+        m_undecodableReported = true;
+        qCWarning(lcTesselDirWatch).nospace().noquote()
+                << "The name \"" << QString::fromLatin1(bytes.toPercentEncoding("/")) << "\" in "
+                << dir << " is not valid in the file name encoding and is not watched; further such"
+                << " names are not reported.";
+    }
+    return false;
+}
+
+void VDirWatchPrivate::reportRefusal(const char *backEnd, const QString &path, const QString &reason)
+{
+    if (m_refusalReported)
+        return;
+    m_refusalReported = true;
+    qCWarning(lcTesselDirWatch).nospace().noquote()
+            << backEnd << " refused to watch " << path << " (" << reason
+            << "); it is polled with stat() instead. Further refusals are not reported.";
+}
+
 bool vDirWatchVerbose()
 {
     return s_verbose.load(std::memory_order_relaxed);
 }
 
 // ---- Entry
+
+void VDirWatchPrivate::Entry::record(const struct stat &buf, bool dangling)
+{
+    m_status = Normal;
+    m_ctime = std::max<qint64>(buf.st_ctime, buf.st_mtime);
+    m_changeNs = changeNs(buf);
+    m_mtimeNs = mtimeNs(buf);
+    m_size = buf.st_size;
+    m_ino = buf.st_ino;
+    m_nlink = quint32(buf.st_nlink);
+    m_dangling = dangling;
+}
+
+void VDirWatchPrivate::Entry::recordMissing()
+{
+    m_status = NonExistent;
+    m_ctime = -1;
+    m_ino = 0;
+    m_nlink = 0;
+    m_dangling = false;
+}
 
 QString VDirWatchPrivate::Entry::parentDirectory() const
 {
@@ -257,7 +344,7 @@ VDirWatchPrivate::Entry *VDirWatchPrivate::entry(const QString &path)
 }
 
 void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entry *subEntry,
-        bool isDir, VDirWatch::WatchModes watchModes, const struct stat *known)
+        bool isDir, VDirWatch::WatchModes watchModes, const struct stat *known, bool fromTree)
 {
     if (givenPath.startsWith(QLatin1String(":/"))) {
         qCWarning(lcTesselDirWatch) << "Cannot watch QRC-like path" << givenPath;
@@ -268,19 +355,25 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
     const QString path = withoutTrailingSlash(givenPath);
 
     // Returns whether the watch became a new client.
-    auto addClient = [this, watch](Entry &e, VDirWatch::WatchModes modes) {
+    auto addClient = [this, watch, fromTree](Entry &e, VDirWatch::WatchModes modes) {
         if (!watch)
             return false;
         if (Client *c = e.client(watch)) {
             ++c->count;
+            c->fromTree = c->fromTree && fromTree; // asked for by the watch itself now
             return false;
         }
-        e.m_clients.append(Client { watch, 1, m_stopped, quint8(modes.toInt()) });
+        e.m_clients.append(Client { watch, 1, m_stopped, quint8(modes.toInt()), fromTree });
         return true;
     };
 
     const auto it = m_entries.find(path);
-    if (it != m_entries.end()) {
+    if (it != m_entries.end() && m_pendingRemovals.contains(&it->second)) {
+        // Left the tree earlier in this batch and back already: a new path, set up afresh.
+        m_pendingRemovals.remove(&it->second);
+        retire(&it->second);
+        it->second = Entry();
+    } else if (it != m_entries.end()) {
         Entry &e = it->second;
         if (subEntry) {
             e.m_subEntries.append(subEntry);
@@ -288,11 +381,13 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
                 qCDebug(lcTesselDirWatch)
                         << "Added already watched Entry" << path << "(for" << subEntry->path << ")";
         } else {
-            // Only a tree that grew is listed here: otherwise the first modes stay.
-            const bool following = m_following && m_following == watch && e.m_isDir;
-            if (addClient(e, following ? watchModes : VDirWatch::WatchModes()) && m_following == watch)
+            // Only a tree that grew is listed here: otherwise the first modes stay. A tree's
+            // client keeps the tree's modes whatever the path is now: it may become a directory.
+            const bool following = m_following && m_following == watch;
+            if (addClient(e, following ? watchModes : VDirWatch::WatchModes()) && following)
                 m_followedPaths.append(path);
-            if (following && watchModes != VDirWatch::DirectoryOnly && e.m_status == Normal)
+            if (following && e.m_isDir && watchModes != VDirWatch::DirectoryOnly
+                    && e.m_status == Normal)
                 addChildren(watch, &e, watchModes);
             if (verbose())
                 qCDebug(lcTesselDirWatch)
@@ -304,15 +399,14 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
     }
 
     struct stat buf;
-    const bool exists = known ? (buf = *known, true) : statPath(path, &buf);
+    bool dangling = false;
+    const bool exists = known ? (buf = *known, dangling = S_ISLNK(buf.st_mode), true)
+                              : lookAt(path, &buf, &dangling);
     Entry &e = m_entries[path]; // std::map: the address stays put while the entry lives
     e.path = path;
     if (!exists) {
         e.m_isDir = isDir;
-        e.m_ctime = -1;
-        e.m_nlink = 0;
-        e.m_status = NonExistent;
-        e.m_ino = 0;
+        e.recordMissing();
     } else {
         e.m_isDir = S_ISDIR(buf.st_mode);
         if (e.m_isDir && !isDir) {
@@ -324,20 +418,17 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
             qCWarning(lcTessel) << "VDirWatch:" << path << "is a directory. Use addDir!";
         else if (!e.m_isDir && isDir)
             qCWarning(lcTessel) << "VDirWatch:" << path << "is a file. Use addFile!";
-        if (!e.m_isDir && watchModes != VDirWatch::DirectoryOnly) {
+        if (!e.m_isDir && watchModes != VDirWatch::DirectoryOnly && !fromTree) {
             qCWarning(lcTessel) << "VDirWatch:" << path
                                 << "is a file. You can't use recursive or watchFiles options";
             watchModes = VDirWatch::DirectoryOnly;
         }
-        e.m_ctime = buf.st_ctime;
-        e.m_nlink = buf.st_nlink;
-        e.m_status = Normal;
-        e.m_ino = buf.st_ino;
-        e.m_mtimeNs = mtimeNs(buf);
+        e.record(buf, dangling);
     }
     if (subEntry)
         e.m_subEntries.append(subEntry);
-    else if (addClient(e, e.m_isDir ? watchModes : VDirWatch::WatchModes()) && m_following == watch)
+    else if (addClient(e, e.m_isDir || fromTree ? watchModes : VDirWatch::WatchModes())
+            && m_following == watch)
         m_followedPaths.append(path);
     e.m_method = NoMethod;
     e.m_msecToScan = 0;
@@ -369,9 +460,13 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
 
 void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes)
 {
-    e->m_listedNs = e->m_mtimeNs;
     const QString dir = e->path; // e's address is stable, but keep the listing independent of it
-    const QList<Child> children = listChildren(dir, watchModes);
+    const QList<Child> children = listChildren(this, dir, watchModes);
+    // Time stamps come from the kernel's coarse clock: a name made within its tick of the last
+    // change leaves the time as it was. Until that tick has passed, the next look lists again.
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    e->m_listedNs = nanoseconds(now) > e->m_mtimeNs + 10000000 ? e->m_mtimeNs : -1;
     for (const Child &child : children) {
         const QString path = dirwatchChildPath(dir, child.name);
         if (m_following == watch) {
@@ -382,7 +477,7 @@ void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchM
         }
         m_addingNonLink = !child.link; // spares the inotify set-up an lstat() per file
         addEntry(watch, path, nullptr, child.isDir,
-                child.isDir ? watchModes : VDirWatch::WatchModes(), &child.st);
+                watchModes, &child.st, true);
     }
     m_addingNonLink = false;
 }
@@ -470,7 +565,21 @@ void VDirWatchPrivate::removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry)
         return;
     }
 
-    if (e->m_status == Normal || e->m_wd >= 0 || e->m_linkWd >= 0 || e->m_fswParentCounted)
+    retire(e);
+    if (verbose()) {
+        qCDebug(lcTesselDirWatch).nospace()
+                << "Removed " << (e->m_isDir ? "Dir " : "File ") << e->path << " for "
+                << (subEntry ? subEntry->path : QString()) << " ["
+                << (watch ? watch->objectName() : QString()) << "]";
+    }
+    m_entries.erase(QString(e->path));
+}
+
+void VDirWatchPrivate::retire(Entry *e)
+{
+    // Qt's watcher may still hold a path that went away with its directory.
+    if (e->m_status == Normal || e->m_wd >= 0 || e->m_linkWd >= 0 || e->m_fswParentCounted
+            || e->m_method == QFSWatchMethod)
         removeWatch(e);
     // A waiting entry sits in its parent under the same rule by which it was registered there;
     // a QFSWatch or INotify entry is taken out even when it looks Normal, so no dangling pointer
@@ -479,13 +588,70 @@ void VDirWatchPrivate::removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry)
             || e->m_method == INotifyMethod)
         removeEntry(nullptr, e->parentDirectory(), e);
     setStatEntry(e, false);
-    if (verbose()) {
-        qCDebug(lcTesselDirWatch).nospace()
-                << "Removed " << (e->m_isDir ? "Dir " : "File ") << e->path << " for "
-                << (subEntry ? subEntry->path : QString()) << " ["
-                << (watch ? watch->objectName() : QString()) << "]";
+}
+
+void VDirWatchPrivate::leaveTree(Entry *e)
+{
+    Q_ASSERT(m_delayRemove); // entries below are only marked for removal: callers hold pointers
+    auto dropTreeClients = [this](Entry *x) {
+        QList<VDirWatch *> followers;
+        for (Client &c : x->m_clients) {
+            if (c.fromTree) {
+                c.count = 1;
+                followers.append(c.watch);
+            }
+        }
+        for (VDirWatch *w : std::as_const(followers))
+            removeEntry(w, x, nullptr);
+    };
+    // What lay below went with it (moved out, or deleted before its own event came), or lies
+    // in the object that replaced it now, unseen by watches set up after it was made: look at
+    // each now, so that its clients hear of it and its kernel watches follow.
+    const QString prefix = e->path == QLatin1String("/") ? e->path : e->path + QLatin1Char('/');
+    QList<Entry *> below;
+    for (auto it = m_entries.lower_bound(prefix);
+            it != m_entries.end() && it->first.startsWith(prefix); ++it) {
+        if (it->second.isValid())
+            below.append(&it->second);
     }
-    m_entries.erase(QString(e->path));
+    for (Entry *c : std::as_const(below)) {
+        if (!c->isValid())
+            continue;
+        c->m_msecToScan = 0; // a polled entry is looked at now, not at its next turn
+        const int result = scanEntry(c);
+        if (result != NoChange)
+            emitEvent(c, result);
+        if (c->m_status == NonExistent)
+            dropTreeClients(c);
+        if (c->isValid() && c->m_status == Normal && c->m_method == INotifyMethod
+                && !(result & Deleted)) {
+            // Its kernel watch was set up on what had the name before (perhaps under the same
+            // inode number, moved away since): set it up on what has it now.
+            if (c->m_isDir && c->m_wd >= 0)
+                forgetForm(c);
+            releaseKernelWatch(c);
+            settleINotify(c, Created);
+        } else if (c->isValid() && result != NoChange) {
+            settle(c, result);
+        }
+    }
+    if (e->m_status == NonExistent)
+        dropTreeClients(e);
+}
+
+void VDirWatchPrivate::settle(Entry *e, int result)
+{
+    if (e->m_method == INotifyMethod) {
+        settleINotify(e, result);
+        return;
+    }
+    if (e->m_method == QFSWatchMethod && result == Deleted) {
+        removeWatch(e); // moved away with its directory, Qt's watcher still follows it
+        waitInParent(e);
+    } else if (e->m_method == QFSWatchMethod && result == Created) {
+        addWatch(e);
+    }
+    followIfGrown(e);
 }
 
 void VDirWatchPrivate::removeEntries(VDirWatch *watch)
@@ -527,22 +693,16 @@ int VDirWatchPrivate::scanEntry(Entry *e)
     }
 
     struct stat buf;
-    if (!statPath(e->path, &buf)) {
-        e->m_ino = 0;
-        e->m_nlink = 0;
-        e->m_status = NonExistent;
-        if (e->m_ctime == -1)
-            return NoChange;
-        e->m_ctime = -1;
-        return Deleted;
+    bool dangling = false;
+    if (!lookAt(e->path, &buf, &dangling)) {
+        const bool reported = e->m_ctime != -1;
+        e->recordMissing();
+        return reported ? Deleted : NoChange;
     }
-    e->m_mtimeNs = mtimeNs(buf);
 
     if (e->m_status == NonExistent) {
-        e->m_status = Normal;
-        e->m_ctime = std::max<qint64>(buf.st_ctime, buf.st_mtime);
-        e->m_ino = buf.st_ino;
-        e->m_nlink = buf.st_nlink; // else the next look takes the new link count for a change
+        e->record(buf, dangling);
+        takeType(e, buf);
         if (verbose())
             qCDebug(lcTesselDirWatch)
                     << "Setting status to Normal for just created" << e << e->path;
@@ -559,26 +719,47 @@ int VDirWatchPrivate::scanEntry(Entry *e)
                 << "stat_buf.st_nlink=" << quint64(buf.st_nlink) << "e->m_ino=" << e->m_ino
                 << "stat_buf.st_ino=" << quint64(buf.st_ino);
     }
-    if (e->m_ctime == -1)
+    if (e->m_ctime == -1) { // stopped: what changes meanwhile is not reported later
+        e->m_mtimeNs = mtimeNs(buf);
         return NoChange;
-    const qint64 t = std::max<qint64>(buf.st_ctime, buf.st_mtime);
-    if (t == e->m_ctime && buf.st_ino == e->m_ino) {
-        if (buf.st_nlink == e->m_nlink)
+    }
+    // A new object may get the inode number of the one just removed: a new type tells.
+    struct stat lbuf;
+    const bool otherType = S_ISDIR(buf.st_mode) != e->m_isDir
+            && !(::lstat(QFile::encodeName(e->path).constData(), &lbuf) == 0
+                    && S_ISLNK(lbuf.st_mode));
+    if (buf.st_ino == e->m_ino && dangling == e->m_dangling && !otherType) {
+        if (changeNs(buf) == e->m_changeNs && buf.st_nlink == e->m_nlink
+                && buf.st_size == e->m_size)
             return NoChange;
-        e->m_nlink = buf.st_nlink;
+        e->record(buf, dangling);
         return Changed;
     }
-    e->m_ctime = t;
-    e->m_nlink = buf.st_nlink;
-    if (buf.st_ino == e->m_ino)
+    // A link whose target came or went is still the same link.
+    const bool sameLink = dangling != e->m_dangling
+            && (dangling
+                    || (::lstat(QFile::encodeName(e->path).constData(), &lbuf) == 0
+                            && S_ISLNK(lbuf.st_mode)));
+    e->record(buf, dangling);
+    if (sameLink)
         return Changed;
     // The path names another directory now: its old kernel watch no longer stands for it.
     if (e->m_isDir && e->m_wd >= 0)
         forgetForm(e);
     removeWatch(e);
+    takeType(e, buf);
     addWatch(e);
-    e->m_ino = buf.st_ino;
     return Deleted | Created;
+}
+
+void VDirWatchPrivate::takeType(Entry *e, const struct stat &buf)
+{
+    // A path that appeared (or was replaced) may be of another type than was asked for: watch
+    // what is there. A link keeps the type it was added as.
+    struct stat lbuf;
+    if (::lstat(QFile::encodeName(e->path).constData(), &lbuf) == 0 && S_ISLNK(lbuf.st_mode))
+        return;
+    e->m_isDir = S_ISDIR(buf.st_mode);
 }
 
 void VDirWatchPrivate::emitEvent(Entry *e, int event)
@@ -669,10 +850,9 @@ bool VDirWatchPrivate::restartEntryScan(VDirWatch *watch, Entry *e, bool notify)
         if (!notify) {
             const EntryStatus before = e->m_status;
             struct stat buf;
-            if (!statPath(e->path, &buf)) {
-                e->m_ctime = -1;
-                e->m_nlink = 0;
-                e->m_status = NonExistent;
+            bool dangling = false;
+            if (!lookAt(e->path, &buf, &dangling)) {
+                e->recordMissing();
                 if (verbose())
                     qCDebug(lcTesselDirWatch) << "Setting status to NonExistent for" << e->path;
                 // Without this a path deleted while stopped would wait nowhere.
@@ -680,10 +860,7 @@ bool VDirWatchPrivate::restartEntryScan(VDirWatch *watch, Entry *e, bool notify)
                     removeWatch(e);
                 waitInParent(e);
             } else {
-                e->m_status = Normal;
-                e->m_ctime = std::max<qint64>(buf.st_ctime, buf.st_mtime);
-                e->m_nlink = buf.st_nlink;
-                e->m_ino = buf.st_ino;
+                e->record(buf, dangling);
                 if (verbose())
                     qCDebug(lcTesselDirWatch) << "Setting status to Normal for" << e->path;
                 removeEntry(nullptr, e->parentDirectory(), e);
@@ -757,9 +934,14 @@ void VDirWatchPrivate::slotRescan()
         const int result = scanEntry(e);
         if (verbose())
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
+        if (result != NoChange)
+            emitEvent(e, result);
+        if (result & Deleted) {
+            leaveTree(e);
+            if (!e->isValid())
+                continue;
+        }
         if (inotify) {
-            if (result != NoChange)
-                emitEvent(e, result);
             settleINotify(e, result);
             continue;
         }
@@ -767,8 +949,6 @@ void VDirWatchPrivate::slotRescan()
             addWatch(e);
         else if (result == Deleted)
             waitInParent(e);
-        if (result != NoChange)
-            emitEvent(e, result);
         followIfGrown(e);
     }
     if (wasActive)

@@ -30,9 +30,20 @@ class VDirWatchPrivate;
  * With IncludeSubdirectories and IncludeFiles a watch follows the tree: what is created below a
  * watched directory later is watched too and reported as created, and children's paths are
  * their directory's path joined with their names (a relative root gives relative children).
+ * A path that leaves the tree (deleted, moved out, or below a directory that did) is reported
+ * deleted together with everything below it, and what the tree added for it is forgotten at
+ * once; the same name made again is a new path, reported as created. Symbolic links are
+ * watched as files and never followed into; a link is reported when it is made and removed,
+ * also when it leads nowhere. Names that do not survive QFile::decodeName() and encodeName()
+ * unchanged (not valid in the file name encoding) are left out, with one warning per thread.
  *
- * Time stamps are compared in whole seconds: a second change within the second of the change
- * last seen is reported only when the inode or the link count changes too.
+ * A change is a new inode, link count or size, or a newer change or modification time to the
+ * nanosecond, so a rewrite within the second of the last change is reported; inotify reports
+ * every write (polling and Qt's watcher miss a rewrite of the same size within one tick of the
+ * kernel's clock, a few milliseconds). A path that inotify or QFileSystemWatcher refuses to
+ * watch (no permission, no watch left) is polled instead, with one warning per thread. Qt's
+ * watcher reports a directory under one spelling only: watched both as a relative and as an
+ * absolute path, one of the two entries hears nothing.
  *
  * Signals are emitted from the watch's event loop, never from inside a scan, so a connected slot
  * may add or remove paths. Use a watch only in the thread it was created in: a watch moved to

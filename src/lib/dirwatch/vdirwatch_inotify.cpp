@@ -114,8 +114,7 @@ void VDirWatchPrivate::setupINotify(Entry *e)
             m_watchLimitReported = true;
         }
     } else {
-        qCDebug(lcTesselDirWatch) << "inotify cannot watch" << e->path << qt_error_string(error)
-                                  << "- polling it";
+        reportRefusal("inotify", e->path, qt_error_string(error));
     }
     // Never leave a path unwatched: poll it.
     setupStat(e);
@@ -212,7 +211,7 @@ QList<VDirWatchPrivate::Entry *> VDirWatchPrivate::kernelWatchUsers(int wd)
 }
 
 void VDirWatchPrivate::collectINotify(
-        int wd, quint32 mask, const QString &name, QSet<Entry *> *touched)
+        int wd, quint32 mask, const QString &name, QSet<Entry *> *touched, QSet<Entry *> *written)
 {
     const auto it = m_kernelWatches.constFind(wd);
     if (it == m_kernelWatches.cend())
@@ -233,13 +232,16 @@ void VDirWatchPrivate::collectINotify(
                     u->m_wd = -1; // the kernel holds this watch no more
                 dropKernelWatch(wd, false);
             } else if (mask & IN_MOVE_SELF) {
-                // The watch follows the directory to its new place; its forms name other things.
-                for (const QString &form : forms) {
-                    const auto f = m_wdByForm.find(form);
-                    if (f != m_wdByForm.end() && f.value() == wd)
-                        m_wdByForm.erase(f);
+                // The watch follows the directory to its new place: it stands for none of its
+                // forms now. Whatever has the name now (perhaps under the old inode number) is
+                // watched anew, and what lies below it looked at.
+                for (Entry *u : users) {
+                    if (u->m_wd == wd)
+                        u->m_wd = -1;
+                    if (u->m_isDir)
+                        written->insert(u); // marks it moved, see inotifyEventReceived()
                 }
-                m_kernelWatches[wd].forms.clear();
+                dropKernelWatch(wd, true);
             }
         }
         return;
@@ -256,8 +258,12 @@ void VDirWatchPrivate::collectINotify(
             }
         }
         const QString child = dirwatchChildPath(form, name);
-        if (Entry *c = entry(child))
+        if (Entry *c = entry(child)) {
             touched->insert(c);
+            // Each write is a change, even one that leaves time stamps and size as they were.
+            if (mask & IN_MODIFY)
+                written->insert(c);
+        }
         if (!m_linksByTarget.isEmpty()) {
             for (auto l = m_linksByTarget.constFind(child);
                     l != m_linksByTarget.cend() && l.key() == child; ++l) {
@@ -290,15 +296,18 @@ void VDirWatchPrivate::touchOtherLinks(
 
 void VDirWatchPrivate::settleINotify(Entry *e, int result)
 {
-    if (e->m_method != INotifyMethod)
+    if (e->m_method != INotifyMethod || !e->isValid())
         return;
     if (result == Deleted) {
         releaseKernelWatch(e);
         waitInParent(e);
-    } else if (result == Created) {
+    } else if ((result & Created) || (e->m_status == Normal && e->m_wd < 0)) {
+        // Appeared, replaced, or recreated under its old inode number (the kernel dropped the
+        // old watch): watched anew.
         addWatch(e);
         if (e->m_isDir && e->m_method == INotifyMethod) {
-            // Parents created in one go (mkdir -p) send no event for the deeper levels.
+            // Parents created in one go (mkdir -p) send no event for the deeper levels, nor
+            // do names made before the new watch.
             QStringList waiting;
             for (const Entry *s : std::as_const(e->m_subEntries))
                 waiting.append(s->path);
@@ -312,8 +321,6 @@ void VDirWatchPrivate::settleINotify(Entry *e, int result)
                 settleINotify(s, r);
             }
         }
-    } else if (e->m_status == Normal && e->m_wd < 0) {
-        addWatch(e); // the kernel dropped its watch, but the path is there
     } else if (e->m_status == NonExistent) {
         releaseKernelWatch(e);
         waitInParent(e);
@@ -347,6 +354,7 @@ void VDirWatchPrivate::inotifyEventReceived()
     QList<DeferredEvent> *outerDeferred = std::exchange(m_deferred, &deferred);
     bool overflow = false;
     QSet<Entry *> touched;
+    QSet<Entry *> written;
     const char *p = events.constData();
     const char *end = p + events.size();
     while (p + sizeof(inotify_event) <= end) {
@@ -360,10 +368,14 @@ void VDirWatchPrivate::inotifyEventReceived()
             overflow = true;
             continue;
         }
-        const QString name = ev.len ? QFile::decodeName(nameStart) : QString();
+        // A name that cannot be represented is not watched; its directory still looks again.
+        const bool named = ev.len && nameStart[0]
+                && decodable(m_kernelWatches.value(ev.wd).forms.value(0), nameStart);
+        const QString name = named ? QFile::decodeName(nameStart) : QString();
         if (vDirWatchVerbose())
             qCDebug(lcTesselDirWatch) << "inotify event" << ev.wd << Qt::hex << ev.mask << name;
-        collectINotify(ev.wd, ev.mask, name, &touched);
+        collectINotify(ev.wd, named || !ev.len ? ev.mask : ev.mask & ~SelfGone, name, &touched,
+                &written);
     }
 
     QList<Entry *> order;
@@ -385,11 +397,24 @@ void VDirWatchPrivate::inotifyEventReceived()
     for (Entry *e : std::as_const(order)) {
         if (!e->isValid() || e->m_method != INotifyMethod)
             continue;
-        const int result = scanEntry(e);
+        int result = scanEntry(e);
+        if (result == NoChange && e->m_status == Normal && e->m_ctime != -1 && !e->m_isDir
+                && written.contains(e))
+            result = Changed;
+        // A directory moved away whose name is taken again: the paths below may name new things.
+        if (e->m_isDir && e->m_status == Normal && !(result & Deleted) && written.contains(e)) {
+            if (result != NoChange)
+                emitEvent(e, result);
+            settleINotify(e, result);
+            leaveTree(e);
+            continue;
+        }
         if (vDirWatchVerbose())
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
         if (result != NoChange)
             emitEvent(e, result);
+        if (result & Deleted)
+            leaveTree(e);
         settleINotify(e, result);
     }
     m_delayRemove = wasDelaying;

@@ -57,6 +57,9 @@ public:
         bool stopped;
         // What this watch follows below a directory: new children are added as they appear.
         quint8 modeBits = 0;
+        // Added by following a tree rather than by the watch itself: dropped once the path
+        // leaves the tree, so that names that came and went leave nothing behind.
+        bool fromTree = false;
 
         VDirWatch::WatchModes modes() const { return VDirWatch::WatchModes(int(modeBits)); }
     };
@@ -65,8 +68,13 @@ public:
     struct Entry
     {
         QString path;
+        // The later of change and modification time, in seconds (what ctime() reports).
         qint64 m_ctime = -1;
         quint64 m_ino = 0;
+        // The later of change and modification time in nanoseconds, and the size: a rewrite
+        // within the second of the last change is still a change.
+        qint64 m_changeNs = 0;
+        qint64 m_size = 0;
         // Modification time in nanoseconds at the last look and at the last listing of a
         // followed directory: whole seconds would miss a child created in the same second.
         qint64 m_mtimeNs = 0;
@@ -83,12 +91,19 @@ public:
         EntryMethod m_method = NoMethod;
         bool m_isDir = false;
         bool m_fswParentCounted = false; // counted in m_fswParents
+        // The path is a symbolic link whose target is missing (or a loop of links): the link
+        // itself was recorded.
+        bool m_dangling = false;
         // Nearly always one client: kept inline, without an allocation of its own.
         QVarLengthArray<Client, 1> m_clients;
         // Entries of missing paths that wait for this directory to change; may repeat.
         QList<Entry *> m_subEntries;
 
         bool isValid() const { return !m_clients.isEmpty() || !m_subEntries.isEmpty(); }
+        // Takes what a look at the path found: the one place that stores its stat() fields.
+        void record(const struct stat &buf, bool dangling);
+        // The path is gone: no stamp, inode or link count.
+        void recordMissing();
         QString parentDirectory() const;
         Client *client(const VDirWatch *watch);
         int clientCount() const;
@@ -118,12 +133,20 @@ public:
     // @p known: the path's stat() result when the caller has it already (from a listing).
     void addEntry(VDirWatch *watch, const QString &path, Entry *subEntry, bool isDir,
             VDirWatch::WatchModes watchModes = VDirWatch::DirectoryOnly,
-            const struct stat *known = nullptr);
+            const struct stat *known = nullptr, bool fromTree = false);
     void removeEntry(VDirWatch *watch, const QString &path, Entry *subEntry);
     void removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry);
     void removeEntries(VDirWatch *watch);
+    // Everything removing an entry does but erasing it: its watches, its place in its parent.
+    void retire(Entry *e);
     int scanEntry(Entry *e);
     void emitEvent(Entry *e, int event);
+    void takeType(Entry *e, const struct stat &buf);
+    // After @p e was found deleted: the paths below it are gone too. Reports and drops them,
+    // and the clients a followed tree gave them and @p e.
+    void leaveTree(Entry *e);
+    // A method's own steps after a scan found @p result outside a kernel batch.
+    void settle(Entry *e, int result);
     void postEvent(VDirWatch *w, int event, const QString &path);
     static void deliver(const QList<DeferredEvent> &events);
     bool stopEntryScan(VDirWatch *watch, Entry *e);
@@ -163,7 +186,10 @@ public:
     // Paths collected while a (recursive) addEntry() runs, handed to fsWatcher in one call.
     int m_addDepth = 0;
     QStringList m_pendingWatches;
+    // One warning per thread for paths a back-end refuses, one for names that cannot be
+    // represented as a QString and back.
     bool m_refusalReported = false;
+    bool m_undecodableReported = false;
     // Parents of QFSWatch directories, also given to fsWatcher: how many directories each has.
     QHash<QString, int> m_fswParents;
     // The file system of the directory added last, which its files share (no mount point can be
@@ -188,6 +214,10 @@ public Q_SLOTS:
     void fswEventReceived(const QString &path);
 
 public:
+    void fswHandle(const QString &path);
+    // Whether @p name (bytes from the file system) survives decodeName() and encodeName(); warns
+    // once per thread about the first that does not, which is then left out.
+    bool decodable(const QString &dir, const char *name);
     void followIfGrown(Entry *e);
     bool isOnNfs(const Entry *e);
 
@@ -203,7 +233,9 @@ private:
     void dropKernelWatch(int wd, bool remove);
     void settleINotify(Entry *e, int result);
     void touchOtherLinks(const QStringList &forms, const QString &name, QSet<Entry *> *touched);
-    void collectINotify(int wd, quint32 mask, const QString &name, QSet<Entry *> *touched);
+    void collectINotify(int wd, quint32 mask, const QString &name, QSet<Entry *> *touched,
+            QSet<Entry *> *written);
+    void reportRefusal(const char *backEnd, const QString &path, const QString &reason);
     void fswAddPaths(const QStringList &paths);
     void syncFswFileCount();
     void dropFswPath(const QString &path);

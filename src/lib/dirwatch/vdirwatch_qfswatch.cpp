@@ -43,6 +43,10 @@ bool VDirWatchPrivate::isOnNfs(const Entry *e)
 
 void VDirWatchPrivate::setupQFSWatch(Entry *e)
 {
+    if (e->m_dangling) { // Qt's watcher follows the link and finds nothing to watch
+        setupStat(e);
+        return;
+    }
     e->m_method = QFSWatchMethod;
     if (e->m_status == NonExistent) {
         // Wait in the parent directory, which is created (and watched) when it has no entry.
@@ -79,31 +83,33 @@ void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
         copies.append(QString(p.constData(), p.size()));
     const QStringList unhandled = fsWatcher->addPaths(copies);
     syncFswFileCount();
-    if (unhandled.isEmpty() || m_refusalReported)
+    if (unhandled.isEmpty())
         return;
     // Paths that are watched already come back too; only a path that exists and is not watched
-    // was refused (typically the kernel's limit on watches).
+    // was refused (no permission, or the kernel's limit on watches). Such an entry is polled.
     const QStringList files = fsWatcher->files();
     const QStringList dirs = fsWatcher->directories();
     QSet<QString> watched(files.cbegin(), files.cend());
     watched.unite(QSet<QString>(dirs.cbegin(), dirs.cend()));
     for (const QString &path : unhandled) {
-        if (!watched.contains(path) && QFileInfo::exists(path)) {
-            qCWarning(lcTesselDirWatch)
-                    << "QFileSystemWatcher refused to watch" << path
-                    << "(the limit on watches may be reached); its changes are found only while"
-                       " polling runs. Further refusals are not reported.";
-            m_refusalReported = true;
-            return;
-        }
+        if (watched.contains(path) || !QFileInfo::exists(path))
+            continue;
+        Entry *e = entry(path);
+        if (!e || e->m_method != QFSWatchMethod)
+            continue; // a parent watched for its child's moves: the child's entry still tells
+        reportRefusal("QFileSystemWatcher", path,
+                QFileInfo(path).isReadable() ? QStringLiteral("the limit on watches may be reached")
+                                             : QStringLiteral("no permission to read it"));
+        setupStat(e);
     }
 }
 
 void VDirWatchPrivate::removeWatch(Entry *e)
 {
     releaseKernelWatch(e);
-    if (e->m_method != QFSWatchMethod || !fsWatcher)
+    if (!fsWatcher)
         return;
+    // Counted for a parent also when the entry was polled since (a refused path).
     if (std::exchange(e->m_fswParentCounted, false)) {
         const QString parent = e->parentDirectory();
         const auto it = m_fswParents.find(parent);
@@ -114,6 +120,8 @@ void VDirWatchPrivate::removeWatch(Entry *e)
                 dropFswPath(parent);
         }
     }
+    if (e->m_method != QFSWatchMethod)
+        return;
     if (!m_fswParents.contains(e->path))
         dropFswPath(e->path);
     syncFswFileCount();
@@ -133,6 +141,8 @@ void VDirWatchPrivate::syncFswFileCount()
 
 void VDirWatchPrivate::waitInParent(Entry *e)
 {
+    if (!e->isValid()) // on its way out: waits nowhere
+        return;
     if ((e->m_method != QFSWatchMethod && e->m_method != INotifyMethod)
             || e->m_status != NonExistent)
         return;
@@ -151,10 +161,20 @@ void VDirWatchPrivate::rescanSubEntries(Entry *e)
     for (const Entry *s : std::as_const(e->m_subEntries))
         paths.append(s->path);
     for (const QString &path : std::as_const(paths))
-        fswEventReceived(path);
+        fswHandle(path);
 }
 
 void VDirWatchPrivate::fswEventReceived(const QString &path)
+{
+    // Entries are not erased while one notification is handled: its steps hold pointers.
+    const bool wasDelaying = std::exchange(m_delayRemove, true);
+    fswHandle(path);
+    m_delayRemove = wasDelaying;
+    if (!wasDelaying)
+        slotRemoveDelayed();
+}
+
+void VDirWatchPrivate::fswHandle(const QString &path)
 {
     if (vDirWatchVerbose())
         qCDebug(lcTesselDirWatch) << path;
@@ -170,7 +190,7 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
                 children.append(child.path);
         }
         for (const QString &child : std::as_const(children))
-            fswEventReceived(child);
+            fswHandle(child);
     }
     const auto it = m_entries.find(path);
     if (it == m_entries.end())
@@ -196,9 +216,15 @@ void VDirWatchPrivate::fswEventReceived(const QString &path)
         return;
     }
     if (result == Deleted) {
-        waitInParent(e);
+        leaveTree(e);
+        if (e->isValid()) {
+            removeWatch(e); // a directory moved away may still be held by Qt's watcher
+            waitInParent(e);
+        }
         return;
     }
+    if (result & Deleted) // replaced: what lay below belonged to the old one
+        leaveTree(e);
     // Also when the deletion went unreported (while stopped): the entry must wait somewhere.
     waitInParent(e);
     if (e->m_isDir) {

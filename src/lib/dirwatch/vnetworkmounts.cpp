@@ -98,8 +98,12 @@ public:
     QStringList readList(VNetworkMounts::VNetworkMountsType type) const
     {
         if (!listsValid) {
-            for (VNetworkMounts::VNetworkMountsType t : listTypes)
+            // A file edited by hand (and reread by sync()) may lack the slashes; without them
+            // "/mnt/nfs" would match "/mnt/nfs2" too.
+            for (VNetworkMounts::VNetworkMountsType t : listTypes) {
                 lists[t] = settings->value(typeKey(t)).toStringList();
+                addTrailingSlashes(lists[t]);
+            }
             listsValid = true;
         }
         return lists[type];
@@ -155,7 +159,7 @@ VNetworkMounts::VNetworkMounts() : d(new VNetworkMountsPrivate)
 
     QMutexLocker locker(&d->mutex);
     for (VNetworkMountsType type : listTypes) {
-        QStringList list = d->readList(type);
+        QStringList list = d->settings->value(typeKey(type)).toStringList();
         if (addTrailingSlashes(list))
             d->writeList(type, list);
     }
