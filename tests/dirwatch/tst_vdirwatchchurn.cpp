@@ -3,7 +3,7 @@
 // hundred thousand names the registry holds what it held before, under each method.
 
 #include "dirwatchtesthelpers.h"
-#include "vdirwatch_p.h"
+#include "private/vdirwatch_p.h"
 
 #include <VDirWatch>
 

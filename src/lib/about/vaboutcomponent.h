@@ -18,6 +18,8 @@ class VAboutComponentPrivate;
  *
  * An implicitly shared, read-only value. Its licence belongs to no about data, so its text never
  * starts with an application's copyright statement.
+ *
+ * @sa VAboutData, VAboutLicense
  */
 class TESSEL_EXPORT VAboutComponent
 {

@@ -35,6 +35,8 @@ class VAboutDataPrivate;
  *
  * Not thread-safe: an object is used by one thread at a time, the application data from the
  * main thread.
+ *
+ * @sa VAboutPerson, VAboutLicense, VAboutComponent
  */
 class TESSEL_EXPORT VAboutData
 {

@@ -20,6 +20,8 @@ class VAboutLicensePrivate;
  * An implicitly shared, read-only value. A licence held by a VAboutData starts its text() with
  * that about data's copyright statement. It refers to the about data weakly: once the about data
  * is gone (a licence copied out of a temporary, for example), text() comes without the statement.
+ *
+ * @sa VAboutData
  */
 class TESSEL_EXPORT VAboutLicense
 {

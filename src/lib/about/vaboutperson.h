@@ -18,6 +18,8 @@ class VAboutPersonPrivate;
  * One person who took part in making some software: an author, a contributor or a translator.
  *
  * An implicitly shared, read-only value.
+ *
+ * @sa VAboutData, VPluginMetaData
  */
 class TESSEL_EXPORT VAboutPerson
 {

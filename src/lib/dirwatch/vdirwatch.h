@@ -48,6 +48,8 @@ class VDirWatchPrivate;
  * Signals are emitted from the watch's event loop, never from inside a scan, so a connected slot
  * may add or remove paths. Use a watch only in the thread it was created in: a watch moved to
  * another thread loses every path it watched.
+ *
+ * @sa VFileSystemType, VNetworkMounts
  */
 class TESSEL_EXPORT VDirWatch : public QObject
 {

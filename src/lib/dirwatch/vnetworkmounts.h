@@ -22,6 +22,8 @@ class VNetworkMountsPrivate;
  * or at exit); changes by other processes are seen after sync().
  *
  * The object, its settings and the canonical-path cache may be used from any thread.
+ *
+ * @sa VDirWatch, VFileSystemType
  */
 class TESSEL_EXPORT VNetworkMounts : public QObject
 {

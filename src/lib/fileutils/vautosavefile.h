@@ -34,6 +34,8 @@ class VAutoSaveFilePrivate;
  * The application name must name one directory: a name that is "." or "..", or holds a "/" or a
  * zero character, is refused with the warning "Refusing application name for auto-save files:"
  * (open() then returns false, staleFiles() and allStaleFiles() an empty list).
+ *
+ * @sa VBackup, VFileUtils
  */
 class TESSEL_EXPORT VAutoSaveFile : public QFile
 {

@@ -28,6 +28,8 @@ class VFormatPrivate;
  * any int is a valid value) are mapped to a documented default, and zero, negative, infinite and
  * not-a-number values are formatted by the locale like any other number, except that a NaN byte
  * size gives an empty text (see formatByteSize()).
+ *
+ * @sa VFormatConfig
  */
 class TESSEL_EXPORT VFormat
 {

@@ -23,6 +23,8 @@ class VCompositeJobPrivate;
  * composite itself, the composites above it and a job that another composite holds.
  *
  * Not thread-safe: the composite and its sub-jobs live in one thread (see VJob).
+ *
+ * @sa VJob, VJobTrackerInterface
  */
 class TESSEL_EXPORT VCompositeJob : public VJob
 {

@@ -40,6 +40,8 @@ class VJobUiDelegate;
  *
  * Not thread-safe: a job belongs to the thread of its QObject, where all its operations, signals
  * and timers run, and it takes no locks. The job owns its UI delegate.
+ *
+ * @sa VCompositeJob, VJobTrackerInterface, VJobUiDelegate, VTerminalJobTracker
  */
 class TESSEL_EXPORT VJob : public QObject
 {

@@ -19,6 +19,8 @@ class VJobTrackerInterfacePrivate;
  *
  * The base unregisterJob() runs first when a job finishes and removes all of its connections, so
  * finished() is only called when a subclass overrides unregisterJob() too.
+ *
+ * @sa VJob, VTerminalJobTracker
  */
 class TESSEL_EXPORT VJobTrackerInterface : public QObject
 {

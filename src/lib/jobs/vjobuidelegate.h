@@ -17,6 +17,8 @@ class VJobUiDelegatePrivate;
  *
  * Give it to a job with VJob::setUiDelegate(); the job owns it from then on. A delegate attaches
  * to one job only, once. Subclasses override showErrorMessage() and slotWarning().
+ *
+ * @sa VJob
  */
 class TESSEL_EXPORT VJobUiDelegate : public QObject
 {

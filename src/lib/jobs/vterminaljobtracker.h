@@ -27,6 +27,8 @@ class VTerminalJobTrackerPrivate;
  * The tracker writes to a file descriptor (standard error by default, keeping standard output
  * for results) and never closes it. Write errors are ignored: progress is not a result.
  * Control and bidirectional-override characters of job titles are shown as "?".
+ *
+ * @sa VJobTrackerInterface, VJob
  */
 class TESSEL_EXPORT VTerminalJobTracker : public VJobTrackerInterface
 {

@@ -26,6 +26,8 @@ class VPluginFactoryPrivate;
  * in one step with instantiatePlugin(). Created objects belong to the caller. For a library on
  * disk Qt keeps one factory per library for the process's lifetime, so every load of the same
  * library returns the same factory with the latest metadata.
+ *
+ * @sa VPluginMetaData
  */
 class TESSEL_EXPORT VPluginFactory : public QObject
 {

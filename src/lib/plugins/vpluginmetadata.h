@@ -38,6 +38,8 @@ class VPluginMetaDataPrivate;
  * held only to copy or store entries: listings scan and read libraries in parallel, and no lock
  * is held while the filter runs. Threads that list a directory at the same time may each read a
  * library that is new to the cache; the cache keeps one record per file.
+ *
+ * @sa VPluginFactory, VAboutPerson
  */
 class TESSEL_EXPORT VPluginMetaData
 {

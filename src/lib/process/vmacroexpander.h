@@ -21,6 +21,8 @@ class VMacroExpanderBasePrivate;
  * expandEscapedMacro(); with U+0000 every position is offered to expandPlainMacro().
  * expandMacrosShellQuote() treats the text as a shell command and quotes every value for the
  * quoting context it stands in, so that the shell sees exactly the value.
+ *
+ * @sa VCharMacroExpander, VWordMacroExpander, VMacroExpander
  */
 class TESSEL_EXPORT VMacroExpanderBase
 {
@@ -123,6 +125,8 @@ private:
  * Expands word macros: "%name", "%{any name}", or bare words without an escape character.
  * Names are runs of ASCII letters, digits and "_"; a name in braces is anything up to the first
  * "}" that holds no "{". "%%" gives "%".
+ *
+ * @sa VCharMacroExpander, VMacroExpander
  */
 class TESSEL_EXPORT VWordMacroExpander : public VMacroExpanderBase
 {
@@ -143,6 +147,8 @@ protected:
 /**
  * @class VCharMacroExpander vmacroexpander.h <VCharMacroExpander>
  * Expands one-character macros such as "%f"; "%%" gives "%".
+ *
+ * @sa VWordMacroExpander, VMacroExpander, VShell
  */
 class TESSEL_EXPORT VCharMacroExpander : public VMacroExpanderBase
 {

@@ -32,6 +32,8 @@ class VProcessPrivate;
  * for each start that fails; start() and execute() avoid the starts that are sure to fail (a
  * missing or non-executable program, a missing working directory) and report FailedToStart for
  * them without trying.
+ *
+ * @sa VShell, VMacroExpander, VSignalHandler
  */
 class TESSEL_EXPORT VProcess : public QProcess
 {

@@ -22,6 +22,8 @@ class VListOpenFilesJobPrivate;
  * or ends with an error message on stderr (warnings alone do not count). lsof's exit status
  * alone is not an error: it reports "nothing open" that way. The job cannot be killed, suspended
  * or resumed beyond what VJob itself does.
+ *
+ * @sa VProcessList, VJob
  */
 class TESSEL_EXPORT VListOpenFilesJob : public VJob
 {

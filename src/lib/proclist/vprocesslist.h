@@ -30,6 +30,8 @@ class VProcessInfoPrivate;
  * spaces (the name, for kernel threads and zombies, which have no command line). Directories of
  * /proc whose name is not a process id of 1 to 4294967295 are skipped. The user is the name of
  * the effective user, or its decimal id when the account database has no name for it.
+ *
+ * @sa VProcessList, VListOpenFilesJob
  */
 class TESSEL_EXPORT VProcessInfo
 {

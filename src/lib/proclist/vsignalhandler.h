@@ -19,6 +19,8 @@ class VSignalHandlerPrivate;
  * instance emits signalReceived() for them, in order, once its thread's event loop runs.
  * Occurrences of one signal that the kernel merges arrive as one; when the queue is full (a
  * burst while the event loop is busy) further signals are lost rather than block the process.
+ *
+ * @sa VProcess
  */
 class TESSEL_EXPORT VSignalHandler : public QObject
 {

@@ -16,6 +16,8 @@ class VMemoryInfoPrivate;
  *
  * When the file is missing or does not hold every expected figure, all figures are 0 and
  * isNull() is true.
+ *
+ * @sa VOSRelease
  */
 class TESSEL_EXPORT VMemoryInfo
 {

@@ -24,6 +24,8 @@ class VOSReleasePrivate;
  * field the file does not set keeps its default ("Linux" for name() and prettyName(), "linux" for
  * id(), empty otherwise); keys the class does not know are kept as extra values. The object does
  * not follow later changes of the file.
+ *
+ * @sa VMemoryInfo, VRuntimePlatform
  */
 class TESSEL_EXPORT VOSRelease
 {

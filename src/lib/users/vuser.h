@@ -24,6 +24,8 @@ class VUserGroupPrivate;
  * @class VUserId vuser.h <VUserId>
  * A native user id. The all-ones value is the invalid id. fromName() uses the C library's
  * re-entrant lookup and may be called from any thread.
+ *
+ * @sa VUser, VGroupId
  */
 class TESSEL_EXPORT VUserId
 {
@@ -60,6 +62,8 @@ private:
  * @class VGroupId vuser.h <VGroupId>
  * A native group id. The all-ones value is the invalid id. fromName() uses the C library's
  * re-entrant lookup and may be called from any thread.
+ *
+ * @sa VUserGroup, VUserId
  */
 class TESSEL_EXPORT VGroupId
 {
@@ -105,6 +109,8 @@ private:
  * they do not disturb each other. The C library keeps one enumeration cursor per process,
  * though: an application's own setpwent()/getpwent() loop shares it and must not run while
  * another thread is in these functions.
+ *
+ * @sa VUserGroup, VUserId
  */
 class TESSEL_EXPORT VUser
 {
@@ -202,6 +208,8 @@ Q_DECLARE_SHARED(VUser)
  * name holding a zero character. Every function may be called from any thread: allGroups() walks
  * the group database under a lock of the library, which an application's own
  * setgrent()/getgrent() loop does not take (the C library's cursor is shared with it).
+ *
+ * @sa VUser, VGroupId
  */
 class TESSEL_EXPORT VUserGroup
 {
