@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Opens a cache over a file whose bytes the fuzzer chose and runs a few operations on it.
 
+#include "cachefuzzing.h"
+
 #include "private/vshareddatacache_p.h"
 
 #include <VSharedDataCache>
@@ -45,13 +47,7 @@ static void normaliseLockState(QByteArray &bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool once = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        if (!qEnvironmentVariableIsSet("FUZZ_VSDC_LOG"))
-            QLoggingCategory::setFilterRules(QStringLiteral("vx.tessel*=false"));
-        return true;
-    }();
-    Q_UNUSED(once);
+    setUpCacheFuzzing();
     if (size > 4 * 1024 * 1024)
         return 0;
     const QString name = QStringLiteral("fuzz-vsdc-%1").arg(getpid());

@@ -15,6 +15,8 @@
 // operations may fail and items may go until a clear() succeeds; but a found value is always one
 // that was stored under its key and not removed since.
 
+#include "cachefuzzing.h"
+
 #include "private/vshareddatacache_p.h"
 
 #include <VSharedDataCache>
@@ -72,13 +74,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool once = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        if (!qEnvironmentVariableIsSet("FUZZ_VSDC_LOG"))
-            QLoggingCategory::setFilterRules(QStringLiteral("vx.tessel*=false"));
-        return true;
-    }();
-    Q_UNUSED(once);
+    setUpCacheFuzzing();
     if (size < 1 || size > 4096)
         return 0;
     Program program(data, size);
