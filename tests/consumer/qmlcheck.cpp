@@ -7,8 +7,21 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+int warnings = 0;
+
+// A first use that warns (a binding loop when the catalogs load, say) is a fault a user sees.
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        ++warnings;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(countWarnings);
     QCoreApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: qmlcheck QML_IMPORT_DIR\n");
@@ -18,7 +31,8 @@ int main(int argc, char **argv)
     engine.addImportPath(QString::fromLocal8Bit(argv[1]));
     QQmlComponent component(&engine);
     component.setData("import QtQml\nimport vorn.tessel\n"
-                      "QtObject { property string size: Format.formatByteSize(1536) }",
+                      "QtObject { property string size: Format.formatByteSize(1536)\n"
+                      "           property string spoken: Format.formatSpelloutDuration(3725042) }",
                       QUrl());
     std::unique_ptr<QObject> object(component.create());
     if (!object) {
@@ -30,6 +44,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Format.formatByteSize gave nothing\n");
         return 1;
     }
-    std::printf("qmlcheck: vorn.tessel loaded, 1536 bytes = %s\n", qPrintable(size));
+    if (warnings) {
+        std::fprintf(stderr, "qmlcheck: %d warnings\n", warnings);
+        return 1;
+    }
+    std::printf("qmlcheck: vorn.tessel loaded, 1536 bytes = %s, %s\n", qPrintable(size),
+                qPrintable(object->property("spoken").toString()));
     return 0;
 }
