@@ -48,4 +48,14 @@ cmake --build "$work/build"
 g++ -std=c++17 -fPIC tests/consumer/main.cpp tests/consumer/flat.cpp $(pkg-config --cflags --libs tessel) \
     -o "$work/consumer-pkgconfig"
 "$work/consumer-pkgconfig"
+
+# The help file from libtessel-doc, registered in Qt Assistant as the README says, on a profile of
+# its own. Assistant sets up a profile on its first start only; registering before that fails.
+apt-get install -y -q --no-install-recommends assistant-qt6 >/dev/null
+assistant=/usr/lib/qt6/bin/assistant
+profile=$(mktemp -d)
+HOME=$profile QT_QPA_PLATFORM=offscreen timeout 5 "$assistant" >/dev/null 2>&1 || true
+HOME=$profile QT_QPA_PLATFORM=offscreen "$assistant" -register /usr/share/qt6/doc/tessel.qch
+# Unregistering finds the file by its namespace in the profile's list, or fails.
+HOME=$profile QT_QPA_PLATFORM=offscreen "$assistant" -unregister /usr/share/qt6/doc/tessel.qch
 echo "packages: ok"
