@@ -51,7 +51,7 @@ g++ -std=c++17 -fPIC tests/consumer/main.cpp tests/consumer/flat.cpp $(pkg-confi
 
 # The help file from libtessel-doc, registered in Qt Assistant as the README says, on a profile of
 # its own. Assistant sets up a profile on its first start only; registering before that fails.
-apt-get install -y -q --no-install-recommends assistant-qt6 >/dev/null
+apt-get install -y -q --no-install-recommends assistant-qt6 libqt6sql6-sqlite >/dev/null
 assistant=/usr/lib/qt6/bin/assistant
 profile=$(mktemp -d)
 HOME=$profile QT_QPA_PLATFORM=offscreen timeout 5 "$assistant" >/dev/null 2>&1 || true
