@@ -110,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     m->clearCache();
     checkLists(m);
 
-    for (size_t i = fileSize + 1; i + 2 <= size;) {
+    // Every edit rewrites the settings, so a few dozen edits show what more of them could; the
+    // size of the file is what a long input grows.
+    int edits = 0;
+    for (size_t i = fileSize + 1; i + 2 <= size && edits < 64; ++edits) {
         const uint8_t op = data[i];
         const size_t len = std::min<size_t>(data[i + 1], size - i - 2);
         i += 2;
@@ -140,11 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             m->sync();
             break;
         }
-        // After every edit while the lists are short; long inputs are checked once at the end.
-        if (m->paths(VNetworkMounts::Any).size() <= 64)
-            checkLists(m);
+        checkLists(m);
     }
-    checkLists(m);
     QCoreApplication::processEvents();
     return 0;
 }
