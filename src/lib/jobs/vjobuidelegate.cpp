@@ -52,7 +52,7 @@ void VJobUiDelegate::connectJob(VJob *job)
 void VJobUiDelegate::showErrorMessage()
 {
     if (d->job && d->job->error() != VJob::JobKilledError)
-        qWarning() << d->job->errorString();
+        qCWarning(lcTessel) << d->job->errorString();
 }
 
 void VJobUiDelegate::setAutoErrorHandlingEnabled(bool enable)
