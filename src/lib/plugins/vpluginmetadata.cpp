@@ -139,7 +139,7 @@ VPluginMetaData VPluginMetaDataPrivate::fromStaticPlugin(const QString &director
         VPluginMetaData::VPluginMetaDataOptions options)
 {
     VPluginMetaData md;
-    VPluginMetaDataPrivate *p = md.d.data();
+    VPluginMetaDataPrivate *p = getMutable(md);
     p->metaData = metaDataOf(plugin.metaData());
     p->rootObject = rootOf(p->metaData);
     p->fileName = directory + QLatin1Char('/') + pluginId;
