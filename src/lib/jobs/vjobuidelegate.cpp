@@ -9,7 +9,6 @@
 class VJobUiDelegatePrivate
 {
 public:
-    VJobUiDelegate *q = nullptr;
     VJob *job = nullptr;
     bool autoErrorHandling = false;
     bool autoWarningHandling = true;
@@ -17,7 +16,6 @@ public:
 
 VJobUiDelegate::VJobUiDelegate(Flags flags) : d(new VJobUiDelegatePrivate)
 {
-    d->q = this;
     d->autoErrorHandling = flags & AutoErrorHandling;
 }
 
