@@ -19,8 +19,8 @@ static void warnInvalidUnit(const char *function, VJob::Unit unit)
                                   << unit;
 }
 
-void VJobPrivate::setAmount(const char *function, VJob::Unit unit, qulonglong amount,
-        qulonglong Amounts::*field)
+void VJobPrivate::setAmount(
+        const char *function, VJob::Unit unit, qulonglong amount, qulonglong Amounts::*field)
 {
     Q_Q(VJob);
     if (!isValidUnit(unit)) {

@@ -33,8 +33,8 @@ public:
         qulonglong total = 0;
     };
     // The setters of both amounts; `function` names the public one in the warning.
-    void setAmount(const char *function, VJob::Unit unit, qulonglong amount,
-            qulonglong Amounts::*field);
+    void setAmount(
+            const char *function, VJob::Unit unit, qulonglong amount, qulonglong Amounts::*field);
 
     VJob *q_ptr = nullptr;
     VJobUiDelegate *uiDelegate = nullptr;

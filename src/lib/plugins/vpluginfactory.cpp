@@ -149,8 +149,8 @@ void VPluginFactory::logFailedInstantiationMessage(const char *className, VPlugi
 QString VPluginFactory::instantiationFailedMessage(
         const char *className, const VPluginMetaData &data, bool translated)
 {
-    return factoryText(QT_TRANSLATE_NOOP("VPluginFactory",
-                               "The plugin %1 could not create a %2 object."),
+    return factoryText(
+            QT_TRANSLATE_NOOP("VPluginFactory", "The plugin %1 could not create a %2 object."),
             translated)
             .arg(data.fileName(), QString::fromUtf8(className));
 }

@@ -151,8 +151,7 @@ static QByteArray printableName(const QString &name)
 // warning naming `what` ("user", "group"), when there is none.
 template <typename Record, typename Id>
 Id idFromName(const char *what, const QString &name,
-        int (*byName)(const char *, const std::function<void(const Record *)> &),
-        Id Record::*field)
+        int (*byName)(const char *, const std::function<void(const Record *)> &), Id Record::*field)
 {
     QByteArray n;
     if (!VUserLookup::encodeName(name, &n)) {
