@@ -67,6 +67,8 @@ private Q_SLOTS:
     void hostileApplicationName_data();
     void hostileApplicationName();
     void lifecycle();
+    void openFailureSaysWhy_data();
+    void openFailureSaysWhy();
     void secondOpenInProcessKeepsData();
     void lockIsPerAutoSaveFile();
     void crossProcessLockAndCrash();
@@ -393,6 +395,49 @@ void tst_VAutoSaveFile::lifecycle()
     QVERIFY(!QFile::exists(second));
     QVERIFY(!QFile::exists(second + QStringLiteral(".lock")));
     QVERIFY(QDir(staleDir(m_home.path())).isEmpty());
+}
+
+void tst_VAutoSaveFile::openFailureSaysWhy_data()
+{
+    QTest::addColumn<QUrl>("managed");
+    QTest::addColumn<QString>("app");
+    // A regular file where the stale-file directory would go.
+    QTest::addColumn<bool>("blockDirectory");
+    // A part of the reason, where it names something.
+    QTest::addColumn<QString>("mentions");
+
+    const QUrl report(QStringLiteral("file:///home/u/report.txt"));
+    QTest::newRow("no managed file") << QUrl() << appName << false << QString();
+    QTest::newRow("application name") << report << ".." << false << QString();
+    QTest::newRow("directory cannot be made")
+            << report << appName << true << staleDir(m_home.path());
+}
+
+void tst_VAutoSaveFile::openFailureSaysWhy()
+{
+    QFETCH(QUrl, managed);
+    QFETCH(QString, app);
+    QFETCH(bool, blockDirectory);
+    QFETCH(QString, mentions);
+
+    const QString blocker = m_home.filePath(QStringLiteral("stalefiles"));
+    const auto cleanup = qScopeGuard([&] {
+        QFile::remove(blocker);
+        QCoreApplication::setApplicationName(appName);
+    });
+    if (blockDirectory)
+        writeStaleFile(m_home.path(), QStringLiteral("stalefiles"));
+    QCoreApplication::setApplicationName(app);
+
+    VAutoSaveFile file(managed);
+    const QString untouched = file.errorString();
+    if (app != appName)
+        QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression(QStringLiteral("^Refusing application name for auto-save")));
+    QVERIFY(!file.open(QIODevice::WriteOnly));
+    QVERIFY(!file.isOpen());
+    QVERIFY2(file.errorString() != untouched, qPrintable(file.errorString()));
+    QVERIFY2(file.errorString().contains(mentions), qPrintable(file.errorString()));
 }
 
 void tst_VAutoSaveFile::secondOpenInProcessKeepsData()

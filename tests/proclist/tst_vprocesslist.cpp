@@ -78,6 +78,7 @@ private Q_SLOTS:
     void missingProcess();
     void craftedProcTree_data();
     void craftedProcTree();
+    void ownerWithoutAccount();
     void psFallback();
     void parsePsOutput_data();
     void parsePsOutput();
@@ -358,6 +359,25 @@ void tst_VProcessList::craftedProcTree()
     QCOMPARE(info.user(), userName(QFileInfo(dir).ownerId())); // the directory's owner
     if (pid > 0)
         QCOMPARE(VProcessList::processInfo(pid).command(), command);
+}
+
+// As ps shows it: the number of an owner that has no account.
+void tst_VProcessList::ownerWithoutAccount()
+{
+    if (geteuid() != 0)
+        QSKIP("giving a directory to another owner needs root");
+    uid_t uid = 54321;
+    while (getpwuid(uid))
+        ++uid;
+    QTemporaryDir root;
+    QVERIFY2(root.isValid(), qPrintable(root.errorString()));
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("31")));
+    const QString dir = root.filePath(QStringLiteral("31"));
+    QVERIFY(writeFile(dir + QStringLiteral("/stat"), "31 (orphan) S 1"));
+    QVERIFY(::chown(QFile::encodeName(dir).constData(), uid, gid_t(-1)) == 0);
+    VProcessListPrivate::setProcRootForTests(root.path());
+
+    QCOMPARE(VProcessList::processInfo(31).user(), QString::number(uid));
 }
 
 void tst_VProcessList::psFallback()

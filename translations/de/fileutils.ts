@@ -5,6 +5,18 @@
 <context>
     <name>VAutoSaveFile</name>
     <message>
+        <source>no managed file</source>
+        <translation>keine verwaltete Datei</translation>
+    </message>
+    <message>
+        <source>the application name cannot name a directory</source>
+        <translation>der Anwendungsname kann kein Verzeichnis benennen</translation>
+    </message>
+    <message>
+        <source>cannot create the directory %1</source>
+        <translation>das Verzeichnis %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
         <source>locked by another process</source>
         <translation>von einem anderen Prozess gesperrt</translation>
     </message>

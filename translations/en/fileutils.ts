@@ -5,6 +5,18 @@
 <context>
     <name>VAutoSaveFile</name>
     <message>
+        <source>no managed file</source>
+        <translation>no managed file</translation>
+    </message>
+    <message>
+        <source>the application name cannot name a directory</source>
+        <translation>the application name cannot name a directory</translation>
+    </message>
+    <message>
+        <source>cannot create the directory %1</source>
+        <translation>cannot create the directory %1</translation>
+    </message>
+    <message>
         <source>locked by another process</source>
         <translation>locked by another process</translation>
     </message>

@@ -5,6 +5,18 @@
 <context>
     <name>VAutoSaveFile</name>
     <message>
+        <source>no managed file</source>
+        <translation>ningún archivo gestionado</translation>
+    </message>
+    <message>
+        <source>the application name cannot name a directory</source>
+        <translation>el nombre de la aplicación no puede nombrar un directorio</translation>
+    </message>
+    <message>
+        <source>cannot create the directory %1</source>
+        <translation>no se puede crear el directorio %1</translation>
+    </message>
+    <message>
         <source>locked by another process</source>
         <translation>bloqueado por otro proceso</translation>
     </message>

@@ -5,6 +5,18 @@
 <context>
     <name>VAutoSaveFile</name>
     <message>
+        <source>no managed file</source>
+        <translation>aucun fichier géré</translation>
+    </message>
+    <message>
+        <source>the application name cannot name a directory</source>
+        <translation>le nom de l&apos;application ne peut pas nommer un dossier</translation>
+    </message>
+    <message>
+        <source>cannot create the directory %1</source>
+        <translation>impossible de créer le dossier %1</translation>
+    </message>
+    <message>
         <source>locked by another process</source>
         <translation>verrouillé par un autre processus</translation>
     </message>

@@ -5,6 +5,18 @@
 <context>
     <name>VAutoSaveFile</name>
     <message>
+        <source>no managed file</source>
+        <translation>管理対象のファイルがありません</translation>
+    </message>
+    <message>
+        <source>the application name cannot name a directory</source>
+        <translation>アプリケーション名をディレクトリ名にできません</translation>
+    </message>
+    <message>
+        <source>cannot create the directory %1</source>
+        <translation>ディレクトリ %1 を作成できません</translation>
+    </message>
+    <message>
         <source>locked by another process</source>
         <translation>別のプロセスがロックしています</translation>
     </message>

@@ -5,6 +5,18 @@
 <context>
     <name>VAutoSaveFile</name>
     <message>
+        <source>no managed file</source>
+        <translation>nenhum arquivo gerenciado</translation>
+    </message>
+    <message>
+        <source>the application name cannot name a directory</source>
+        <translation>o nome do aplicativo não pode nomear um diretório</translation>
+    </message>
+    <message>
+        <source>cannot create the directory %1</source>
+        <translation>não é possível criar o diretório %1</translation>
+    </message>
+    <message>
         <source>locked by another process</source>
         <translation>bloqueado por outro processo</translation>
     </message>

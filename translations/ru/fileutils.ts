@@ -5,6 +5,18 @@
 <context>
     <name>VAutoSaveFile</name>
     <message>
+        <source>no managed file</source>
+        <translation>нет управляемого файла</translation>
+    </message>
+    <message>
+        <source>the application name cannot name a directory</source>
+        <translation>имя приложения не может быть именем каталога</translation>
+    </message>
+    <message>
+        <source>cannot create the directory %1</source>
+        <translation>не удаётся создать каталог %1</translation>
+    </message>
+    <message>
         <source>locked by another process</source>
         <translation>заблокирован другим процессом</translation>
     </message>

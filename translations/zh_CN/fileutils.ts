@@ -5,6 +5,18 @@
 <context>
     <name>VAutoSaveFile</name>
     <message>
+        <source>no managed file</source>
+        <translation>没有受管理的文件</translation>
+    </message>
+    <message>
+        <source>the application name cannot name a directory</source>
+        <translation>应用程序名称不能用作目录名</translation>
+    </message>
+    <message>
+        <source>cannot create the directory %1</source>
+        <translation>无法创建目录 %1</translation>
+    </message>
+    <message>
         <source>locked by another process</source>
         <translation>已被另一个进程锁定</translation>
     </message>

@@ -24,13 +24,8 @@ VAboutComponent::VAboutComponent(const QString &name, const QString &description
 
 VAboutComponent::VAboutComponent(const QString &name, const QString &description,
         const QString &version, const QString &webAddress, const QString &pathToLicenseFile)
-    : d(new VAboutComponentPrivate)
+    : VAboutComponent(name, description, version, webAddress, VAboutLicense::Unknown)
 {
-    d->name = name;
-    d->description = description;
-    d->version = version;
-    d->webAddress = webAddress;
-    d->license = VAboutLicense(nullptr);
     d->license.setLicenseFromFile(pathToLicenseFile);
 }
 

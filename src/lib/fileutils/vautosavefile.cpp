@@ -146,12 +146,11 @@ QString vAutoSaveFileName(const QUrl &managedFile, const std::function<QString()
     }
 }
 
-VAutoSaveFile::VAutoSaveFile(const QUrl &filename, QObject *parent)
-    : QFile(parent),
-      d_ptr(new VAutoSaveFilePrivate)
+VAutoSaveFile::VAutoSaveFile(const QUrl &filename, QObject *parent) : VAutoSaveFile(parent)
 {
-    d_ptr->managedFile = filename;
-    d_ptr->managedFileNameChanged = true;
+    Q_D(VAutoSaveFile);
+    d->managedFile = filename;
+    d->managedFileNameChanged = true;
 }
 
 VAutoSaveFile::VAutoSaveFile(QObject *parent) : QFile(parent), d_ptr(new VAutoSaveFilePrivate) { }
@@ -209,18 +208,27 @@ static QString lockFailure(const QLockFile &lock)
 bool VAutoSaveFile::open(OpenMode openmode)
 {
     Q_D(VAutoSaveFile);
-    if (d->managedFile.isEmpty() || isOpen())
+    // Open already: the error string still describes the file as it is.
+    if (isOpen())
         return false;
+    if (d->managedFile.isEmpty()) {
+        setErrorString(tr("no managed file"));
+        return false;
+    }
 
     QString path;
     if (d->managedFileNameChanged) {
         const QString app = QCoreApplication::applicationName();
-        if (!isSafeApplicationName(app))
+        if (!isSafeApplicationName(app)) {
+            setErrorString(tr("the application name cannot name a directory"));
             return false;
+        }
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                 + staleFilesSuffix(app);
-        if (!QDir().mkpath(dir))
+        if (!QDir().mkpath(dir)) {
+            setErrorString(tr("cannot create the directory %1").arg(dir));
             return false;
+        }
         path = dir + QLatin1Char('/') + vAutoSaveFileName(d->managedFile, [] {
             return VRandom::randomString(randomLength);
         });
@@ -279,8 +287,9 @@ QList<VAutoSaveFile *> VAutoSaveFile::staleFiles(const QUrl &url, const QString 
         if (!url.isEmpty() && !matchesManagedFile(name, url))
             continue;
         auto *file = new VAutoSaveFile;
-        file->d_ptr->managedFile = url.isEmpty() ? managedFileFromName(name) : url;
-        file->d_ptr->managedFileNameChanged = false;
+        VAutoSaveFilePrivate *fd = file->d_func();
+        fd->managedFile = url.isEmpty() ? managedFileFromName(name) : url;
+        fd->managedFileNameChanged = false;
         file->setFileName(path);
         result.append(file);
     }

@@ -68,7 +68,8 @@ public:
      * file, when there is no managed file, the stale-file directory cannot be made, another
      * process holds the lock (with the warning "Could not lock file:", and errorString() "locked
      * by process N", N being the holder's process id) or the file is already open; false also
-     * when the file cannot be opened (see error()).
+     * when the file cannot be opened (see error()). errorString() then says why, except for a
+     * file that is open already.
      */
     bool open(OpenMode openmode) override;
 

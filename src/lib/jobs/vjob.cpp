@@ -13,6 +13,41 @@
 
 VJobPrivate::~VJobPrivate() = default;
 
+static void warnInvalidUnit(const char *function, VJob::Unit unit)
+{
+    qCWarning(lcTessel).nospace() << "VJob::" << function << "() was called on an invalid Unit "
+                                  << unit;
+}
+
+void VJobPrivate::setAmount(
+        const char *function, VJob::Unit unit, qulonglong amount, qulonglong Amounts::*field)
+{
+    Q_Q(VJob);
+    if (!isValidUnit(unit)) {
+        warnInvalidUnit(function, unit);
+        return;
+    }
+    Amounts &a = amounts[unit];
+    if (a.*field == amount)
+        return;
+    a.*field = amount;
+    const bool isTotal = field == &Amounts::total;
+    // Handlers may delete the job: nothing of it is touched after a signal once it is gone.
+    QPointer<VJob> alive(q);
+    if (isTotal)
+        Q_EMIT q->totalAmountChanged(q, unit, amount, VJob::QPrivateSignal());
+    else
+        Q_EMIT q->processedAmountChanged(q, unit, amount, VJob::QPrivateSignal());
+    if (!alive || unit != progressUnit)
+        return;
+    if (isTotal)
+        Q_EMIT q->totalSize(q, amount);
+    else
+        Q_EMIT q->processedSize(q, amount);
+    if (alive)
+        q->emitPercent(a.processed, a.total);
+}
+
 void VJobPrivate::finishJob(bool emitResult)
 {
     Q_Q(VJob);
@@ -133,12 +168,6 @@ QString VJob::errorString() const
     if (d->error == JobKilledError && d->errorText.isEmpty())
         return QCoreApplication::translate("VJob", "The job was killed.");
     return d->errorText;
-}
-
-static void warnInvalidUnit(const char *function, VJob::Unit unit)
-{
-    qCWarning(lcTessel).nospace() << "VJob::" << function << "() was called on an invalid Unit "
-                                  << unit;
 }
 
 qulonglong VJob::processedAmount(Unit unit) const
@@ -271,42 +300,12 @@ void VJob::setErrorText(const QString &errorText)
 
 void VJob::setProcessedAmount(Unit unit, qulonglong amount)
 {
-    Q_D(VJob);
-    if (!VJobPrivate::isValidUnit(unit)) {
-        warnInvalidUnit("setProcessedAmount", unit);
-        return;
-    }
-    VJobPrivate::Amounts &a = d->amounts[unit];
-    if (a.processed == amount)
-        return;
-    a.processed = amount;
-    QPointer<VJob> alive(this);
-    Q_EMIT processedAmountChanged(this, unit, amount, QPrivateSignal());
-    if (alive && unit == d->progressUnit) {
-        Q_EMIT processedSize(this, amount);
-        if (alive)
-            emitPercent(a.processed, a.total);
-    }
+    d_func()->setAmount("setProcessedAmount", unit, amount, &VJobPrivate::Amounts::processed);
 }
 
 void VJob::setTotalAmount(Unit unit, qulonglong amount)
 {
-    Q_D(VJob);
-    if (!VJobPrivate::isValidUnit(unit)) {
-        warnInvalidUnit("setTotalAmount", unit);
-        return;
-    }
-    VJobPrivate::Amounts &a = d->amounts[unit];
-    if (a.total == amount)
-        return;
-    a.total = amount;
-    QPointer<VJob> alive(this);
-    Q_EMIT totalAmountChanged(this, unit, amount, QPrivateSignal());
-    if (alive && unit == d->progressUnit) {
-        Q_EMIT totalSize(this, amount);
-        if (alive)
-            emitPercent(a.processed, a.total);
-    }
+    d_func()->setAmount("setTotalAmount", unit, amount, &VJobPrivate::Amounts::total);
 }
 
 void VJob::setProgressUnit(Unit unit)

@@ -32,6 +32,9 @@ public:
         qulonglong processed = 0;
         qulonglong total = 0;
     };
+    // The setters of both amounts; `function` names the public one in the warning.
+    void setAmount(
+            const char *function, VJob::Unit unit, qulonglong amount, qulonglong Amounts::*field);
 
     VJob *q_ptr = nullptr;
     VJobUiDelegate *uiDelegate = nullptr;

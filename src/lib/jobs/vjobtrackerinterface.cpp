@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vjobtrackerinterface.h"
 
+// Empty for now: the pointer keeps room for state without changing the size of the class.
 class VJobTrackerInterfacePrivate
 {
-public:
-    VJobTrackerInterface *q = nullptr;
 };
 
 VJobTrackerInterface::VJobTrackerInterface(QObject *parent)
     : QObject(parent),
       d(new VJobTrackerInterfacePrivate)
 {
-    d->q = this;
     qRegisterMetaType<VJob::Unit>();
     qRegisterMetaType<std::pair<QString, QString>>("std::pair<QString,QString>");
 }

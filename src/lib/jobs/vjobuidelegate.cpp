@@ -9,7 +9,6 @@
 class VJobUiDelegatePrivate
 {
 public:
-    VJobUiDelegate *q = nullptr;
     VJob *job = nullptr;
     bool autoErrorHandling = false;
     bool autoWarningHandling = true;
@@ -17,7 +16,6 @@ public:
 
 VJobUiDelegate::VJobUiDelegate(Flags flags) : d(new VJobUiDelegatePrivate)
 {
-    d->q = this;
     d->autoErrorHandling = flags & AutoErrorHandling;
 }
 
@@ -52,7 +50,7 @@ void VJobUiDelegate::connectJob(VJob *job)
 void VJobUiDelegate::showErrorMessage()
 {
     if (d->job && d->job->error() != VJob::JobKilledError)
-        qWarning() << d->job->errorString();
+        qCWarning(lcTessel) << d->job->errorString();
 }
 
 void VJobUiDelegate::setAutoErrorHandlingEnabled(bool enable)

@@ -294,8 +294,9 @@ VTerminalJobTracker::VTerminalJobTracker(int fileDescriptor, QObject *parent)
     : VJobTrackerInterface(parent),
       d_ptr(new VTerminalJobTrackerPrivate)
 {
-    d_ptr->fd = fileDescriptor;
-    d_ptr->monotonic.start();
+    Q_D(VTerminalJobTracker);
+    d->fd = fileDescriptor;
+    d->monotonic.start();
     setStyle(AutoStyle);
 }
 

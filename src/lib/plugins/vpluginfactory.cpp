@@ -16,6 +16,26 @@ public:
     QList<std::pair<const QMetaObject *, VPluginFactory::CreationFunction>> registrations;
 };
 
+namespace {
+
+// One text serves both messages of a failure: translated for users, as written for logs.
+QString factoryText(const char *text, bool translated)
+{
+    return translated ? QCoreApplication::translate("VPluginFactory", text)
+                      : QString::fromUtf8(text);
+}
+
+template <typename... Args>
+void setLoadFailure(VPluginFactory::LoadResult &result, const char *text, const Args &...args)
+{
+    result.translatedMessage = factoryText(text, true).arg(args...);
+    result.message = factoryText(text, false).arg(args...);
+    result.reason = VPluginFactory::PluginUnavailable;
+    qCWarning(lcTessel) << result.message;
+}
+
+} // namespace
+
 VPluginFactory::VPluginFactory() : d_ptr(new VPluginFactoryPrivate) { }
 
 VPluginFactory::~VPluginFactory() = default;
@@ -81,26 +101,16 @@ VPluginFactory::LoadResult VPluginFactory::loadFactory(const VPluginMetaData &da
         obj = md->staticPlugin->instance ? md->staticPlugin->instance() : nullptr;
     } else {
         if (data.fileName().isEmpty()) {
-            const QString requested = md->requestedFileName;
-            result.translatedMessage =
-                    QCoreApplication::translate("VPluginFactory", "Could not find plugin %1")
-                            .arg(requested);
-            result.message = QStringLiteral("Could not find plugin %1").arg(requested);
-            result.reason = PluginUnavailable;
-            qCWarning(lcTessel) << result.message;
+            setLoadFailure(result, QT_TRANSLATE_NOOP("VPluginFactory", "Could not find plugin %1"),
+                    md->requestedFileName);
             return result;
         }
         QPluginLoader loader(data.fileName());
         obj = loader.instance();
         if (!obj) {
-            const QString error = loader.errorString();
-            result.translatedMessage = QCoreApplication::translate(
-                    "VPluginFactory", "Could not load plugin from %1: %2")
-                                               .arg(data.fileName(), error);
-            result.message =
-                    QStringLiteral("Could not load plugin from %1: %2").arg(data.fileName(), error);
-            result.reason = PluginUnavailable;
-            qCWarning(lcTessel) << result.message;
+            setLoadFailure(result,
+                    QT_TRANSLATE_NOOP("VPluginFactory", "Could not load plugin from %1: %2"),
+                    data.fileName(), loader.errorString());
             return result;
         }
     }
@@ -139,10 +149,8 @@ void VPluginFactory::logFailedInstantiationMessage(const char *className, VPlugi
 QString VPluginFactory::instantiationFailedMessage(
         const char *className, const VPluginMetaData &data, bool translated)
 {
-    const QString name = QString::fromUtf8(className);
-    if (translated)
-        return QCoreApplication::translate(
-                "VPluginFactory", "The plugin %1 could not create a %2 object.")
-                .arg(data.fileName(), name);
-    return QStringLiteral("The plugin %1 could not create a %2 object.").arg(data.fileName(), name);
+    return factoryText(
+            QT_TRANSLATE_NOOP("VPluginFactory", "The plugin %1 could not create a %2 object."),
+            translated)
+            .arg(data.fileName(), QString::fromUtf8(className));
 }

@@ -54,6 +54,12 @@ QList<VAboutPerson> personsOf(const QJsonValue &value)
 
 } // namespace
 
+void VPluginMetaDataPrivate::setMetaData(const QJsonObject &object)
+{
+    metaData = object;
+    rootObject = rootOf(object);
+}
+
 // Lets the loader search its library paths when the application's directory has no such file.
 void vSetPluginLoaderFileName(QPluginLoader &loader, const QString &pluginPath)
 {
@@ -77,8 +83,7 @@ VPluginMetaData::VPluginMetaData(const QString &pluginPath, VPluginMetaDataOptio
     if (pluginMetaData.isEmpty())
         qCDebug(lcTessel) << "no metadata found in" << loader.fileName() << loader.errorString();
 
-    d->metaData = metaDataOf(pluginMetaData);
-    d->rootObject = rootOf(d->metaData);
+    d->setMetaData(metaDataOf(pluginMetaData));
     d->requestedFileName = pluginPath;
     d->options = options;
     if (!loader.fileName().isEmpty()) {
@@ -109,8 +114,7 @@ VPluginMetaData::VPluginMetaData(const QString &pluginPath, VPluginMetaDataOptio
 VPluginMetaData::VPluginMetaData(const QPluginLoader &loader, VPluginMetaDataOptions options)
     : d(new VPluginMetaDataPrivate)
 {
-    d->metaData = metaDataOf(loader.metaData());
-    d->rootObject = rootOf(d->metaData);
+    d->setMetaData(metaDataOf(loader.metaData()));
     d->fileName = loader.fileName();
     d->options = options;
     if (!d->fileName.isEmpty())
@@ -120,8 +124,7 @@ VPluginMetaData::VPluginMetaData(const QPluginLoader &loader, VPluginMetaDataOpt
 VPluginMetaData::VPluginMetaData(const QJsonObject &metaData, const QString &fileName)
     : d(new VPluginMetaDataPrivate)
 {
-    d->metaData = metaData;
-    d->rootObject = rootOf(metaData);
+    d->setMetaData(metaData);
     d->fileName = fileName;
     d->pluginId = d->rootObject.value(QLatin1String("Id")).toString();
     if (d->pluginId.isEmpty() && !fileName.isEmpty())
@@ -139,9 +142,8 @@ VPluginMetaData VPluginMetaDataPrivate::fromStaticPlugin(const QString &director
         VPluginMetaData::VPluginMetaDataOptions options)
 {
     VPluginMetaData md;
-    VPluginMetaDataPrivate *p = md.d.data();
-    p->metaData = metaDataOf(plugin.metaData());
-    p->rootObject = rootOf(p->metaData);
+    VPluginMetaDataPrivate *p = getMutable(md);
+    p->setMetaData(metaDataOf(plugin.metaData()));
     p->fileName = directory + QLatin1Char('/') + pluginId;
     p->options = options;
     p->staticPlugin = plugin;

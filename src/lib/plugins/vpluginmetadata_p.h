@@ -14,6 +14,9 @@
 class VPluginMetaDataPrivate : public QSharedData
 {
 public:
+    // Sets both: the root object is always the one of the metadata.
+    void setMetaData(const QJsonObject &object);
+
     QJsonObject metaData;
     QJsonObject rootObject; // "VPlugin"
     QString requestedFileName;

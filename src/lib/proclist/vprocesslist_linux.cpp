@@ -4,6 +4,8 @@
 
 #include "vprocesslist_p.h"
 
+#include "private/vuser_p.h"
+
 #include <QtCore/qhash.h>
 
 #include <dirent.h>
@@ -13,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 using namespace VProcessList;
 
@@ -75,21 +76,13 @@ public:
 private:
     static QString lookup(uid_t uid)
     {
-        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-        std::vector<char> buffer(size_t(size > 0 ? size : 1024));
-        for (;;) {
-            struct passwd pw;
-            struct passwd *found = nullptr;
-            const int rc = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found);
-            if (rc == ERANGE && buffer.size() < (1u << 20)) {
-                buffer.resize(buffer.size() * 2);
-                continue;
-            }
-            if (rc == 0 && found && found->pw_name)
-                return QString::fromLocal8Bit(found->pw_name);
-            // Like ps: an id without an account name is shown as a number.
-            return QString::number(uid);
-        }
+        QString result;
+        VUserLookup::passwdById(uid, [&](const passwd *p) {
+            if (p && p->pw_name)
+                result = QString::fromLocal8Bit(p->pw_name);
+        });
+        // Like ps: an id without an account name is shown as a number.
+        return result.isNull() ? QString::number(uid) : result;
     }
 
     QHash<uid_t, QString> cache;

@@ -88,16 +88,20 @@ public:
     QSet<int> watchedSignals;
     QSocketNotifier *notifier = nullptr;
     VSignalHandler *q_ptr;
+
+    Q_DECLARE_PUBLIC(VSignalHandler)
 };
 
 void VSignalHandlerPrivate::createNotifier()
 {
-    notifier = new QSocketNotifier(readFd.load(), QSocketNotifier::Read, q_ptr);
+    Q_Q(VSignalHandler);
+    notifier = new QSocketNotifier(readFd.load(), QSocketNotifier::Read, q);
     connect(notifier, &QSocketNotifier::activated, this, &VSignalHandlerPrivate::handleSignal);
 }
 
 void VSignalHandlerPrivate::handleSignal()
 {
+    Q_Q(VSignalHandler);
     notifier->setEnabled(false);
     const int fd = readFd.load();
     int signal = 0;
@@ -108,7 +112,7 @@ void VSignalHandlerPrivate::handleSignal()
     if (n == ssize_t(sizeof(signal))) {
         notifier->setEnabled(true);
         lossReported.store(false);
-        Q_EMIT q_ptr->signalReceived(signal);
+        Q_EMIT q->signalReceived(signal);
         return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

@@ -46,52 +46,41 @@ int VUserLookup::withBuffer(bool forGroups, const std::function<int(char *, size
     }
 }
 
-int VUserLookup::passwdByName(const char *name, const std::function<void(const passwd *)> &use)
+namespace {
+// One *_r lookup by `key`: the record goes to `use` unless the buffer was too small, in which case
+// withBuffer() calls again with a larger one.
+template <typename Record, typename Key, typename Get>
+int lookUp(bool forGroups, Key key, Get get, const std::function<void(const Record *)> &use)
 {
-    return withBuffer(false, [&](char *buf, size_t size) {
-        passwd pw;
-        passwd *result = nullptr;
-        const int rc = getpwnam_r(name, &pw, buf, size, &result);
+    return VUserLookup::withBuffer(forGroups, [&](char *buf, size_t size) {
+        Record record;
+        Record *result = nullptr;
+        const int rc = get(key, &record, buf, size, &result);
         if (rc != ERANGE)
             use(rc == 0 ? result : nullptr);
         return rc;
     });
+}
+} // namespace
+
+int VUserLookup::passwdByName(const char *name, const std::function<void(const passwd *)> &use)
+{
+    return lookUp<passwd>(false, name, getpwnam_r, use);
 }
 
 int VUserLookup::passwdById(uid_t uid, const std::function<void(const passwd *)> &use)
 {
-    return withBuffer(false, [&](char *buf, size_t size) {
-        passwd pw;
-        passwd *result = nullptr;
-        const int rc = getpwuid_r(uid, &pw, buf, size, &result);
-        if (rc != ERANGE)
-            use(rc == 0 ? result : nullptr);
-        return rc;
-    });
+    return lookUp<passwd>(false, uid, getpwuid_r, use);
 }
 
 int VUserLookup::groupByName(const char *name, const std::function<void(const group *)> &use)
 {
-    return withBuffer(true, [&](char *buf, size_t size) {
-        group gr;
-        group *result = nullptr;
-        const int rc = getgrnam_r(name, &gr, buf, size, &result);
-        if (rc != ERANGE)
-            use(rc == 0 ? result : nullptr);
-        return rc;
-    });
+    return lookUp<group>(true, name, getgrnam_r, use);
 }
 
 int VUserLookup::groupById(gid_t gid, const std::function<void(const group *)> &use)
 {
-    return withBuffer(true, [&](char *buf, size_t size) {
-        group gr;
-        group *result = nullptr;
-        const int rc = getgrgid_r(gid, &gr, buf, size, &result);
-        if (rc != ERANGE)
-            use(rc == 0 ? result : nullptr);
-        return rc;
-    });
+    return lookUp<group>(true, gid, getgrgid_r, use);
 }
 
 #ifndef Q_OS_ANDROID // the platform cannot list its accounts
@@ -158,24 +147,33 @@ static QByteArray printableName(const QString &name)
     return n;
 }
 
+// The id that the account or group database gives `name`, found by `byName`; -1, with a
+// warning naming `what` ("user", "group"), when there is none.
+template <typename Record, typename Id>
+Id idFromName(const char *what, const QString &name,
+        int (*byName)(const char *, const std::function<void(const Record *)> &), Id Record::*field)
+{
+    QByteArray n;
+    if (!VUserLookup::encodeName(name, &n)) {
+        qCWarning(lcTessel, "Failed to lookup %s %s: %s", what, printableName(name).constData(),
+                strerror(EINVAL));
+        return Id(-1);
+    }
+    Id id = Id(-1);
+    const int rc = byName(n.constData(), [&](const Record *r) {
+        if (r)
+            id = r->*field;
+    });
+    if (id == Id(-1))
+        qCWarning(lcTessel, "Failed to lookup %s %s: %s", what, n.constData(), lookupFailure(rc));
+    return id;
+}
+
 VUserId VUserId::fromName(const QString &name)
 {
     if (name.isEmpty())
         return VUserId();
-    QByteArray n;
-    if (!VUserLookup::encodeName(name, &n)) {
-        qCWarning(lcTessel, "Failed to lookup user %s: %s", printableName(name).constData(),
-                strerror(EINVAL));
-        return VUserId();
-    }
-    uid_t uid = uid_t(-1);
-    const int rc = VUserLookup::passwdByName(n.constData(), [&](const passwd *p) {
-        if (p)
-            uid = p->pw_uid;
-    });
-    if (uid == uid_t(-1))
-        qCWarning(lcTessel, "Failed to lookup user %s: %s", n.constData(), lookupFailure(rc));
-    return VUserId(uid);
+    return VUserId(idFromName("user", name, VUserLookup::passwdByName, &passwd::pw_uid));
 }
 
 VUserId VUserId::currentUserId()
@@ -192,20 +190,7 @@ VGroupId VGroupId::fromName(const QString &name)
 {
     if (name.isEmpty())
         return VGroupId();
-    QByteArray n;
-    if (!VUserLookup::encodeName(name, &n)) {
-        qCWarning(lcTessel, "Failed to lookup group %s: %s", printableName(name).constData(),
-                strerror(EINVAL));
-        return VGroupId();
-    }
-    gid_t gid = gid_t(-1);
-    const int rc = VUserLookup::groupByName(n.constData(), [&](const group *g) {
-        if (g)
-            gid = g->gr_gid;
-    });
-    if (gid == gid_t(-1))
-        qCWarning(lcTessel, "Failed to lookup group %s: %s", n.constData(), lookupFailure(rc));
-    return VGroupId(gid);
+    return VGroupId(idFromName("group", name, VUserLookup::groupByName, &group::gr_gid));
 }
 
 VGroupId VGroupId::currentGroupId()
