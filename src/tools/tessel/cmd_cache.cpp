@@ -74,7 +74,7 @@ int runCache(const QStringList &args)
     const QStringList rest = positional.mid(2);
     if (parser.isSet(json) && action != QLatin1String("stats"))
         return usageError("cache", QStringLiteral("--json applies to stats only"));
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
+    if (!VSharedDataCache::isValidName(name))
         return usageError(
                 "cache", QStringLiteral("the cache name must not contain \"/\" or \"..\""));
 
