@@ -10,7 +10,6 @@
 #include <QtCore/qcoreapplication.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 static void printHelp(QTextStream &s)
 {
@@ -114,16 +113,9 @@ static int run(int argc, char **argv)
                                         ? QStringLiteral("--author")
                                         : QStringLiteral("--license")));
     out().flush();
-    // --author and --license end the process inside the library; their write errors count too.
-    static bool exitingInLibrary = true;
-    std::atexit([] {
-        if (exitingInLibrary && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-            std::fputs("tessel: cannot write to standard output\n", stderr);
-            std::_Exit(ExitFailure);
-        }
-    });
-    about.processCommandLine(&parser); // ends the process for --author and --license
-    exitingInLibrary = false;
+    // --author and --license print through stdio; main() sees their write errors on the way out.
+    if (about.handleCommandLine(&parser))
+        return ExitOk;
     VAboutData::setApplicationData(about);
     if (parser.isSet(QStringLiteral("version"))) {
         out() << "tessel " << VTessel::versionString() << " (library " << VTessel::versionString()
