@@ -4,54 +4,15 @@
 #include "commands.h"
 
 #include <VFormat>
+#include <VTessel>
 
-#include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatetime.h>
-#include <QtCore/qdir.h>
-#include <QtCore/qfile.h>
 #include <QtCore/qlocale.h>
-#include <QtCore/qstandardpaths.h>
-#include <QtCore/qtranslator.h>
 
 #include <cmath>
 #include <optional>
 
 namespace {
-
-// The library loads the catalogs of the system locale; --locale asks for another one's words,
-// so the tool installs that locale's catalogs on top, by the library's chain: "en", then the
-// first of the name (pt_BR), the BCP 47 name and the language alone. The tool's own prefix
-// (bin/../share) is searched after the generic data locations.
-bool installCatalog(const QString &name)
-{
-    const QString relative = QStringLiteral("locale/%1/LC_MESSAGES/vtessel6_qt.qm").arg(name);
-    QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
-    if (path.isEmpty()) {
-        const QString own = QDir::cleanPath(
-                QCoreApplication::applicationDirPath() + QStringLiteral("/../share/") + relative);
-        if (QFile::exists(own))
-            path = own;
-    }
-    if (path.isEmpty())
-        return false;
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(path)) {
-        delete translator;
-        return false;
-    }
-    return QCoreApplication::installTranslator(translator);
-}
-
-void installCatalogsFor(const QLocale &locale)
-{
-    installCatalog(QStringLiteral("en"));
-    const QString name = locale.name();
-    if (name == QLatin1String("en") || installCatalog(name) || installCatalog(locale.bcp47Name()))
-        return;
-    const qsizetype underscore = name.indexOf(QLatin1Char('_'));
-    if (underscore > 0)
-        installCatalog(name.left(underscore));
-}
 
 struct Verb
 {
@@ -263,7 +224,8 @@ int runFormat(const QStringList &args)
         loc = QLocale(wanted);
         if (loc == QLocale::c() && wanted != QLatin1String("C") && wanted != QLatin1String("POSIX"))
             return usageError("format", QStringLiteral("unknown locale \"%1\"").arg(wanted));
-        installCatalogsFor(loc);
+        // The library has the system locale's catalogs; this locale's words go on top.
+        VTessel::installTranslations(loc);
     }
     const VFormat format(loc);
 
