@@ -672,6 +672,12 @@ void tst_ToolContract::documentationAgrees()
         QVERIFY2(readmeText.contains(QLatin1Char('`') + name + QLatin1Char('`')), qPrintable(name));
     }
     QVERIFY(variables >= 5);
+    // The README's table of commands is the one the tool generates from its command table.
+    const Result table = tessel({ QStringLiteral("--readme-table") });
+    QCOMPARE(table.status, 0);
+    QVERIFY(table.out.startsWith("| Capability |"));
+    QVERIFY2(readmeText.contains(QString::fromUtf8(table.out)),
+            "README.md's table differs from `tessel --readme-table`");
     // Every command of the help is in the README's table.
     for (const QByteArray &line : help.out.split('\n')) {
         static const QRegularExpression command(QStringLiteral("^  ([a-z][a-z-]*)( |$)"));
