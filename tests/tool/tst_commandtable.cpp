@@ -31,13 +31,30 @@ QString roff(QString text)
 // The words of the completion script's case line for COMMAND's sub-actions, and their place.
 QStringList completedActions(const QString &script, const QString &command, int *word)
 {
-    const QRegularExpression line(QStringLiteral("^    %1\\) if \\[ \"\\$COMP_CWORD\" -eq (\\d+) \\]"
-                                                 ".*compgen -W '([^']*)'")
-                                          .arg(QRegularExpression::escape(command)),
+    const QRegularExpression line(
+            QStringLiteral("^    %1\\) if \\[ \"\\$COMP_CWORD\" -eq (\\d+) \\]"
+                           ".*compgen -W '([^']*)'")
+                    .arg(QRegularExpression::escape(command)),
             QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = line.match(script);
     *word = m.hasMatch() ? m.captured(1).toInt() : -1;
     return m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Whether the help of one of the command's first-place actions lists OPTION.
+bool actionsHelpMentions(const Command &command, const CommandDetails &details,
+        const QString &option)
+{
+    if (details.actionPosition != 1)
+        return false;
+    for (const ActionName &action : details.actions) {
+        int status = -1;
+        const QString help = runCaptured(
+                command, { QLatin1String(action.name), QStringLiteral("--help") }, &status);
+        if (help.contains(QStringLiteral("  ") + option))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -61,18 +78,18 @@ void tst_CommandTable::rowsAreWellFormed()
         const QString name = QLatin1String(c->name);
         QVERIFY2(!names.contains(name), c->name);
         names.insert(name);
-        QVERIFY2(c->run && c->actions && *c->summary && *c->capability, c->name);
+        QVERIFY2(c->run && c->details && *c->summary && *c->capability, c->name);
         const QString group = QLatin1String(c->capability);
         if (groups.isEmpty() || groups.constLast() != group) {
             QVERIFY2(!groups.contains(group), c->capability);
             groups << group;
         }
-        const ActionList list = c->actions();
-        QCOMPARE(list.actions.empty(), list.position == 0);
+        const CommandDetails details = c->details();
+        QCOMPARE(details.actions.empty(), details.actionPosition == 0);
         QCOMPARE(QString::fromLatin1(c->synopsis).contains(QLatin1String("ACTION")),
-                !list.actions.empty());
+                !details.actions.empty());
         QSet<QString> actions;
-        for (const ActionName &action : list.actions) {
+        for (const ActionName &action : details.actions) {
             QVERIFY2(!actions.contains(QLatin1String(action.name)), action.name);
             actions.insert(QLatin1String(action.name));
         }
@@ -92,7 +109,7 @@ void tst_CommandTable::everyRowIsDocumented()
     QFETCH(QString, name);
     const Command *command = findCommand(name);
     QVERIFY(command);
-    const ActionList list = command->actions();
+    const CommandDetails details = command->details();
 
     // The row's handler is the command's: its help names it, with the synopsis of the row.
     int status = -1;
@@ -100,9 +117,9 @@ void tst_CommandTable::everyRowIsDocumented()
     QCOMPARE(status, int(ExitOk));
     QVERIFY2(help.startsWith(QStringLiteral("Usage: tessel ") + name), qPrintable(help));
     QVERIFY2(help.simplified().contains(synopsisOf(*command).simplified()), qPrintable(help));
-    for (const ActionName &action : list.actions) {
+    for (const ActionName &action : details.actions) {
         QVERIFY2(synopsisOf(*command).contains(QLatin1String(action.name)), action.name);
-        if (list.position != 1)
+        if (details.actionPosition != 1)
             continue;
         // An action in the first place has its own help.
         const QString own = runCaptured(
@@ -128,11 +145,23 @@ void tst_CommandTable::everyRowIsDocumented()
     int word = 0;
     const QStringList completed = completedActions(script, name, &word);
     QStringList actionNames;
-    for (const ActionName &action : list.actions)
+    for (const ActionName &action : details.actions)
         actionNames << QLatin1String(action.name);
     QCOMPARE(completed, actionNames);
     if (!actionNames.isEmpty())
-        QCOMPARE(word, list.position + 1);
+        QCOMPARE(word, details.actionPosition + 1);
+
+    // An option's values are completed after it, and it is an option of the command.
+    for (const OptionValues &v : details.optionValues) {
+        QVERIFY2(help.contains(QStringLiteral("  ") + v.option)
+                        || help.contains(QStringLiteral(", ") + v.option)
+                        || actionsHelpMentions(*command, details, v.option),
+                qPrintable(v.option));
+        const QString line =
+                QStringLiteral("    '%1 %2') COMPREPLY=($(compgen -W '%3' -- \"$cur\"))")
+                        .arg(name, v.option, v.values.join(QLatin1Char(' ')));
+        QVERIFY2(script.contains(line), qPrintable(line));
+    }
 
     const QString man = QString::fromUtf8(manPage());
     const qsizetype section = man.indexOf(QStringLiteral(".SS ") + roff(name) + QLatin1Char('\n'));

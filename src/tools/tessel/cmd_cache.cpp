@@ -156,9 +156,9 @@ const CacheAction cacheActionRows[] = {
 
 } // namespace
 
-ActionList cacheActions()
+CommandDetails cacheDetails()
 {
-    return actionList(2, cacheActionRows);
+    return withActions(2, cacheActionRows);
 }
 
 int runCache(const QStringList &args)

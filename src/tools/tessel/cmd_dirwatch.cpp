@@ -117,7 +117,21 @@ QString kernelFileSystemType(const QString &path)
     return byDevice.isEmpty() ? byPrefix : byDevice;
 }
 
+// The values of --method and what VDIRWATCH_METHOD calls them.
+const std::pair<const char *, const char *> methods[] = {
+    { "inotify", "inotify" },
+    { "stat", "Stat" },
+    { "qfswatch", "QFSWatch" },
+};
+
 } // namespace
+
+CommandDetails watchDetails()
+{
+    CommandDetails details;
+    details.optionValues = { { QStringLiteral("--method"), namesOf(methods) } };
+    return details;
+}
 
 int runWatch(const QStringList &args)
 {
@@ -146,14 +160,12 @@ int runWatch(const QStringList &args)
 
     if (parser.isSet(method)) {
         const QString m = parser.value(method);
-        QByteArray value;
-        if (m == QLatin1String("inotify"))
-            value = "inotify";
-        else if (m == QLatin1String("stat"))
-            value = "Stat";
-        else if (m == QLatin1String("qfswatch"))
-            value = "QFSWatch";
-        else
+        const char *value = nullptr;
+        for (const auto &entry : methods) {
+            if (m == QLatin1String(entry.first))
+                value = entry.second;
+        }
+        if (!value)
             return usageError("watch", QStringLiteral("unknown method \"%1\"").arg(m));
         // Read when the thread's registry is created, that is by the first watch below.
         qputenv("VDIRWATCH_METHOD", value);

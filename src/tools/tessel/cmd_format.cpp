@@ -326,9 +326,13 @@ void printFormatHelp(QCommandLineParser &common, const FormatOptions &options)
 
 } // namespace
 
-ActionList formatActions()
+CommandDetails formatDetails()
 {
-    return actionList(1, formatActionRows);
+    CommandDetails details = withActions(1, formatActionRows);
+    details.optionValues = { { QStringLiteral("--dialect"), namesOf(dialects) },
+        { QStringLiteral("--format"), namesOf(dateFormats) },
+        { QStringLiteral("--prefix"), namesOf(prefixes) } };
+    return details;
 }
 
 int runFormat(const QStringList &args)

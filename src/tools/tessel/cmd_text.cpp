@@ -476,9 +476,9 @@ const SqueezeSide squeezeSides[] = {
 
 } // namespace
 
-ActionList squeezeActions()
+CommandDetails squeezeDetails()
 {
-    return actionList(1, squeezeSides);
+    return withActions(1, squeezeSides);
 }
 
 int runSqueeze(const QStringList &args)
@@ -539,9 +539,9 @@ const TextOperation textOperations[] = {
 
 } // namespace
 
-ActionList textActions()
+CommandDetails textDetails()
 {
-    return actionList(1, textOperations);
+    return withActions(1, textOperations);
 }
 
 int runText(const QStringList &args)

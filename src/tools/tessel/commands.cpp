@@ -6,86 +6,87 @@
 #include <iterator>
 
 // The command table, one row per subcommand in the order --help lists them: name, synopsis,
-// summary, handler (defined in cmd_<subsystem>.cpp), the function there that lists its
-// sub-actions (noActions for none), the README's group and what --json prints. A row is all a new
-// command needs besides its handler and its tour section; the declarations come from the rows.
+// summary, handler (defined in cmd_<subsystem>.cpp), the function there that gives its
+// sub-actions and option values (noDetails for none), the README's group and what --json prints.
+// A row is all a new command needs besides its handler and its tour section; the declarations
+// come from the rows.
 #define TESSEL_COMMANDS(X) \
     X("platform", "[--json]", "Print the runtime platforms, one per line", runPlatform, \
-            noActions, "library frame, jobs", "array of strings") \
+            noDetails, "library frame, jobs", "array of strings") \
     X("job", "[--steps N] [--step-time MS] [--fail]", \
-            "Run a demonstration job with progress to its result", runJob, noActions, \
+            "Run a demonstration job with progress to its result", runJob, noDetails, \
             "library frame, jobs", "") \
     X("format", "ACTION [--locale NAME] [OPTIONS]", \
             "Format a byte size, value, duration (ms) or relative date", runFormat, \
-            formatActions, "formatting", "") \
+            formatDetails, "formatting", "") \
     X("plugins", "DIRECTORY|/ABSOLUTE/DIR [--id ID] [--json] [--cache]", \
-            "List the plugins of a directory, or show one", runPlugins, noActions, "plugins", \
+            "List the plugins of a directory, or show one", runPlugins, noDetails, "plugins", \
             "array of `{id, name, version, fileName, static}`; with `--id` one such object " \
             "plus `metaData`") \
     X("watch", "PATH... [--recursive] [--files] [--method inotify|stat|qfswatch] [--count N]", \
-            "Print one line per change of the paths until interrupted", runWatch, noActions, \
+            "Print one line per change of the paths until interrupted", runWatch, watchDetails, \
             "file watching", "") \
     X("fstype", "PATH [--json]", \
             "Print the file-system type, its kernel name and whether it counts as a network " \
             "mount", \
-            runFsType, noActions, "file watching", "`{type, kernelType, networkMount}`") \
+            runFsType, noDetails, "file watching", "`{type, kernelType, networkMount}`") \
     X("cache", "NAME ACTION", "Store and read items of a cache shared between processes", \
-            runCache, cacheActions, "shared cache", \
+            runCache, cacheDetails, "shared cache", \
             "`{totalSize, freeSize, pageSize, evictionPolicy, items, generation}` (with " \
             "`stats`)") \
     X("split", "[--expand-home] [--reject-meta] [-0] TEXT", "Split a command line into words", \
-            runSplit, noActions, "shell and processes", "") \
-    X("quote", "WORD...", "Quote words into a shell command line", runQuote, noActions, \
+            runSplit, noDetails, "shell and processes", "") \
+    X("quote", "WORD...", "Quote words into a shell command line", runQuote, noDetails, \
             "shell and processes", "") \
     X("expand", "TEMPLATE [-m NAME=VALUE]... [--shell] [--escape C]", \
-            "Expand macros in a text or shell command", runExpand, noActions, \
+            "Expand macros in a text or shell command", runExpand, noDetails, \
             "shell and processes", "") \
     X("run", "[--timeout MS] COMMAND", \
             "Run a command line, without a shell when it can; exit with its status", runRun, \
-            noActions, "shell and processes", "") \
+            noDetails, "shell and processes", "") \
     X("sandbox", "[--json]", "Show whether this runs inside Flatpak or Snap", runSandbox, \
-            noActions, "shell and processes", "`{inside, flatpak, snap}`") \
+            noDetails, "shell and processes", "`{inside, flatpak, snap}`") \
     X("libexec", "SUBPATH", "List the directories searched for a helper program", runLibexec, \
-            noActions, "shell and processes", "") \
-    X("ps", "[--pid PID] [--json]", "List the running processes", runPs, noActions, \
+            noDetails, "shell and processes", "") \
+    X("ps", "[--pid PID] [--json]", "List the running processes", runPs, noDetails, \
             "shell and processes", "array of `{pid, name, user, command}` (also with `--pid`)") \
     X("lsof", "DIR [--json]", "List the processes holding files open in DIR", runLsof, \
-            noActions, "shell and processes", "array of `{pid, name, command}`") \
+            noDetails, "shell and processes", "array of `{pid, name, command}`") \
     X("signals", "SIGNAL... [--count N]", "Print each Unix signal received", runSignals, \
-            noActions, "shell and processes", "") \
-    X("user", "[NAME|UID] [--json]", "Show an account", runUser, noActions, \
+            noDetails, "shell and processes", "") \
+    X("user", "[NAME|UID] [--json]", "Show an account", runUser, noDetails, \
             "users and groups", "`{login, uid, gid, home, shell, fullName, groups: [..]}`") \
-    X("group", "[NAME|GID] [--json]", "Show a group and its members", runGroup, noActions, \
+    X("group", "[NAME|GID] [--json]", "Show a group and its members", runGroup, noDetails, \
             "users and groups", "`{name, gid, members: [..]}`") \
     X("fuzzy", "PATTERN [FILE] [--scores] [--ranges] [--paths]", \
             "Print the lines that fuzzily match PATTERN, best first; exit 1 if none", runFuzzy, \
-            noActions, "text", "") \
+            noDetails, "text", "") \
     X("html", \
             "[--preserve-whitespace] [--emoticons] [--no-links] [--markup] [--phone] " \
             "[--max-url N] [--max-address N]", \
-            "Convert plain text on standard input to HTML", runHtml, noActions, "text", "") \
-    X("random", "LENGTH", "Print a random alphanumeric string", runRandom, noActions, "text", \
+            "Convert plain text on standard input to HTML", runHtml, noDetails, "text", "") \
+    X("random", "LENGTH", "Print a random alphanumeric string", runRandom, noDetails, "text", \
             "") \
-    X("squeeze", "ACTION", "Shorten TEXT to MAXLEN with \"...\"", runSqueeze, squeezeActions, \
+    X("squeeze", "ACTION", "Shorten TEXT to MAXLEN with \"...\"", runSqueeze, squeezeDetails, \
             "text", "") \
-    X("text", "ACTION [--max N]", "Apply a string helper to TEXT", runText, textActions, \
+    X("text", "ACTION [--max N]", "Apply a string helper to TEXT", runText, textDetails, \
             "text", "") \
     X("os-release", "[FILE] [--json]", "Print the operating system's release data", \
-            runOsRelease, noActions, "system information", \
+            runOsRelease, noDetails, "system information", \
             "object of the file's keys, `ID_LIKE` an array") \
     X("meminfo", "[--json]", "Print the memory figures, in bytes and formatted", runMemInfo, \
-            noActions, "system information", \
+            noDetails, "system information", \
             "`{totalPhysical, availablePhysical, freePhysical, cached, buffers, totalSwap, " \
             "freeSwap}` in bytes") \
     X("backup", "FILE [--numbered N] [--dir DIR] [--extension EXT]", \
-            "Back up FILE, as one copy or as a numbered series", runBackup, noActions, \
+            "Back up FILE, as one copy or as a numbered series", runBackup, noDetails, \
             "file utilities", "") \
     X("suggest-name", "DIR NAME", "Suggest a name like NAME that is free in DIR", \
-            runSuggestName, noActions, "file utilities", "") \
+            runSuggestName, noDetails, "file utilities", "") \
     X("stale", "[APPNAME] [--json]", "List stale auto-save files and the files they belong to", \
-            runStale, noActions, "file utilities", "array of `{file, managedFile}`") \
+            runStale, noDetails, "file utilities", "array of `{file, managedFile}`") \
     X("tour", "", "A short guided run through what the library does on this machine", runTour, \
-            noActions, "the guided tour", "")
+            noDetails, "the guided tour", "")
 
 // The sections of `tessel tour`, in order: title, the classes shown, and the function, defined
 // beside the subcommands.
@@ -107,16 +108,16 @@
     X("System information", "VOSRelease, VMemoryInfo", tourSystem) \
     X("File utilities", "VBackup, VFileUtils", tourFileUtils)
 
-ActionList noActions()
+CommandDetails noDetails()
 {
     return {};
 }
 
-#define TESSEL_DECLARE_COMMAND(name, synopsis, summary, run, actions, capability, json) \
+#define TESSEL_DECLARE_COMMAND(name, synopsis, summary, run, details, capability, json) \
     int run(const QStringList &args); \
-    ActionList actions();
-#define TESSEL_COMMAND_ROW(name, synopsis, summary, run, actions, capability, json) \
-    { name, synopsis, summary, run, actions, capability, json },
+    CommandDetails details();
+#define TESSEL_COMMAND_ROW(name, synopsis, summary, run, details, capability, json) \
+    { name, synopsis, summary, run, details, capability, json },
 #define TESSEL_DECLARE_TOUR(title, classes, run) bool run(QTextStream &out);
 #define TESSEL_TOUR_ROW(title, classes, run) { title, classes, run },
 
@@ -128,7 +129,7 @@ static const TourSection tourSections[] = { TESSEL_TOUR(TESSEL_TOUR_ROW) };
 
 QString synopsisOf(const Command &command)
 {
-    const ActionList list = command.actions();
+    const CommandDetails list = command.details();
     if (list.actions.empty())
         return QLatin1String(command.synopsis);
     // Actions that take the same arguments share them: "a|b X | c Y".
@@ -149,19 +150,6 @@ QString synopsisOf(const Command &command)
     }
     return QString(QLatin1String(command.synopsis))
             .replace(QLatin1String("ACTION"), alternatives.join(QLatin1String(" | ")));
-}
-
-const std::vector<OptionValues> &optionValues()
-{
-    static const std::vector<OptionValues> values = {
-        { "format", "--dialect", "iec jedec metric default" },
-        { "format", "--format", "short long narrow" },
-        { "format", "--prefix",
-          "auto yocto zepto atto femto pico nano micro milli centi deci none deca hecto kilo "
-          "mega giga tera peta exa zetta yotta" },
-        { "watch", "--method", "inotify stat qfswatch" },
-    };
-    return values;
 }
 
 const std::vector<EnvironmentVariable> &environmentVariables()

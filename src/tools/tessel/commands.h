@@ -7,6 +7,7 @@
 #include <QtCore/qtextstream.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 // Exit statuses of the tool; `run` passes its command's own status on instead.
@@ -21,20 +22,41 @@ struct ActionName
     const char *arguments; // for the synopsis; "" when it takes none
 };
 
-struct ActionList
+// The values an option takes, for completion; tests check that the command accepts them.
+struct OptionValues
 {
-    int position = 0; // among the arguments: 1 = the word after the command's name
-    std::vector<ActionName> actions;
+    QString option; // "--dialect"
+    QStringList values;
 };
 
-// The ActionList of a table of sub-action rows.
-template <typename Row, std::size_t N>
-ActionList actionList(int position, const Row (&rows)[N])
+// What a command's module tells help, completion and the man page beyond the command's --help:
+// its sub-actions and the values of its options, both taken from the tables its handler uses.
+struct CommandDetails
 {
-    ActionList list { position, {} };
+    int actionPosition = 0; // among the arguments: 1 = the word after the command's name
+    std::vector<ActionName> actions;
+    std::vector<OptionValues> optionValues;
+};
+
+// The details of a command whose sub-actions are the table ROWS, at POSITION.
+template <typename Row, std::size_t N>
+CommandDetails withActions(int position, const Row (&rows)[N])
+{
+    CommandDetails details;
+    details.actionPosition = position;
     for (const Row &row : rows)
-        list.actions.push_back({ row.name, row.arguments });
-    return list;
+        details.actions.push_back({ row.name, row.arguments });
+    return details;
+}
+
+// The names of a table of (name, value) pairs, as an option's values.
+template <typename T, std::size_t N>
+QStringList namesOf(const std::pair<const char *, T> (&table)[N])
+{
+    QStringList names;
+    for (const auto &entry : table)
+        names << QLatin1String(entry.first);
+    return names;
 }
 
 // The row of ROWS named NAME, or null.
@@ -57,7 +79,7 @@ struct Command
     const char *synopsis; // the arguments, for usage lines; "ACTION" stands for the sub-actions
     const char *summary;  // one line for --help
     int (*run)(const QStringList &args);
-    ActionList (*actions)(); // the sub-actions; an empty list for a command without
+    CommandDetails (*details)(); // its sub-actions and option values
     const char *capability; // the group of the README's command table
     const char *json; // what --json prints, for that table; "" when the command has no --json
 };
@@ -104,16 +126,6 @@ const char *exitStatusText();
 QString parserErrorMessage(const QString &errorText);
 // TEXT broken into lines of at most WIDTH columns at spaces; later lines start with INDENT.
 QString wrapText(const QString &text, int width, int indent);
-
-// Completion beyond options: the values an option takes. Tests check that the command accepts
-// them.
-struct OptionValues
-{
-    const char *command;
-    const char *option;
-    const char *values; // separated by spaces
-};
-const std::vector<OptionValues> &optionValues();
 
 // The usage line with the sub-actions in place of "ACTION": "a|b X | c Y", actions of the same
 // arguments joined.

@@ -24,7 +24,7 @@ struct CommandHelp
     const Command *command;
     QString help; // what `tessel NAME --help` prints
     QStringList options; // the long and short option names, in order of appearance
-    ActionList actions;
+    CommandDetails details;
     std::vector<VerbOptions> verbOptions; // for actions right after the name: `NAME ACTION --help`
 };
 
@@ -67,10 +67,10 @@ std::vector<CommandHelp> collectHelp()
 {
     std::vector<CommandHelp> all;
     for (const Command *c = commandsBegin(); c != commandsEnd(); ++c) {
-        CommandHelp h { c, helpOf(c, { QStringLiteral("--help") }), {}, c->actions(), {} };
+        CommandHelp h { c, helpOf(c, { QStringLiteral("--help") }), {}, c->details(), {} };
         h.options = optionsOf(h.help);
-        if (h.actions.position == 1) {
-            for (const ActionName &action : h.actions.actions) {
+        if (h.details.actionPosition == 1) {
+            for (const ActionName &action : h.details.actions) {
                 const QString verb = QLatin1String(action.name);
                 h.verbOptions.push_back(
                         { verb, optionsOf(helpOf(c, { verb, QStringLiteral("--help") })) });
@@ -169,8 +169,12 @@ QString toolHelp()
 QByteArray readmeTable()
 {
     // Markdown: "|" inside a cell, code spans too, is escaped.
-    const auto cell = [](QString text) { return text.replace(QLatin1Char('|'), QLatin1String("\\|")); };
-    const auto code = [](const QString &text) { return QLatin1Char('`') + text + QLatin1Char('`'); };
+    const auto cell = [](QString text) {
+        return text.replace(QLatin1Char('|'), QLatin1String("\\|"));
+    };
+    const auto code = [](const QString &text) {
+        return QLatin1Char('`') + text + QLatin1Char('`');
+    };
     QString s = QStringLiteral("| Capability | Commands | `--json` prints |\n|---|---|---|\n");
     QStringList options;
     for (const QString &name : toolOptionNames())
@@ -190,7 +194,7 @@ QByteArray readmeTable()
         }
         s += QLatin1String("| ") + QLatin1String(group->capability) + QLatin1String(" | ")
                 + commands.join(QLatin1String(", ")) + QLatin1String(" | ")
-                + json.join(QLatin1String("; ")) + (json.isEmpty() ? QString() : QStringLiteral(" "))
+                + (json.isEmpty() ? QString() : json.join(QLatin1String("; ")) + QLatin1Char(' '))
                 + QLatin1String("|\n");
         group = c;
     }
@@ -227,23 +231,24 @@ QByteArray bashCompletion()
                        "    local command=${COMP_WORDS[1]}\n"
                        "    # The values of an option.\n"
                        "    case \"$command $prev\" in\n");
-    for (const OptionValues &v : optionValues())
-        s += QLatin1String("    '") + QLatin1String(v.command) + QLatin1Char(' ')
-                + QLatin1String(v.option) + QLatin1String("') COMPREPLY=($(compgen -W ")
-                + words({ QLatin1String(v.values) })
-                + QLatin1String(" -- \"$cur\")); return ;;\n");
+    for (const CommandHelp &h : all) {
+        for (const OptionValues &v : h.details.optionValues)
+            s += QLatin1String("    '") + QLatin1String(h.command->name) + QLatin1Char(' ')
+                    + v.option + QLatin1String("') COMPREPLY=($(compgen -W ") + words(v.values)
+                    + QLatin1String(" -- \"$cur\")); return ;;\n");
+    }
     s += QLatin1String("    esac\n"
                        "    # A command's verbs, at their place.\n"
                        "    case $command in\n");
     for (const CommandHelp &h : all) {
-        if (h.actions.actions.empty())
+        if (h.details.actions.empty())
             continue;
         QStringList verbs;
-        for (const ActionName &action : h.actions.actions)
+        for (const ActionName &action : h.details.actions)
             verbs << QLatin1String(action.name);
         s += QLatin1String("    ") + QLatin1String(h.command->name)
                 + QLatin1String(") if [ \"$COMP_CWORD\" -eq ")
-                + QString::number(h.actions.position + 1)
+                + QString::number(h.details.actionPosition + 1)
                 + QLatin1String(" ] && [[ $cur != -* ]]; then COMPREPLY=($(compgen -W ")
                 + words(verbs) + QLatin1String(" -- \"$cur\")); return; fi ;;\n");
     }
