@@ -230,8 +230,8 @@ public:
     bool setupCommandLine(QCommandLineParser *parser);
     /**
      * Acts on the parsed options: "author" prints the authors and the bug line, else "license"
-     * prints every licence text; both end the process with status 0. "desktopfile" with a value
-     * sets this object's desktop file name.
+     * prints every licence text; both end the process with status 0 (handleCommandLine() returns
+     * instead). "desktopfile" with a value sets this object's desktop file name.
      */
     void processCommandLine(QCommandLineParser *parser);
     /**
