@@ -142,7 +142,7 @@ int runWatch(const QStringList &args)
             QStringLiteral("files"), QStringLiteral("Also watch the files in watched directories"));
     const QCommandLineOption method(QStringLiteral("method"),
             QStringLiteral("Find changes through inotify, by polling or with Qt's watcher"),
-            QStringLiteral("inotify|stat|qfswatch"));
+            namesOf(methods).join(QLatin1Char('|')));
     const QCommandLineOption count(
             QStringLiteral("count"), QStringLiteral("Stop after N events"), QStringLiteral("N"));
     parser.addOptions({ recursive, files, method, count });
