@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vtesselplugin.h"
 
-#include <VFormat>
+#include <VTessel>
 
 #include <QtQml/qqmlengine.h>
 
@@ -50,11 +50,10 @@ void VTesselPlugin::initializeEngine(QQmlEngine *engine, const char *uri)
     // Runs in the engine's thread; an event filter must live in the application's.
     QCoreApplication *app = QCoreApplication::instance();
     if (app && engine->thread() == app->thread()) {
-        // The library loads its catalogs with its first text when that runs on the application's
-        // thread before they are loaded. Left to the first Format binding, the LanguageChange
-        // of that load would re-evaluate the very binding (a binding loop warning); done here,
-        // at import, every binding sees the catalogs from its first evaluation on.
-        (void)VFormat().formatDecimalDuration(0);
+        // Left to the first Format binding, the LanguageChange of the catalog load would
+        // re-evaluate the very binding (a binding loop warning); done here, at import, every
+        // binding sees the catalogs from its first evaluation on.
+        VTessel::installTranslations(QLocale::system());
         app->installEventFilter(new Retranslator(engine));
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs VAboutData's command-line handling: aboutcli_helper MODE [OPTIONS...]. Exits 3 when
-// processCommandLine() returned, after printing the desktop file name.
+// processCommandLine() returned, after printing the desktop file name. With ABOUTCLI_RETURNING
+// set it calls handleCommandLine() instead and exits 5 when that printed the authors or licences.
 #include <VAboutData>
 
 #include <QtCore/qcommandlineparser.h>
@@ -47,7 +48,12 @@ int main(int argc, char **argv)
         std::printf("added=%d error=%s\n", int(added), qPrintable(parser.errorText()));
         return 4;
     }
-    about.processCommandLine(&parser);
+    if (qEnvironmentVariableIsSet("ABOUTCLI_RETURNING")) {
+        if (about.handleCommandLine(&parser))
+            return 5;
+    } else {
+        about.processCommandLine(&parser);
+    }
     std::printf("added=%d desktop=%s\n", int(added), qPrintable(about.desktopFileName()));
     return 3;
 }

@@ -42,6 +42,8 @@ private Q_SLOTS:
                 << QStringList { "noapp" } << 3 << "registered=early\n";
     }
 
+    // Each case runs through processCommandLine(), which ends the process after printing, and
+    // through handleCommandLine(), which prints the same and returns true instead (exit 5).
     void run()
     {
         QFETCH(QStringList, args);
@@ -53,6 +55,16 @@ private Q_SLOTS:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()), output);
         QCOMPARE(p.exitCode(), exitCode);
+
+        QProcess returning;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ABOUTCLI_RETURNING"), QStringLiteral("1"));
+        returning.setProcessEnvironment(environment);
+        returning.start(qEnvironmentVariable("ABOUTCLI_HELPER"), args);
+        QVERIFY(returning.waitForFinished(30000));
+        QCOMPARE(returning.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromLocal8Bit(returning.readAllStandardOutput()), output);
+        QCOMPARE(returning.exitCode(), exitCode == 0 ? 5 : exitCode);
         if (args.first() == QLatin1String("noapp"))
             QVERIFY(p.readAllStandardError().contains(
                     "Could not initialize the equivalent properties of Q*Application: no instance "

@@ -686,11 +686,13 @@ void tst_VSharedDataCache::unsafeNames_data()
     QTest::newRow("slash") << QStringLiteral("sub/name");
     QTest::newRow("absolute") << QStringLiteral("/tmp/x");
     QTest::newRow("empty") << QString();
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
 }
 
 void tst_VSharedDataCache::unsafeNames()
 {
     QFETCH(QString, name);
+    QVERIFY(!VSharedDataCache::isValidName(name));
     const QString outside = QDir::cleanPath(cacheFilePath(name));
     QFile::remove(outside);
     VSharedDataCache cache(name, 0, 512);

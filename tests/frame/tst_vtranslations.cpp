@@ -2,6 +2,7 @@
 #include "private/vtranslations_p.h"
 
 #include <VFormat>
+#include <VTessel>
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void unchangedLanguageChangeDoesNothing();
     void startupFromWorkerThread();
     void firstTextBeforePostedLoad();
+    void installTranslationsForALocale();
     void translateWithoutApplication_data();
     void translateWithoutApplication();
     void formatWithoutApplication();
@@ -213,6 +215,36 @@ void tst_VTranslations::firstTextBeforePostedLoad()
     const int translators = countChildren("QTranslator");
     QCoreApplication::sendPostedEvents();
     QCOMPARE(countChildren("QTranslator"), translators); // the posted load found them loaded
+}
+
+// The public call loads the system locale's catalogs first, once, and another locale's on top;
+// off the application's thread it does nothing.
+void tst_VTranslations::installTranslationsForALocale()
+{
+    unload();
+    bool offThread = true;
+    QThread *worker = QThread::create(
+            [&] { offThread = VTessel::installTranslations(QLocale(QStringLiteral("de_DE"))); });
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QVERIFY(!offThread);
+    QCOMPARE(countChildren("QTranslator"), 0);
+
+    QVERIFY(VTessel::installTranslations(QLocale::system()));
+    QCOMPARE(countChildren("LanguageChangeWatcher"), 1);
+    const int systemOnes = countChildren("QTranslator");
+    QVERIFY(systemOnes >= 1);
+    QVERIFY(VTessel::installTranslations(QLocale::system()));
+    QCOMPARE(countChildren("QTranslator"), systemOnes);
+
+    QVERIFY(VTessel::installTranslations(QLocale(QStringLiteral("de_DE"))));
+    QCOMPARE(countChildren("LanguageChangeWatcher"), 1);
+    QVERIFY(countChildren("QTranslator") > systemOnes);
+    QCOMPARE(QCoreApplication::translate("VFormat", "%n hour(s)", nullptr, 2),
+            QStringLiteral("2 Stunden"));
+    unload();
+    VTessel::installTranslations(QLocale::system());
 }
 
 void tst_VTranslations::translateWithoutApplication_data()

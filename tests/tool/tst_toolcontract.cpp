@@ -89,6 +89,8 @@ private Q_SLOTS:
     void splitEscapesPlainOutput_data();
     void splitEscapesPlainOutput();
     void documentationAgrees();
+    void formatUsesTheLocalesWords_data();
+    void formatUsesTheLocalesWords();
     void osReleasePrintsTheFilesKeys_data();
     void osReleasePrintsTheFilesKeys();
 
@@ -670,6 +672,12 @@ void tst_ToolContract::documentationAgrees()
         QVERIFY2(readmeText.contains(QLatin1Char('`') + name + QLatin1Char('`')), qPrintable(name));
     }
     QVERIFY(variables >= 5);
+    // The README's table of commands is the one the tool generates from its command table.
+    const Result table = tessel({ QStringLiteral("--readme-table") });
+    QCOMPARE(table.status, 0);
+    QVERIFY(table.out.startsWith("| Capability |"));
+    QVERIFY2(readmeText.contains(QString::fromUtf8(table.out)),
+            "README.md's table differs from `tessel --readme-table`");
     // Every command of the help is in the README's table.
     for (const QByteArray &line : help.out.split('\n')) {
         static const QRegularExpression command(QStringLiteral("^  ([a-z][a-z-]*)( |$)"));
@@ -677,6 +685,28 @@ void tst_ToolContract::documentationAgrees()
         if (m.hasMatch())
             QVERIFY2(readmeText.contains(QLatin1Char('`') + m.captured(1)), qPrintable(m.captured(1)));
     }
+}
+
+// --locale brings that locale's catalog in over the system's, falling back to the language alone.
+void tst_ToolContract::formatUsesTheLocalesWords_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("German") << QStringLiteral("de_DE") << QByteArray("2 Stunden\n");
+    QTest::newRow("language alone") << QStringLiteral("de_AT") << QByteArray("2 Stunden\n");
+    QTest::newRow("Brazilian") << QStringLiteral("pt_BR") << QByteArray("2 horas\n");
+    QTest::newRow("English") << QStringLiteral("en_GB") << QByteArray("2 hours\n");
+}
+
+void tst_ToolContract::formatUsesTheLocalesWords()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, expected);
+    const QStringList args { QStringLiteral("format"), QStringLiteral("spellout"),
+        QStringLiteral("7200000"), QStringLiteral("--locale"), locale };
+    const Result r = tessel(args);
+    QVERIFY2(r.status == 0, qPrintable(describe(args, r)));
+    QCOMPARE(r.out, expected);
 }
 
 // Keys the file lacks are not printed as empty ones; the defaults the library gives stay.

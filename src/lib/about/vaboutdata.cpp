@@ -539,6 +539,14 @@ bool VAboutData::setupCommandLine(QCommandLineParser *parser)
 
 void VAboutData::processCommandLine(QCommandLineParser *parser)
 {
+    if (handleCommandLine(parser)) {
+        std::fflush(stdout);
+        std::exit(EXIT_SUCCESS);
+    }
+}
+
+bool VAboutData::handleCommandLine(QCommandLineParser *parser)
+{
     bool foundArgument = false;
     if (parser->isSet(QStringLiteral("author"))) {
         foundArgument = true;
@@ -573,9 +581,5 @@ void VAboutData::processCommandLine(QCommandLineParser *parser)
     const QString desktopFile = parser->value(QStringLiteral("desktopfile"));
     if (!desktopFile.isEmpty())
         d->desktopFileName = desktopFile;
-
-    if (foundArgument) {
-        std::fflush(stdout);
-        std::exit(EXIT_SUCCESS);
-    }
+    return foundArgument;
 }

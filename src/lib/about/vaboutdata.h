@@ -230,10 +230,17 @@ public:
     bool setupCommandLine(QCommandLineParser *parser);
     /**
      * Acts on the parsed options: "author" prints the authors and the bug line, else "license"
-     * prints every licence text; both end the process with status 0. "desktopfile" with a value
-     * sets this object's desktop file name.
+     * prints every licence text; both end the process with status 0 (handleCommandLine() returns
+     * instead). "desktopfile" with a value sets this object's desktop file name.
      */
     void processCommandLine(QCommandLineParser *parser);
+    /**
+     * Acts on the parsed options as processCommandLine() does, but returns instead of ending the
+     * process: true when "author" or "license" printed its text, and the caller should then flush
+     * standard output (to see a write error) and end with status 0; false when nothing was printed
+     * and the program goes on. "desktopfile" is handled in both cases.
+     */
+    bool handleCommandLine(QCommandLineParser *parser);
 
 private:
     friend class VAboutLicense;

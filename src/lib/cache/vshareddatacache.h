@@ -90,6 +90,11 @@ public:
     bool clear();
     /** Removes the file of the cache @p name; processes attached to it keep their copy. */
     static void deleteCache(const QString &name);
+    /**
+     * True when @p name can name a cache: not empty, and without "/", ".." or NUL. A cache of any
+     * other name has no storage; callers check here to refuse such a name before attaching.
+     */
+    static bool isValidName(const QString &name);
 
     /** The cache size in bytes; 0 without storage. */
     unsigned totalSize() const;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vtranslations_p.h"
+#include "vtessel.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>
@@ -192,6 +193,19 @@ void VTesselTranslations::runLocaleChain(const QString &name, const QString &bcp
     const qsizetype underscore = name.indexOf(QLatin1Char('_'));
     if (underscore > 0)
         load(name.left(underscore));
+}
+
+bool VTessel::installTranslations(const QLocale &locale)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return false;
+    // The system locale's first, so that another locale's catalogs take precedence over them.
+    VTesselTranslations::ensureLoaded();
+    if (locale.name() != QLocale::system().name())
+        VTesselTranslations::runLocaleChain(
+                locale.name(), locale.bcp47Name(), VTesselTranslations::loadCatalog);
+    return true;
 }
 
 LanguageChangeWatcher::LanguageChangeWatcher(QObject *parent)

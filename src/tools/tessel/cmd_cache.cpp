@@ -40,6 +40,127 @@ static bool readInput(const QString &source, QByteArray *data)
     return file.error() == QFileDevice::NoError;
 }
 
+namespace {
+
+// What an action of `tessel cache NAME ACTION ARGS` works on.
+struct CacheCall
+{
+    const QString &name;
+    const QStringList &arguments; // after the action
+    const QCommandLineParser &parser;
+    const QCommandLineOption &json;
+    unsigned cacheSize;
+    unsigned typicalItem;
+};
+
+int cachePut(const CacheCall &call)
+{
+    VSharedDataCache cache(call.name, call.cacheSize, call.typicalItem);
+    QByteArray data;
+    const QString source = call.arguments.value(1, QStringLiteral("-"));
+    if (!readInput(source, &data))
+        return failure(QStringLiteral("cannot read \"%1\"").arg(source));
+    if (!cache.insert(call.arguments.at(0), data))
+        return failure(QStringLiteral("could not store \"%1\" in cache \"%2\"")
+                               .arg(call.arguments.at(0), call.name));
+    return ExitOk;
+}
+
+int cacheGet(const CacheCall &call)
+{
+    VSharedDataCache cache(call.name, call.cacheSize, call.typicalItem);
+    QByteArray value;
+    if (!cache.find(call.arguments.at(0), &value))
+        return failure(QStringLiteral("\"%1\" is not in cache \"%2\"")
+                               .arg(call.arguments.at(0), call.name));
+    out().flush();
+    QFile stdoutFile;
+    if (!stdoutFile.open(stdout, QIODevice::WriteOnly) || stdoutFile.write(value) != value.size())
+        return failure(QStringLiteral("cannot write the value"));
+    return ExitOk;
+}
+
+int cacheContains(const CacheCall &call)
+{
+    const VSharedDataCache cache(call.name, call.cacheSize, call.typicalItem);
+    const bool present = cache.contains(call.arguments.at(0));
+    out() << (present ? "yes" : "no") << Qt::endl;
+    return present ? ExitOk : ExitFailure;
+}
+
+int cacheRemove(const CacheCall &call)
+{
+    VSharedDataCache cache(call.name, call.cacheSize, call.typicalItem);
+    if (!cache.remove(call.arguments.at(0)))
+        return failure(QStringLiteral("\"%1\" is not in cache \"%2\"")
+                               .arg(call.arguments.at(0), call.name));
+    return ExitOk;
+}
+
+int cacheStats(const CacheCall &call)
+{
+    const VSharedDataCache cache(call.name, call.cacheSize, call.typicalItem);
+    if (cache.totalSize() == 0)
+        return failure(QStringLiteral("cache \"%1\" has no storage").arg(call.name));
+    if (call.parser.isSet(call.json)) {
+        printJson(QJsonObject { { QStringLiteral("totalSize"), qint64(cache.totalSize()) },
+                { QStringLiteral("freeSize"), qint64(cache.freeSize()) },
+                { QStringLiteral("pageSize"), qint64(cache.pageSize()) },
+                { QStringLiteral("evictionPolicy"),
+                        QLatin1String(policyName(cache.evictionPolicy())) },
+                { QStringLiteral("items"), qint64(cache.itemCount()) },
+                { QStringLiteral("generation"), qint64(cache.generation()) } });
+        return ExitOk;
+    }
+    out() << "Total size: " << cache.totalSize() << " bytes" << Qt::endl
+          << "Free size: " << cache.freeSize() << " bytes" << Qt::endl
+          << "Page size: " << cache.pageSize() << " bytes" << Qt::endl
+          << "Eviction policy: " << policyName(cache.evictionPolicy()) << Qt::endl
+          << "Items: " << cache.itemCount() << Qt::endl
+          << "Generation: " << cache.generation() << Qt::endl;
+    return ExitOk;
+}
+
+int cacheClear(const CacheCall &call)
+{
+    VSharedDataCache cache(call.name, call.cacheSize, call.typicalItem);
+    if (!cache.clear())
+        return failure(QStringLiteral("could not clear cache \"%1\"").arg(call.name));
+    return ExitOk;
+}
+
+int cacheDelete(const CacheCall &call)
+{
+    VSharedDataCache::deleteCache(call.name); // without attaching, which would create the file
+    return ExitOk;
+}
+
+struct CacheAction
+{
+    const char *name;
+    const char *arguments;
+    int minimum, maximum; // how many arguments it takes
+    const char *argumentError; // the usage error for any other number
+    int (*run)(const CacheCall &call);
+};
+
+const CacheAction cacheActionRows[] = {
+    { "put", "KEY [FILE|-]", 1, 2, "put takes a key and an optional file", cachePut },
+    { "get", "KEY", 1, 1, "get takes a key", cacheGet },
+    { "contains", "KEY", 1, 1, "contains takes a key", cacheContains },
+    { "remove", "KEY", 1, 1, "remove takes a key", cacheRemove },
+    { "stats", "[--json]", 0, 0, "stats takes no arguments", cacheStats },
+    { "clear", "", 0, 0, "clear takes no arguments", cacheClear },
+    { "delete", "", 0, 0, "delete takes no arguments", cacheDelete },
+};
+
+} // namespace
+
+CommandDetails cacheDetails()
+{
+    return withActions(2, cacheActionRows);
+}
+
 int runCache(const QStringList &args)
 {
     QCommandLineParser parser;
@@ -53,10 +174,16 @@ int runCache(const QStringList &args)
     parser.addOption(size);
     parser.addOption(itemSize);
     parser.addOption(json);
+    QStringList actionHelp;
+    for (const CacheAction &action : cacheActionRows)
+        actionHelp << (*action.arguments && qstrncmp(action.arguments, "[-", 2) != 0
+                        ? QLatin1String(action.name) + QLatin1Char(' ')
+                                + QLatin1String(action.arguments)
+                        : QLatin1String(action.name));
+    const QString last = actionHelp.takeLast();
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The cache's name"));
     parser.addPositionalArgument(QStringLiteral("ACTION"),
-            QStringLiteral("put KEY [FILE|-], get KEY, contains KEY, remove KEY, stats, "
-                           "clear or delete"));
+            actionHelp.join(QLatin1String(", ")) + QLatin1String(" or ") + last);
     int status = ExitOk;
     if (!parseCommand(parser, "cache", args, &status))
         return status;
@@ -70,101 +197,19 @@ int runCache(const QStringList &args)
     if (positional.size() < 2)
         return usageError("cache", QStringLiteral("a cache name and an action are needed"));
     const QString name = positional.at(0);
-    const QString action = positional.at(1);
+    const QString actionName = positional.at(1);
     const QStringList rest = positional.mid(2);
-    if (parser.isSet(json) && action != QLatin1String("stats"))
+    if (parser.isSet(json) && actionName != QLatin1String("stats"))
         return usageError("cache", QStringLiteral("--json applies to stats only"));
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
+    if (!VSharedDataCache::isValidName(name))
         return usageError(
                 "cache", QStringLiteral("the cache name must not contain \"/\" or \"..\""));
-
-    const auto expect = [&](int minimum, int maximum) {
-        return rest.size() >= minimum && rest.size() <= maximum;
-    };
-    if (action == QLatin1String("delete")) {
-        if (!expect(0, 0))
-            return usageError("cache", QStringLiteral("delete takes no arguments"));
-        VSharedDataCache::deleteCache(name);
-        return ExitOk;
-    }
-
-    const QStringList actions { QStringLiteral("put"), QStringLiteral("get"),
-        QStringLiteral("contains"), QStringLiteral("remove"), QStringLiteral("stats"),
-        QStringLiteral("clear") };
-    if (!actions.contains(action)) // before attaching, which would create the file
-        return usageError("cache", QStringLiteral("unknown action \"%1\"").arg(action));
-
-    VSharedDataCache cache(name, cacheSize, typicalItem);
-    if (action == QLatin1String("put")) {
-        if (!expect(1, 2))
-            return usageError("cache", QStringLiteral("put takes a key and an optional file"));
-        QByteArray data;
-        const QString source = rest.size() == 2 ? rest.at(1) : QStringLiteral("-");
-        if (!readInput(source, &data))
-            return failure(QStringLiteral("cannot read \"%1\"").arg(source));
-        if (!cache.insert(rest.at(0), data))
-            return failure(
-                    QStringLiteral("could not store \"%1\" in cache \"%2\"").arg(rest.at(0), name));
-        return ExitOk;
-    }
-    if (action == QLatin1String("get")) {
-        if (!expect(1, 1))
-            return usageError("cache", QStringLiteral("get takes a key"));
-        QByteArray value;
-        if (!cache.find(rest.at(0), &value))
-            return failure(QStringLiteral("\"%1\" is not in cache \"%2\"").arg(rest.at(0), name));
-        out().flush();
-        QFile stdoutFile;
-        if (!stdoutFile.open(stdout, QIODevice::WriteOnly)
-                || stdoutFile.write(value) != value.size())
-            return failure(QStringLiteral("cannot write the value"));
-        return ExitOk;
-    }
-    if (action == QLatin1String("contains")) {
-        if (!expect(1, 1))
-            return usageError("cache", QStringLiteral("contains takes a key"));
-        const bool present = cache.contains(rest.at(0));
-        out() << (present ? "yes" : "no") << Qt::endl;
-        return present ? ExitOk : ExitFailure;
-    }
-    if (action == QLatin1String("remove")) {
-        if (!expect(1, 1))
-            return usageError("cache", QStringLiteral("remove takes a key"));
-        if (!cache.remove(rest.at(0)))
-            return failure(QStringLiteral("\"%1\" is not in cache \"%2\"").arg(rest.at(0), name));
-        return ExitOk;
-    }
-    if (action == QLatin1String("stats")) {
-        if (!expect(0, 0))
-            return usageError("cache", QStringLiteral("stats takes no arguments"));
-        if (cache.totalSize() == 0)
-            return failure(QStringLiteral("cache \"%1\" has no storage").arg(name));
-        if (parser.isSet(json)) {
-            printJson(QJsonObject { { QStringLiteral("totalSize"), qint64(cache.totalSize()) },
-                    { QStringLiteral("freeSize"), qint64(cache.freeSize()) },
-                    { QStringLiteral("pageSize"), qint64(cache.pageSize()) },
-                    { QStringLiteral("evictionPolicy"),
-                            QLatin1String(policyName(cache.evictionPolicy())) },
-                    { QStringLiteral("items"), qint64(cache.itemCount()) },
-                    { QStringLiteral("generation"), qint64(cache.generation()) } });
-            return ExitOk;
-        }
-        out() << "Total size: " << cache.totalSize() << " bytes" << Qt::endl
-              << "Free size: " << cache.freeSize() << " bytes" << Qt::endl
-              << "Page size: " << cache.pageSize() << " bytes" << Qt::endl
-              << "Eviction policy: " << policyName(cache.evictionPolicy()) << Qt::endl
-              << "Items: " << cache.itemCount() << Qt::endl
-              << "Generation: " << cache.generation() << Qt::endl;
-        return ExitOk;
-    }
-    if (action == QLatin1String("clear")) {
-        if (!expect(0, 0))
-            return usageError("cache", QStringLiteral("clear takes no arguments"));
-        if (!cache.clear())
-            return failure(QStringLiteral("could not clear cache \"%1\"").arg(name));
-        return ExitOk;
-    }
-    return usageError("cache", QStringLiteral("unknown action \"%1\"").arg(action));
+    const CacheAction *action = findAction(cacheActionRows, actionName);
+    if (!action)
+        return usageError("cache", QStringLiteral("unknown action \"%1\"").arg(actionName));
+    if (rest.size() < action->minimum || rest.size() > action->maximum)
+        return usageError("cache", QLatin1String(action->argumentError));
+    return action->run({ name, rest, parser, json, cacheSize, typicalItem });
 }
 
 bool tourCache(QTextStream &out)

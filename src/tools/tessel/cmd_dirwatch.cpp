@@ -117,7 +117,21 @@ QString kernelFileSystemType(const QString &path)
     return byDevice.isEmpty() ? byPrefix : byDevice;
 }
 
+// The values of --method and what VDIRWATCH_METHOD calls them.
+const std::pair<const char *, const char *> methods[] = {
+    { "inotify", "inotify" },
+    { "stat", "Stat" },
+    { "qfswatch", "QFSWatch" },
+};
+
 } // namespace
+
+CommandDetails watchDetails()
+{
+    CommandDetails details;
+    details.optionValues = { { QStringLiteral("--method"), namesOf(methods) } };
+    return details;
+}
 
 int runWatch(const QStringList &args)
 {
@@ -128,7 +142,7 @@ int runWatch(const QStringList &args)
             QStringLiteral("files"), QStringLiteral("Also watch the files in watched directories"));
     const QCommandLineOption method(QStringLiteral("method"),
             QStringLiteral("Find changes through inotify, by polling or with Qt's watcher"),
-            QStringLiteral("inotify|stat|qfswatch"));
+            namesOf(methods).join(QLatin1Char('|')));
     const QCommandLineOption count(
             QStringLiteral("count"), QStringLiteral("Stop after N events"), QStringLiteral("N"));
     parser.addOptions({ recursive, files, method, count });
@@ -146,14 +160,12 @@ int runWatch(const QStringList &args)
 
     if (parser.isSet(method)) {
         const QString m = parser.value(method);
-        QByteArray value;
-        if (m == QLatin1String("inotify"))
-            value = "inotify";
-        else if (m == QLatin1String("stat"))
-            value = "Stat";
-        else if (m == QLatin1String("qfswatch"))
-            value = "QFSWatch";
-        else
+        const char *value = nullptr;
+        for (const auto &entry : methods) {
+            if (m == QLatin1String(entry.first))
+                value = entry.second;
+        }
+        if (!value)
             return usageError("watch", QStringLiteral("unknown method \"%1\"").arg(m));
         // Read when the thread's registry is created, that is by the first watch below.
         qputenv("VDIRWATCH_METHOD", value);

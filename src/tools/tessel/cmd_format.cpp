@@ -4,70 +4,16 @@
 #include "commands.h"
 
 #include <VFormat>
+#include <VTessel>
 
-#include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatetime.h>
-#include <QtCore/qdir.h>
-#include <QtCore/qfile.h>
 #include <QtCore/qlocale.h>
-#include <QtCore/qstandardpaths.h>
-#include <QtCore/qtranslator.h>
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
-
-// The library loads the catalogs of the system locale; --locale asks for another one's words,
-// so the tool installs that locale's catalogs on top, by the library's chain: "en", then the
-// first of the name (pt_BR), the BCP 47 name and the language alone. The tool's own prefix
-// (bin/../share) is searched after the generic data locations.
-bool installCatalog(const QString &name)
-{
-    const QString relative = QStringLiteral("locale/%1/LC_MESSAGES/vtessel6_qt.qm").arg(name);
-    QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
-    if (path.isEmpty()) {
-        const QString own = QDir::cleanPath(
-                QCoreApplication::applicationDirPath() + QStringLiteral("/../share/") + relative);
-        if (QFile::exists(own))
-            path = own;
-    }
-    if (path.isEmpty())
-        return false;
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(path)) {
-        delete translator;
-        return false;
-    }
-    return QCoreApplication::installTranslator(translator);
-}
-
-void installCatalogsFor(const QLocale &locale)
-{
-    installCatalog(QStringLiteral("en"));
-    const QString name = locale.name();
-    if (name == QLatin1String("en") || installCatalog(name) || installCatalog(locale.bcp47Name()))
-        return;
-    const qsizetype underscore = name.indexOf(QLatin1Char('_'));
-    if (underscore > 0)
-        installCatalog(name.left(underscore));
-}
-
-struct Verb
-{
-    const char *name;
-    const char *argument;
-};
-
-const Verb verbs[] = {
-    { "size", "BYTES" },
-    { "value", "NUMBER" },
-    { "duration", "MSECS" },
-    { "decimal", "MSECS" },
-    { "spellout", "MSECS" },
-    { "date", "YYYY-MM-DD" },
-    { "datetime", "ISO-DATE-TIME" },
-};
 
 QString option(const char *name)
 {
@@ -148,7 +94,7 @@ const std::pair<const char *, QLocale::FormatType> dateFormats[] = {
 
 namespace {
 
-// The options of every verb; each verb's parser takes its own share of them.
+// The options of every action; each action's parser takes its own share of them.
 struct FormatOptions
 {
     const QCommandLineOption precision { option("precision"), option("Decimals (default 1)"),
@@ -169,33 +115,210 @@ struct FormatOptions
     const QCommandLineOption foldHours { option("fold-hours"), option("Minutes beyond 59") };
     const QCommandLineOption dateFormat { option("format"), option("short, long or narrow"),
         option("FORMAT"), option("short") };
-
-    void addTo(QCommandLineParser &parser, const QString &name) const
-    {
-        if (name == QLatin1String("size"))
-            parser.addOptions({ precision, dialect, sizeUnit });
-        else if (name == QLatin1String("value"))
-            parser.addOptions({ precision, dialect, valueUnit, prefix });
-        else if (name == QLatin1String("duration"))
-            parser.addOptions({ initial, ms, hideSeconds, foldHours });
-        else if (name == QLatin1String("decimal"))
-            parser.addOption(places);
-        else if (name == QLatin1String("date") || name == QLatin1String("datetime"))
-            parser.addOption(dateFormat);
-    }
 };
 
-// `format --help`: the common options, then each verb's own.
+// What an action of `tessel format ACTION ARG` works on.
+struct FormatCall
+{
+    const QCommandLineParser &parser;
+    const FormatOptions &options;
+    const VFormat &format;
+    const QString &input;
+};
+
+int badValue(const FormatCall &call, const QCommandLineOption &o)
+{
+    return usageError("format",
+            QStringLiteral("bad value \"%1\" for --%2")
+                    .arg(call.parser.value(o), o.names().first()));
+}
+
+bool intOption(const FormatCall &call, const QCommandLineOption &o, int *value)
+{
+    bool ok = false;
+    *value = call.parser.value(o).toInt(&ok);
+    return ok && *value >= 0;
+}
+
+// The number, decimals and dialect of size and value; a usage error's status, or -1 when they are
+// good.
+int numberArguments(const FormatCall &call, const char *defaultDialect, double *number,
+        int *decimals, VFormat::BinaryUnitDialect *dialect)
+{
+    bool ok = false;
+    *number = call.input.toDouble(&ok);
+    if (!ok || !std::isfinite(*number))
+        return usageError("format", QStringLiteral("bad number \"%1\"").arg(call.input));
+    if (!intOption(call, call.options.precision, decimals))
+        return badValue(call, call.options.precision);
+    const auto d = lookup(call.parser.isSet(call.options.dialect)
+                    ? call.parser.value(call.options.dialect)
+                    : option(defaultDialect),
+            dialects);
+    if (!d)
+        return badValue(call, call.options.dialect);
+    *dialect = *d;
+    return -1;
+}
+
+int formatSize(const FormatCall &call)
+{
+    double number = 0;
+    int decimals = 1;
+    VFormat::BinaryUnitDialect dialect = VFormat::DefaultDialect;
+    const int status = numberArguments(call, "default", &number, &decimals, &dialect);
+    if (status >= 0)
+        return status;
+    const auto u = lookup(call.parser.value(call.options.sizeUnit), sizeUnits);
+    if (!u)
+        return badValue(call, call.options.sizeUnit);
+    out() << call.format.formatByteSize(number, decimals, dialect, *u) << Qt::endl;
+    return ExitOk;
+}
+
+int formatValue(const FormatCall &call)
+{
+    double number = 0;
+    int decimals = 1;
+    VFormat::BinaryUnitDialect dialect = VFormat::MetricBinaryDialect;
+    const int status = numberArguments(call, "metric", &number, &decimals, &dialect);
+    if (status >= 0)
+        return status;
+    const auto p = lookup(call.parser.value(call.options.prefix), prefixes);
+    if (!p)
+        return badValue(call, call.options.prefix);
+    const QString unitText = call.parser.value(call.options.valueUnit);
+    std::optional<VFormat::Unit> known;
+    for (const auto &entry : units) {
+        if (unitText == QLatin1String(entry.first))
+            known = entry.second;
+    }
+    out() << (known ? call.format.formatValue(number, *known, decimals, *p, dialect)
+                    : call.format.formatValue(number, unitText, decimals, *p, dialect))
+          << Qt::endl;
+    return ExitOk;
+}
+
+// The milliseconds of the duration actions; a usage error's status, or -1 when they are good.
+int msecsArgument(const FormatCall &call, quint64 *msecs)
+{
+    bool ok = false;
+    *msecs = call.input.toULongLong(&ok);
+    if (!ok || call.input.startsWith(QLatin1Char('-')) || call.input.startsWith(QLatin1Char('+')))
+        return usageError(
+                "format", QStringLiteral("bad duration \"%1\" (milliseconds)").arg(call.input));
+    return -1;
+}
+
+int formatDuration(const FormatCall &call)
+{
+    quint64 msecs = 0;
+    const int status = msecsArgument(call, &msecs);
+    if (status >= 0)
+        return status;
+    VFormat::DurationFormatOptions options;
+    options.setFlag(VFormat::InitialDuration, call.parser.isSet(call.options.initial));
+    options.setFlag(VFormat::ShowMilliseconds, call.parser.isSet(call.options.ms));
+    options.setFlag(VFormat::HideSeconds, call.parser.isSet(call.options.hideSeconds));
+    options.setFlag(VFormat::FoldHours, call.parser.isSet(call.options.foldHours));
+    out() << call.format.formatDuration(msecs, options) << Qt::endl;
+    return ExitOk;
+}
+
+int formatDecimal(const FormatCall &call)
+{
+    quint64 msecs = 0;
+    const int status = msecsArgument(call, &msecs);
+    if (status >= 0)
+        return status;
+    int decimals = 2;
+    if (!intOption(call, call.options.places, &decimals))
+        return badValue(call, call.options.places);
+    out() << call.format.formatDecimalDuration(msecs, decimals) << Qt::endl;
+    return ExitOk;
+}
+
+int formatSpellout(const FormatCall &call)
+{
+    quint64 msecs = 0;
+    const int status = msecsArgument(call, &msecs);
+    if (status >= 0)
+        return status;
+    out() << call.format.formatSpelloutDuration(msecs) << Qt::endl;
+    return ExitOk;
+}
+
+int formatDate(const FormatCall &call)
+{
+    const auto f = lookup(call.parser.value(call.options.dateFormat), dateFormats);
+    if (!f)
+        return badValue(call, call.options.dateFormat);
+    const QDate date = QDate::fromString(call.input, Qt::ISODate);
+    if (!date.isValid())
+        return usageError("format", QStringLiteral("bad date \"%1\"").arg(call.input));
+    out() << call.format.formatRelativeDate(date, *f) << Qt::endl;
+    return ExitOk;
+}
+
+int formatDateTime(const FormatCall &call)
+{
+    const auto f = lookup(call.parser.value(call.options.dateFormat), dateFormats);
+    if (!f)
+        return badValue(call, call.options.dateFormat);
+    const QDateTime dateTime = QDateTime::fromString(call.input, Qt::ISODate);
+    if (!dateTime.isValid())
+        return usageError("format", QStringLiteral("bad date-time \"%1\"").arg(call.input));
+    out() << call.format.formatRelativeDateTime(dateTime, *f) << Qt::endl;
+    return ExitOk;
+}
+
+using OptionOf = const QCommandLineOption FormatOptions::*;
+
+struct FormatAction
+{
+    const char *name;
+    const char *arguments; // the one argument
+    std::vector<OptionOf> options; // its own, besides --locale
+    int (*run)(const FormatCall &call);
+};
+
+const FormatAction formatActionRows[] = {
+    { "size", "BYTES",
+      { &FormatOptions::precision, &FormatOptions::dialect, &FormatOptions::sizeUnit },
+      formatSize },
+    { "value", "NUMBER",
+      { &FormatOptions::precision, &FormatOptions::dialect, &FormatOptions::valueUnit,
+        &FormatOptions::prefix },
+      formatValue },
+    { "duration", "MSECS",
+      { &FormatOptions::initial, &FormatOptions::ms, &FormatOptions::hideSeconds,
+        &FormatOptions::foldHours },
+      formatDuration },
+    { "decimal", "MSECS", { &FormatOptions::places }, formatDecimal },
+    { "spellout", "MSECS", {}, formatSpellout },
+    { "date", "YYYY-MM-DD", { &FormatOptions::dateFormat }, formatDate },
+    { "datetime", "ISO-DATE-TIME", { &FormatOptions::dateFormat }, formatDateTime },
+};
+
+void addOptions(QCommandLineParser &parser, const FormatAction &action,
+        const FormatOptions &options)
+{
+    for (OptionOf o : action.options)
+        parser.addOption(options.*o);
+}
+
+// `format --help`: the common options, then each action's own.
 void printFormatHelp(QCommandLineParser &common, const FormatOptions &options)
 {
     printCommandHelp(common, "format");
-    for (const Verb &v : verbs) {
+    for (const FormatAction &action : formatActionRows) {
         QCommandLineParser parser;
-        options.addTo(parser, QLatin1String(v.name));
+        addOptions(parser, action, options);
         QString text = parser.helpText().section(QLatin1String("Options:\n"), 1);
         if (!text.endsWith(QLatin1Char('\n')))
             text += QLatin1Char('\n');
-        out() << Qt::endl << "Options of format " << v.name << ' ' << v.argument << ':' << Qt::endl;
+        out() << Qt::endl
+              << "Options of format " << action.name << ' ' << action.arguments << ':' << Qt::endl;
         out() << (text.trimmed().isEmpty() ? QStringLiteral("  (none)\n") : text);
     }
     out().flush();
@@ -203,59 +326,51 @@ void printFormatHelp(QCommandLineParser &common, const FormatOptions &options)
 
 } // namespace
 
+CommandDetails formatDetails()
+{
+    CommandDetails details = withActions(1, formatActionRows);
+    details.optionValues = { { QStringLiteral("--dialect"), namesOf(dialects) },
+        { QStringLiteral("--format"), namesOf(dateFormats) },
+        { QStringLiteral("--prefix"), namesOf(prefixes) } };
+    return details;
+}
+
 int runFormat(const QStringList &args)
 {
-    const QString verb = args.value(0);
-    const Verb *found = nullptr;
-    for (const Verb &v : verbs) {
-        if (verb == QLatin1String(v.name))
-            found = &v;
-    }
+    const QString actionName = args.value(0);
+    const FormatAction *action = findAction(formatActionRows, actionName);
 
     QCommandLineParser parser;
     const QCommandLineOption locale(option("locale"),
             option("Locale for numbers, dates and words (default: the system's)"), option("NAME"));
     parser.addOption(locale);
-    const FormatOptions all;
-    if (!found) {
+    const FormatOptions options;
+    if (!action) {
         const QCommandLineOption help(
                 QStringList { option("h"), option("help") }, option("Show this help"));
         parser.addOption(help);
         if (!parser.parse(QStringList { option("tessel format") } + args))
             return usageError("format", parserErrorMessage(parser.errorText()));
         if (parser.isSet(help)) {
-            printFormatHelp(parser, all);
+            printFormatHelp(parser, options);
             return ExitOk;
         }
         return usageError("format",
-                verb.isEmpty() ? option("format needs a verb")
-                               : QStringLiteral("unknown format verb \"%1\"").arg(verb));
+                actionName.isEmpty()
+                        ? option("format needs a verb")
+                        : QStringLiteral("unknown format verb \"%1\"").arg(actionName));
     }
 
-    const QCommandLineOption &precision = all.precision;
-    const QCommandLineOption &places = all.places;
-    const QCommandLineOption &dialect = all.dialect;
-    const QCommandLineOption &sizeUnit = all.sizeUnit;
-    const QCommandLineOption &valueUnit = all.valueUnit;
-    const QCommandLineOption &prefix = all.prefix;
-    const QCommandLineOption &initial = all.initial;
-    const QCommandLineOption &ms = all.ms;
-    const QCommandLineOption &hideSeconds = all.hideSeconds;
-    const QCommandLineOption &foldHours = all.foldHours;
-    const QCommandLineOption &dateFormat = all.dateFormat;
-
-    const QString name = QLatin1String(found->name);
-    all.addTo(parser, name);
-    parser.addPositionalArgument(QLatin1String(found->argument), QString());
-
+    addOptions(parser, *action, options);
+    parser.addPositionalArgument(QLatin1String(action->arguments), QString());
     int status = ExitOk;
     if (!parseCommand(parser, "format", args.mid(1), &status))
         return status;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
         return usageError("format",
-                QStringLiteral("format %1 takes one %2").arg(name, QLatin1String(found->argument)));
-    const QString input = positional.first();
+                QStringLiteral("format %1 takes one %2")
+                        .arg(actionName, QLatin1String(action->arguments)));
 
     QLocale loc = QLocale::system();
     if (parser.isSet(locale)) {
@@ -263,100 +378,11 @@ int runFormat(const QStringList &args)
         loc = QLocale(wanted);
         if (loc == QLocale::c() && wanted != QLatin1String("C") && wanted != QLatin1String("POSIX"))
             return usageError("format", QStringLiteral("unknown locale \"%1\"").arg(wanted));
-        installCatalogsFor(loc);
+        // The library has the system locale's catalogs; this locale's words go on top.
+        VTessel::installTranslations(loc);
     }
     const VFormat format(loc);
-
-    const auto intOption = [&](const QCommandLineOption &o, int *value) {
-        bool ok = false;
-        *value = parser.value(o).toInt(&ok);
-        return ok && *value >= 0;
-    };
-    const auto msecsArgument = [&](quint64 *value) {
-        bool ok = false;
-        *value = input.toULongLong(&ok);
-        return ok && !input.startsWith(QLatin1Char('-')) && !input.startsWith(QLatin1Char('+'));
-    };
-    const auto badValue = [&](const QCommandLineOption &o) {
-        return usageError("format",
-                QStringLiteral("bad value \"%1\" for --%2")
-                        .arg(parser.value(o), o.names().first()));
-    };
-
-    if (name == QLatin1String("size") || name == QLatin1String("value")) {
-        bool ok = false;
-        const double number = input.toDouble(&ok);
-        if (!ok || !std::isfinite(number))
-            return usageError("format", QStringLiteral("bad number \"%1\"").arg(input));
-        int decimals = 1;
-        if (!intOption(precision, &decimals))
-            return badValue(precision);
-        const auto d = lookup(parser.isSet(dialect)
-                        ? parser.value(dialect)
-                        : option(name == QLatin1String("size") ? "default" : "metric"),
-                dialects);
-        if (!d)
-            return badValue(dialect);
-        if (name == QLatin1String("size")) {
-            const auto u = lookup(parser.value(sizeUnit), sizeUnits);
-            if (!u)
-                return badValue(sizeUnit);
-            out() << format.formatByteSize(number, decimals, *d, *u) << Qt::endl;
-            return ExitOk;
-        }
-        const auto p = lookup(parser.value(prefix), prefixes);
-        if (!p)
-            return badValue(prefix);
-        const QString unitText = parser.value(valueUnit);
-        std::optional<VFormat::Unit> known;
-        for (const auto &entry : units) {
-            if (unitText == QLatin1String(entry.first))
-                known = entry.second;
-        }
-        out() << (known ? format.formatValue(number, *known, decimals, *p, *d)
-                        : format.formatValue(number, unitText, decimals, *p, *d))
-              << Qt::endl;
-        return ExitOk;
-    }
-
-    if (name == QLatin1String("date") || name == QLatin1String("datetime")) {
-        const auto f = lookup(parser.value(dateFormat), dateFormats);
-        if (!f)
-            return badValue(dateFormat);
-        if (name == QLatin1String("date")) {
-            const QDate date = QDate::fromString(input, Qt::ISODate);
-            if (!date.isValid())
-                return usageError("format", QStringLiteral("bad date \"%1\"").arg(input));
-            out() << format.formatRelativeDate(date, *f) << Qt::endl;
-        } else {
-            const QDateTime dateTime = QDateTime::fromString(input, Qt::ISODate);
-            if (!dateTime.isValid())
-                return usageError("format", QStringLiteral("bad date-time \"%1\"").arg(input));
-            out() << format.formatRelativeDateTime(dateTime, *f) << Qt::endl;
-        }
-        return ExitOk;
-    }
-
-    quint64 msecs = 0;
-    if (!msecsArgument(&msecs))
-        return usageError(
-                "format", QStringLiteral("bad duration \"%1\" (milliseconds)").arg(input));
-    if (name == QLatin1String("duration")) {
-        VFormat::DurationFormatOptions options;
-        options.setFlag(VFormat::InitialDuration, parser.isSet(initial));
-        options.setFlag(VFormat::ShowMilliseconds, parser.isSet(ms));
-        options.setFlag(VFormat::HideSeconds, parser.isSet(hideSeconds));
-        options.setFlag(VFormat::FoldHours, parser.isSet(foldHours));
-        out() << format.formatDuration(msecs, options) << Qt::endl;
-    } else if (name == QLatin1String("decimal")) {
-        int decimals = 2;
-        if (!intOption(places, &decimals))
-            return badValue(places);
-        out() << format.formatDecimalDuration(msecs, decimals) << Qt::endl;
-    } else {
-        out() << format.formatSpelloutDuration(msecs) << Qt::endl;
-    }
-    return ExitOk;
+    return action->run({ parser, options, format, positional.first() });
 }
 
 bool tourFormat(QTextStream &out)

@@ -459,6 +459,28 @@ int runRandom(const QStringList &args)
     return ExitOk;
 }
 
+namespace {
+
+struct SqueezeSide
+{
+    const char *name;
+    const char *arguments;
+    QString (*squeeze)(const QString &text, int maxlen);
+};
+
+const SqueezeSide squeezeSides[] = {
+    { "left", "MAXLEN TEXT", VStringHandler::lsqueeze },
+    { "center", "MAXLEN TEXT", VStringHandler::csqueeze },
+    { "right", "MAXLEN TEXT", VStringHandler::rsqueeze },
+};
+
+} // namespace
+
+CommandDetails squeezeDetails()
+{
+    return withActions(1, squeezeSides);
+}
+
 int runSqueeze(const QStringList &args)
 {
     QCommandLineParser parser;
@@ -478,19 +500,48 @@ int runSqueeze(const QStringList &args)
     // Below four there is no room for "..." and a character: the text would come back longer.
     if (maxlen < 4)
         return usageError("squeeze", QStringLiteral("MAXLEN must be at least 4"));
-    const QString &side = positional.at(0);
-    const QString &text = positional.at(2);
-    QString result;
-    if (side == QLatin1String("left"))
-        result = VStringHandler::lsqueeze(text, maxlen);
-    else if (side == QLatin1String("center"))
-        result = VStringHandler::csqueeze(text, maxlen);
-    else if (side == QLatin1String("right"))
-        result = VStringHandler::rsqueeze(text, maxlen);
-    else
-        return usageError("squeeze", QStringLiteral("unknown side \"%1\"").arg(side));
-    out() << result << Qt::endl;
+    const SqueezeSide *side = findAction(squeezeSides, positional.at(0));
+    if (!side)
+        return usageError("squeeze", QStringLiteral("unknown side \"%1\"").arg(positional.at(0)));
+    out() << side->squeeze(positional.at(2), maxlen) << Qt::endl;
     return ExitOk;
+}
+
+namespace {
+
+struct TextOperation
+{
+    const char *name;
+    const char *arguments;
+    QStringList (*apply)(const QStringList &arguments, int limit); // the lines to print
+};
+
+const TextOperation textOperations[] = {
+    { "capwords", "TEXT",
+      [](const QStringList &a, int) { return QStringList { VStringHandler::capwords(a.at(0)) }; } },
+    { "tagurls", "TEXT",
+      [](const QStringList &a, int) { return QStringList { VStringHandler::tagUrls(a.at(0)) }; } },
+    { "obscure", "TEXT",
+      [](const QStringList &a, int) { return QStringList { VStringHandler::obscure(a.at(0)) }; } },
+    { "wrap", "TEXT",
+      [](const QStringList &a, int) {
+          return QStringList { VStringHandler::preProcessWrap(a.at(0)) };
+      } },
+    { "length", "TEXT",
+      [](const QStringList &a, int) {
+          return QStringList { QString::number(VStringHandler::logicalLength(a.at(0))) };
+      } },
+    { "split", "SEP TEXT",
+      [](const QStringList &a, int limit) {
+          return VStringHandler::perlSplit(a.at(0), a.at(1), limit);
+      } },
+};
+
+} // namespace
+
+CommandDetails textDetails()
+{
+    return withActions(1, textOperations);
 }
 
 int runText(const QStringList &args)
@@ -500,8 +551,12 @@ int runText(const QStringList &args)
             QStringLiteral("split: at most N parts (0: no limit)"), QStringLiteral("N"),
             QStringLiteral("0"));
     parser.addOption(max);
+    QStringList names;
+    for (const TextOperation &operation : textOperations)
+        names << QLatin1String(operation.name);
+    const QString last = names.takeLast();
     parser.addPositionalArgument(QStringLiteral("OPERATION"),
-            QStringLiteral("capwords, tagurls, obscure, wrap, length or split"));
+            names.join(QLatin1String(", ")) + QLatin1String(" or ") + last);
     parser.addPositionalArgument(
             QStringLiteral("ARGS"), QStringLiteral("TEXT, or SEP TEXT for split"));
     int status = ExitOk;
@@ -510,37 +565,26 @@ int runText(const QStringList &args)
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
         return usageError("text", QStringLiteral("text needs an operation"));
-    const QString &op = positional.at(0);
-
-    if (op == QLatin1String("split")) {
+    const QString &name = positional.at(0);
+    int limit = 0;
+    if (name == QLatin1String("split")) {
         if (positional.size() != 3)
             return usageError("text", QStringLiteral("text split takes SEP and TEXT"));
         bool ok = false;
-        const int limit = parser.value(max).toInt(&ok);
+        limit = parser.value(max).toInt(&ok);
         if (!ok || limit < 0)
             return usageError("text", QStringLiteral("--max needs a non-negative number"));
-        for (const QString &part :
-                VStringHandler::perlSplit(positional.at(1), positional.at(2), limit))
-            out() << part << Qt::endl;
-        return ExitOk;
+    } else {
+        if (parser.isSet(max))
+            return usageError("text", QStringLiteral("--max applies to split only"));
+        if (positional.size() != 2)
+            return usageError("text", QStringLiteral("text %1 takes one TEXT").arg(name));
     }
-    if (parser.isSet(max))
-        return usageError("text", QStringLiteral("--max applies to split only"));
-    if (positional.size() != 2)
-        return usageError("text", QStringLiteral("text %1 takes one TEXT").arg(op));
-    const QString &text = positional.at(1);
-    if (op == QLatin1String("capwords"))
-        out() << VStringHandler::capwords(text) << Qt::endl;
-    else if (op == QLatin1String("tagurls"))
-        out() << VStringHandler::tagUrls(text) << Qt::endl;
-    else if (op == QLatin1String("obscure"))
-        out() << VStringHandler::obscure(text) << Qt::endl;
-    else if (op == QLatin1String("wrap"))
-        out() << VStringHandler::preProcessWrap(text) << Qt::endl;
-    else if (op == QLatin1String("length"))
-        out() << VStringHandler::logicalLength(text) << Qt::endl;
-    else
-        return usageError("text", QStringLiteral("unknown operation \"%1\"").arg(op));
+    const TextOperation *operation = findAction(textOperations, name);
+    if (!operation)
+        return usageError("text", QStringLiteral("unknown operation \"%1\"").arg(name));
+    for (const QString &line : operation->apply(positional.mid(1), limit))
+        out() << line << Qt::endl;
     return ExitOk;
 }
 

@@ -5,97 +5,151 @@
 
 #include <iterator>
 
-// The command table: add a subcommand here and its tour section below.
-static const Command commands[] = {
-    { "platform", "[--json]", "Print the runtime platforms, one per line", runPlatform },
-    { "job", "[--steps N] [--step-time MS] [--fail]",
-      "Run a demonstration job with progress to its result", runJob },
-    { "format",
-      "size|value|duration|decimal|spellout|date|datetime ARG [--locale NAME] [OPTIONS]",
-      "Format a byte size, value, duration (ms) or relative date", runFormat },
-    { "plugins", "DIRECTORY|/ABSOLUTE/DIR [--id ID] [--json] [--cache]",
-      "List the plugins of a directory, or show one", runPlugins },
-    { "watch", "PATH... [--recursive] [--files] [--method inotify|stat|qfswatch] [--count N]",
-      "Print one line per change of the paths until interrupted", runWatch },
-    { "fstype", "PATH [--json]",
-      "Print the file-system type, its kernel name and whether it counts as a network mount",
-      runFsType },
-    { "cache", "NAME put KEY [FILE|-] | get KEY | contains KEY | remove KEY | stats [--json] | clear | delete",
-      "Store and read items of a cache shared between processes", runCache },
-    { "split", "[--expand-home] [--reject-meta] [-0] TEXT", "Split a command line into words", runSplit },
-    { "quote", "WORD...", "Quote words into a shell command line", runQuote },
-    { "expand", "TEMPLATE [-m NAME=VALUE]... [--shell] [--escape C]", "Expand macros in a text or shell command", runExpand },
-    { "run", "[--timeout MS] COMMAND",
-      "Run a command line, without a shell when it can; exit with its status", runRun },
-    { "sandbox", "[--json]", "Show whether this runs inside Flatpak or Snap", runSandbox },
-    { "libexec", "SUBPATH", "List the directories searched for a helper program", runLibexec },
-    { "ps", "[--pid PID] [--json]", "List the running processes", runPs },
-    { "lsof", "DIR [--json]", "List the processes holding files open in DIR", runLsof },
-    { "signals", "SIGNAL... [--count N]", "Print each Unix signal received", runSignals },
-    { "user", "[NAME|UID] [--json]", "Show an account", runUser },
-    { "group", "[NAME|GID] [--json]", "Show a group and its members", runGroup },
-    { "fuzzy", "PATTERN [FILE] [--scores] [--ranges] [--paths]",
-      "Print the lines that fuzzily match PATTERN, best first; exit 1 if none", runFuzzy },
-    { "html",
-      "[--preserve-whitespace] [--emoticons] [--no-links] [--markup] [--phone] [--max-url N] "
-      "[--max-address N]",
-      "Convert plain text on standard input to HTML", runHtml },
-    { "random", "LENGTH", "Print a random alphanumeric string", runRandom },
-    { "squeeze", "left|center|right MAXLEN TEXT", "Shorten TEXT to MAXLEN with \"...\"",
-      runSqueeze },
-    { "text", "capwords|tagurls|obscure|wrap|length TEXT | split SEP TEXT [--max N]",
-      "Apply a string helper to TEXT", runText },
-    { "os-release", "[FILE] [--json]", "Print the operating system's release data", runOsRelease },
-    { "meminfo", "[--json]", "Print the memory figures, in bytes and formatted", runMemInfo },
-    { "backup", "FILE [--numbered N] [--dir DIR] [--extension EXT]",
-      "Back up FILE, as one copy or as a numbered series", runBackup },
-    { "suggest-name", "DIR NAME", "Suggest a name like NAME that is free in DIR", runSuggestName },
-    { "stale", "[APPNAME] [--json]",
-      "List stale auto-save files and the files they belong to", runStale },
-    { "tour", "", "A short guided run through what the library does on this machine", runTour },
-};
+// The command table, one row per subcommand in the order --help lists them: name, synopsis,
+// summary, handler (defined in cmd_<subsystem>.cpp), the function there that gives its
+// sub-actions and option values (noDetails for none), the README's group and what --json prints.
+// A row is all a new command needs besides its handler and its tour section; the declarations
+// come from the rows.
+#define TESSEL_COMMANDS(X) \
+    X("platform", "[--json]", "Print the runtime platforms, one per line", runPlatform, \
+            noDetails, "library frame, jobs", "array of strings") \
+    X("job", "[--steps N] [--step-time MS] [--fail]", \
+            "Run a demonstration job with progress to its result", runJob, noDetails, \
+            "library frame, jobs", "") \
+    X("format", "ACTION [--locale NAME] [OPTIONS]", \
+            "Format a byte size, value, duration (ms) or relative date", runFormat, \
+            formatDetails, "formatting", "") \
+    X("plugins", "DIRECTORY|/ABSOLUTE/DIR [--id ID] [--json] [--cache]", \
+            "List the plugins of a directory, or show one", runPlugins, noDetails, "plugins", \
+            "array of `{id, name, version, fileName, static}`; with `--id` one such object " \
+            "plus `metaData`") \
+    X("watch", "PATH... [--recursive] [--files] [--method inotify|stat|qfswatch] [--count N]", \
+            "Print one line per change of the paths until interrupted", runWatch, watchDetails, \
+            "file watching", "") \
+    X("fstype", "PATH [--json]", \
+            "Print the file-system type, its kernel name and whether it counts as a network " \
+            "mount", \
+            runFsType, noDetails, "file watching", "`{type, kernelType, networkMount}`") \
+    X("cache", "NAME ACTION", "Store and read items of a cache shared between processes", \
+            runCache, cacheDetails, "shared cache", \
+            "`{totalSize, freeSize, pageSize, evictionPolicy, items, generation}` (with " \
+            "`stats`)") \
+    X("split", "[--expand-home] [--reject-meta] [-0] TEXT", "Split a command line into words", \
+            runSplit, noDetails, "shell and processes", "") \
+    X("quote", "WORD...", "Quote words into a shell command line", runQuote, noDetails, \
+            "shell and processes", "") \
+    X("expand", "TEMPLATE [-m NAME=VALUE]... [--shell] [--escape C]", \
+            "Expand macros in a text or shell command", runExpand, noDetails, \
+            "shell and processes", "") \
+    X("run", "[--timeout MS] COMMAND", \
+            "Run a command line, without a shell when it can; exit with its status", runRun, \
+            noDetails, "shell and processes", "") \
+    X("sandbox", "[--json]", "Show whether this runs inside Flatpak or Snap", runSandbox, \
+            noDetails, "shell and processes", "`{inside, flatpak, snap}`") \
+    X("libexec", "SUBPATH", "List the directories searched for a helper program", runLibexec, \
+            noDetails, "shell and processes", "") \
+    X("ps", "[--pid PID] [--json]", "List the running processes", runPs, noDetails, \
+            "shell and processes", "array of `{pid, name, user, command}` (also with `--pid`)") \
+    X("lsof", "DIR [--json]", "List the processes holding files open in DIR", runLsof, \
+            noDetails, "shell and processes", "array of `{pid, name, command}`") \
+    X("signals", "SIGNAL... [--count N]", "Print each Unix signal received", runSignals, \
+            noDetails, "shell and processes", "") \
+    X("user", "[NAME|UID] [--json]", "Show an account", runUser, noDetails, \
+            "users and groups", "`{login, uid, gid, home, shell, fullName, groups: [..]}`") \
+    X("group", "[NAME|GID] [--json]", "Show a group and its members", runGroup, noDetails, \
+            "users and groups", "`{name, gid, members: [..]}`") \
+    X("fuzzy", "PATTERN [FILE] [--scores] [--ranges] [--paths]", \
+            "Print the lines that fuzzily match PATTERN, best first; exit 1 if none", runFuzzy, \
+            noDetails, "text", "") \
+    X("html", \
+            "[--preserve-whitespace] [--emoticons] [--no-links] [--markup] [--phone] " \
+            "[--max-url N] [--max-address N]", \
+            "Convert plain text on standard input to HTML", runHtml, noDetails, "text", "") \
+    X("random", "LENGTH", "Print a random alphanumeric string", runRandom, noDetails, "text", \
+            "") \
+    X("squeeze", "ACTION", "Shorten TEXT to MAXLEN with \"...\"", runSqueeze, squeezeDetails, \
+            "text", "") \
+    X("text", "ACTION [--max N]", "Apply a string helper to TEXT", runText, textDetails, \
+            "text", "") \
+    X("os-release", "[FILE] [--json]", "Print the operating system's release data", \
+            runOsRelease, noDetails, "system information", \
+            "object of the file's keys, `ID_LIKE` an array") \
+    X("meminfo", "[--json]", "Print the memory figures, in bytes and formatted", runMemInfo, \
+            noDetails, "system information", \
+            "`{totalPhysical, availablePhysical, freePhysical, cached, buffers, totalSwap, " \
+            "freeSwap}` in bytes") \
+    X("backup", "FILE [--numbered N] [--dir DIR] [--extension EXT]", \
+            "Back up FILE, as one copy or as a numbered series", runBackup, noDetails, \
+            "file utilities", "") \
+    X("suggest-name", "DIR NAME", "Suggest a name like NAME that is free in DIR", \
+            runSuggestName, noDetails, "file utilities", "") \
+    X("stale", "[APPNAME] [--json]", "List stale auto-save files and the files they belong to", \
+            runStale, noDetails, "file utilities", "array of `{file, managedFile}`") \
+    X("tour", "", "A short guided run through what the library does on this machine", runTour, \
+            noDetails, "the guided tour", "")
 
-static const TourSection tourSections[] = {
-    { "Version", "VTessel", tourVersion },
-    { "Runtime platform", "VRuntimePlatform", tourPlatform },
-    { "Jobs", "VJob, VJobTrackerInterface, VTerminalJobTracker", tourJob },
-    { "Formatting", "VFormat", tourFormat },
-    { "Plugins", "VPluginMetaData, VPluginFactory", tourPlugins },
-    { "About data", "VAboutData", tourAbout },
-    { "File watching", "VDirWatch", tourDirWatch },
-    { "Shared cache", "VSharedDataCache", tourCache },
-    { "Shell words", "VShell", tourShell },
-    { "Macro expansion", "VMacroExpander", tourMacros },
-    { "Processes", "VProcessList", tourProcesses },
-    { "Current user", "VUser, VUserGroup", tourUser },
-    { "Fuzzy search", "VFuzzyMatcher", tourFuzzy },
-    { "Text to HTML", "VTextToHTML", tourHtml },
-    { "System information", "VOSRelease, VMemoryInfo", tourSystem },
-    { "File utilities", "VBackup, VFileUtils", tourFileUtils },
-};
+// The sections of `tessel tour`, in order: title, the classes shown, and the function, defined
+// beside the subcommands.
+#define TESSEL_TOUR(X) \
+    X("Version", "VTessel", tourVersion) \
+    X("Runtime platform", "VRuntimePlatform", tourPlatform) \
+    X("Jobs", "VJob, VJobTrackerInterface, VTerminalJobTracker", tourJob) \
+    X("Formatting", "VFormat", tourFormat) \
+    X("Plugins", "VPluginMetaData, VPluginFactory", tourPlugins) \
+    X("About data", "VAboutData", tourAbout) \
+    X("File watching", "VDirWatch", tourDirWatch) \
+    X("Shared cache", "VSharedDataCache", tourCache) \
+    X("Shell words", "VShell", tourShell) \
+    X("Macro expansion", "VMacroExpander", tourMacros) \
+    X("Processes", "VProcessList", tourProcesses) \
+    X("Current user", "VUser, VUserGroup", tourUser) \
+    X("Fuzzy search", "VFuzzyMatcher", tourFuzzy) \
+    X("Text to HTML", "VTextToHTML", tourHtml) \
+    X("System information", "VOSRelease, VMemoryInfo", tourSystem) \
+    X("File utilities", "VBackup, VFileUtils", tourFileUtils)
 
-const std::vector<CommandVerbs> &commandVerbs()
+CommandDetails noDetails()
 {
-    static const std::vector<CommandVerbs> verbs = {
-        { "format", 1, "size value duration decimal spellout date datetime" },
-        { "cache", 2, "put get contains remove stats clear delete" },
-        { "text", 1, "capwords tagurls obscure wrap length split" },
-        { "squeeze", 1, "left center right" },
-    };
-    return verbs;
+    return {};
 }
 
-const std::vector<OptionValues> &optionValues()
+#define TESSEL_DECLARE_COMMAND(name, synopsis, summary, run, details, capability, json) \
+    int run(const QStringList &args); \
+    CommandDetails details();
+#define TESSEL_COMMAND_ROW(name, synopsis, summary, run, details, capability, json) \
+    { name, synopsis, summary, run, details, capability, json },
+#define TESSEL_DECLARE_TOUR(title, classes, run) bool run(QTextStream &out);
+#define TESSEL_TOUR_ROW(title, classes, run) { title, classes, run },
+
+TESSEL_COMMANDS(TESSEL_DECLARE_COMMAND)
+TESSEL_TOUR(TESSEL_DECLARE_TOUR)
+
+static const Command commands[] = { TESSEL_COMMANDS(TESSEL_COMMAND_ROW) };
+static const TourSection tourSections[] = { TESSEL_TOUR(TESSEL_TOUR_ROW) };
+
+QString synopsisOf(const Command &command)
 {
-    static const std::vector<OptionValues> values = {
-        { "format", "--dialect", "iec jedec metric default" },
-        { "format", "--format", "short long narrow" },
-        { "format", "--prefix",
-          "auto yocto zepto atto femto pico nano micro milli centi deci none deca hecto kilo "
-          "mega giga tera peta exa zetta yotta" },
-        { "watch", "--method", "inotify stat qfswatch" },
-    };
-    return values;
+    const CommandDetails list = command.details();
+    if (list.actions.empty())
+        return QLatin1String(command.synopsis);
+    // Actions that take the same arguments share them: "a|b X | c Y".
+    QStringList alternatives;
+    QString names;
+    for (std::size_t i = 0; i < list.actions.size(); ++i) {
+        const ActionName &action = list.actions[i];
+        if (!names.isEmpty())
+            names += QLatin1Char('|');
+        names += QLatin1String(action.name);
+        if (i + 1 < list.actions.size()
+                && qstrcmp(list.actions[i + 1].arguments, action.arguments) == 0)
+            continue;
+        alternatives << (*action.arguments
+                        ? names + QLatin1Char(' ') + QLatin1String(action.arguments)
+                        : names);
+        names.clear();
+    }
+    return QString(QLatin1String(command.synopsis))
+            .replace(QLatin1String("ACTION"), alternatives.join(QLatin1String(" | ")));
 }
 
 const std::vector<EnvironmentVariable> &environmentVariables()
@@ -297,7 +351,7 @@ void printCommandHelp(QCommandLineParser &parser, const char *command)
 {
     const Command *c = findCommand(QLatin1String(command));
     out() << wrapText(QStringLiteral("Usage: tessel ") + QLatin1String(command) + QLatin1Char(' ')
-                             + QLatin1String(c ? c->synopsis : ""),
+                             + (c ? synopsisOf(*c) : QString()),
                      80, 8)
           << Qt::endl;
     if (c)

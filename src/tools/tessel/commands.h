@@ -6,18 +6,82 @@
 #include <QtCore/qstringlist.h>
 #include <QtCore/qtextstream.h>
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 // Exit statuses of the tool; `run` passes its command's own status on instead.
 enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
-// One subcommand: `tessel NAME ARGS...`. run() gets the arguments after the name.
+// A sub-action of a command: `tessel COMMAND [SUBJECT] ACTION ARGUMENTS`. A command keeps its
+// sub-actions in a table of its own row type (with what its handler needs to run them), whose
+// rows start with these two fields; help, completion and the man page read them from there.
+struct ActionName
+{
+    const char *name;
+    const char *arguments; // for the synopsis; "" when it takes none
+};
+
+// The values an option takes, for completion; tests check that the command accepts them.
+struct OptionValues
+{
+    QString option; // "--dialect"
+    QStringList values;
+};
+
+// What a command's module tells help, completion and the man page beyond the command's --help:
+// its sub-actions and the values of its options, both taken from the tables its handler uses.
+struct CommandDetails
+{
+    int actionPosition = 0; // among the arguments: 1 = the word after the command's name
+    std::vector<ActionName> actions;
+    std::vector<OptionValues> optionValues;
+};
+
+// The details of a command whose sub-actions are the table ROWS, at POSITION.
+template <typename Row, std::size_t N>
+CommandDetails withActions(int position, const Row (&rows)[N])
+{
+    CommandDetails details;
+    details.actionPosition = position;
+    for (const Row &row : rows)
+        details.actions.push_back({ row.name, row.arguments });
+    return details;
+}
+
+// The names of a table of (name, value) pairs, as an option's values.
+template <typename T, std::size_t N>
+QStringList namesOf(const std::pair<const char *, T> (&table)[N])
+{
+    QStringList names;
+    for (const auto &entry : table)
+        names << QLatin1String(entry.first);
+    return names;
+}
+
+// The row of ROWS named NAME, or null.
+template <typename Row, std::size_t N>
+const Row *findAction(const Row (&rows)[N], const QString &name)
+{
+    for (const Row &row : rows) {
+        if (name == QLatin1String(row.name))
+            return &row;
+    }
+    return nullptr;
+}
+
+// One subcommand: `tessel NAME ARGS...`, a row of the command table in commands.cpp. run() gets
+// the arguments after the name; its options are those its parser declares, which help, completion
+// and the man page read from its --help.
 struct Command
 {
     const char *name;
-    const char *synopsis; // the arguments, for usage lines
+    const char *synopsis; // the arguments, for usage lines; "ACTION" stands for the sub-actions
     const char *summary;  // one line for --help
     int (*run)(const QStringList &args);
+    CommandDetails (*details)(); // its sub-actions and option values
+    const char *capability; // the group of the README's command table
+    const char *json; // what --json prints, for that table; "" when the command has no --json
 };
 
 // One section of `tessel tour`: prints what one capability does on this machine.
@@ -63,75 +127,16 @@ QString parserErrorMessage(const QString &errorText);
 // TEXT broken into lines of at most WIDTH columns at spaces; later lines start with INDENT.
 QString wrapText(const QString &text, int width, int indent);
 
-// Completion beyond options: the verbs a command takes at argument VERBPOSITION (1 = the word after
-// the command's name), and the values an option takes. Tests check that the command accepts them.
-struct CommandVerbs
-{
-    const char *command;
-    int verbPosition;
-    const char *verbs; // separated by spaces
-};
-struct OptionValues
-{
-    const char *command;
-    const char *option;
-    const char *values; // separated by spaces
-};
-const std::vector<CommandVerbs> &commandVerbs();
-const std::vector<OptionValues> &optionValues();
+// The usage line with the sub-actions in place of "ACTION": "a|b X | c Y", actions of the same
+// arguments joined.
+QString synopsisOf(const Command &command);
 
-// The bash completion script and the man page, generated from the command table.
+// What `tessel --help` prints, the bash completion script, the man page and the README's table of
+// commands (Markdown), all generated from the command table.
+QString toolHelp();
 QByteArray bashCompletion();
 QByteArray manPage();
-
-// The subcommands, defined in cmd_<subsystem>.cpp.
-int runPlatform(const QStringList &args);
-int runPlugins(const QStringList &args);
-int runTour(const QStringList &args);
-int runJob(const QStringList &args);
-int runBackup(const QStringList &args);
-int runSuggestName(const QStringList &args);
-int runStale(const QStringList &args);
-int runSplit(const QStringList &args);
-int runQuote(const QStringList &args);
-int runExpand(const QStringList &args);
-int runRun(const QStringList &args);
-int runUser(const QStringList &args);
-int runGroup(const QStringList &args);
-int runSandbox(const QStringList &args);
-int runLibexec(const QStringList &args);
-int runFormat(const QStringList &args);
-int runPs(const QStringList &args);
-int runLsof(const QStringList &args);
-int runOsRelease(const QStringList &args);
-int runMemInfo(const QStringList &args);
-int runSignals(const QStringList &args);
-int runWatch(const QStringList &args);
-int runFsType(const QStringList &args);
-int runFuzzy(const QStringList &args);
-int runHtml(const QStringList &args);
-int runRandom(const QStringList &args);
-int runSqueeze(const QStringList &args);
-int runText(const QStringList &args);
-int runCache(const QStringList &args);
-
-// The tour sections, defined beside their subcommands.
-bool tourVersion(QTextStream &out);
-bool tourPlatform(QTextStream &out);
-bool tourJob(QTextStream &out);
-bool tourFileUtils(QTextStream &out);
-bool tourShell(QTextStream &out);
-bool tourMacros(QTextStream &out);
-bool tourUser(QTextStream &out);
-bool tourPlugins(QTextStream &out);
-bool tourAbout(QTextStream &out);
-bool tourFormat(QTextStream &out);
-bool tourSystem(QTextStream &out);
-bool tourProcesses(QTextStream &out);
-bool tourDirWatch(QTextStream &out);
-bool tourFuzzy(QTextStream &out);
-bool tourHtml(QTextStream &out);
-bool tourCache(QTextStream &out);
+QByteArray readmeTable();
 
 const Command *findCommand(const QString &name);
 const Command *commandsBegin();

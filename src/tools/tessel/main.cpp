@@ -10,42 +10,6 @@
 #include <QtCore/qcoreapplication.h>
 
 #include <cstdio>
-#include <cstdlib>
-
-static void printHelp(QTextStream &s)
-{
-    s << "Usage: tessel [--help] [--version] COMMAND [ARGS...]" << Qt::endl
-      << "Try the Tessel library from the command line." << Qt::endl
-      << Qt::endl
-      << "Commands:" << Qt::endl;
-    for (const Command *c = commandsBegin(); c != commandsEnd(); ++c) {
-        const QString line = QStringLiteral("  ") + QLatin1String(c->name) + QLatin1Char(' ')
-                + QLatin1String(c->synopsis);
-        // The summary in a column from 45, wrapped at 80.
-        const QString indent(45, QLatin1Char(' '));
-        const QString summary = wrapText(QLatin1String(c->summary), 80 - 45, 0)
-                                        .replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
-        if (line.size() < 44)
-            s << line.leftJustified(44) << ' ' << summary << Qt::endl;
-        else
-            s << wrapText(line, 80, 6) << Qt::endl << indent << summary << Qt::endl;
-    }
-    s << Qt::endl
-      << "Options:" << Qt::endl
-      << "  -h, --help                                   Show this help" << Qt::endl
-      << "  -v, --version                                Show the library's version" << Qt::endl
-      << "  --author                                     Show author information" << Qt::endl
-      << "  --license                                    Show license information" << Qt::endl
-      << Qt::endl
-      << "  --bash-completion                            Print the bash completion script"
-      << Qt::endl
-      << "  --man                                        Print the manual page (roff)" << Qt::endl
-      << Qt::endl
-      << "Run `tessel COMMAND --help` for the options of one command." << Qt::endl
-      << Qt::endl
-      << wrapText(QStringLiteral("Exit status: ") + QLatin1String(exitStatusText()), 80, 0)
-      << Qt::endl;
-}
 
 static int run(int argc, char **argv);
 
@@ -78,8 +42,10 @@ static int run(int argc, char **argv)
     about.setupCommandLine(&parser);
     const QCommandLineOption completion(QStringLiteral("bash-completion"));
     const QCommandLineOption man(QStringLiteral("man"));
+    const QCommandLineOption readme(QStringLiteral("readme-table"));
     parser.addOption(completion);
     parser.addOption(man);
+    parser.addOption(readme);
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(nullptr, parserErrorMessage(parser.errorText()));
     const bool alone = parser.positionalArguments().isEmpty();
@@ -88,16 +54,18 @@ static int run(int argc, char **argv)
             return usageError(nullptr,
                     QStringLiteral("--help takes no arguments here; try "
                                    "\"tessel COMMAND --help\""));
-        printHelp(out());
+        out() << toolHelp();
         return ExitOk;
     }
-    if (parser.isSet(completion) || parser.isSet(man)) {
+    for (const QCommandLineOption *generated : { &man, &completion, &readme }) {
+        if (!parser.isSet(*generated))
+            continue;
         if (!alone)
             return usageError(nullptr,
-                    QStringLiteral("--%1 takes no arguments")
-                            .arg(parser.isSet(man) ? QStringLiteral("man")
-                                                   : QStringLiteral("bash-completion")));
-        const QByteArray text = parser.isSet(man) ? manPage() : bashCompletion();
+                    QStringLiteral("--%1 takes no arguments").arg(generated->names().first()));
+        const QByteArray text = generated == &man ? manPage()
+                : generated == &readme                ? readmeTable()
+                                                      : bashCompletion();
         out().flush();
         return std::fwrite(text.constData(), 1, text.size(), stdout) == std::size_t(text.size())
                 ? ExitOk
@@ -114,16 +82,9 @@ static int run(int argc, char **argv)
                                         ? QStringLiteral("--author")
                                         : QStringLiteral("--license")));
     out().flush();
-    // --author and --license end the process inside the library; their write errors count too.
-    static bool exitingInLibrary = true;
-    std::atexit([] {
-        if (exitingInLibrary && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-            std::fputs("tessel: cannot write to standard output\n", stderr);
-            std::_Exit(ExitFailure);
-        }
-    });
-    about.processCommandLine(&parser); // ends the process for --author and --license
-    exitingInLibrary = false;
+    // --author and --license print through stdio; main() sees their write errors on the way out.
+    if (about.handleCommandLine(&parser))
+        return ExitOk;
     VAboutData::setApplicationData(about);
     if (parser.isSet(QStringLiteral("version"))) {
         out() << "tessel " << VTessel::versionString() << " (library " << VTessel::versionString()

@@ -24,8 +24,8 @@ struct CommandHelp
     const Command *command;
     QString help; // what `tessel NAME --help` prints
     QStringList options; // the long and short option names, in order of appearance
-    const CommandVerbs *verbs = nullptr;
-    std::vector<VerbOptions> verbOptions; // for verbs right after the name: `NAME VERB --help`
+    CommandDetails details;
+    std::vector<VerbOptions> verbOptions; // for actions right after the name: `NAME ACTION --help`
 };
 
 // What the command prints for ARGS (ending in --help).
@@ -67,18 +67,14 @@ std::vector<CommandHelp> collectHelp()
 {
     std::vector<CommandHelp> all;
     for (const Command *c = commandsBegin(); c != commandsEnd(); ++c) {
-        CommandHelp h { c, helpOf(c, { QStringLiteral("--help") }), {}, nullptr, {} };
+        CommandHelp h { c, helpOf(c, { QStringLiteral("--help") }), {}, c->details(), {} };
         h.options = optionsOf(h.help);
-        for (const CommandVerbs &v : commandVerbs()) {
-            if (qstrcmp(v.command, c->name) != 0)
-                continue;
-            h.verbs = &v;
-            if (v.verbPosition != 1)
-                continue;
-            const QStringList verbs = QString::fromLatin1(v.verbs).split(QLatin1Char(' '));
-            for (const QString &verb : verbs)
+        if (h.details.actionPosition == 1) {
+            for (const ActionName &action : h.details.actions) {
+                const QString verb = QLatin1String(action.name);
                 h.verbOptions.push_back(
                         { verb, optionsOf(helpOf(c, { verb, QStringLiteral("--help") })) });
+            }
         }
         all.push_back(std::move(h));
     }
@@ -89,7 +85,7 @@ std::vector<CommandHelp> collectHelp()
 bool takesFiles(const Command *c)
 {
     static const QRegularExpression files(QStringLiteral("\\b(FILE|PATH|DIR|DIRECTORY)\\b"));
-    return files.match(QLatin1String(c->synopsis)).hasMatch();
+    return files.match(synopsisOf(*c)).hasMatch();
 }
 
 // roff treats a leading dot or quote as a request and the backslash as an escape.
@@ -106,7 +102,104 @@ QString roff(const QString &text)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The tool's own options, as --help lists them; a null row starts a new group.
+struct ToolOption
+{
+    const char *names;
+    const char *summary;
+};
+
+const ToolOption toolOptions[] = {
+    { "-h, --help", "Show this help" },
+    { "-v, --version", "Show the library's version" },
+    { "--author", "Show author information" },
+    { "--license", "Show license information" },
+    { nullptr, nullptr },
+    { "--bash-completion", "Print the bash completion script" },
+    { "--man", "Print the manual page (roff)" },
+    { "--readme-table", "Print the README's command table" },
+};
+
+// The long names of the tool's options.
+QStringList toolOptionNames()
+{
+    QStringList names;
+    for (const ToolOption &o : toolOptions) {
+        if (o.names)
+            names << QString::fromLatin1(o.names).section(QLatin1String(", "), -1);
+    }
+    return names;
+}
+
 } // namespace
+
+QString toolHelp()
+{
+    QString s;
+    s += QLatin1String("Usage: tessel [--help] [--version] COMMAND [ARGS...]\n"
+                       "Try the Tessel library from the command line.\n"
+                       "\n"
+                       "Commands:\n");
+    // Summaries in a column from 45, wrapped at 80.
+    const QString indent(45, QLatin1Char(' '));
+    for (const Command *c = commandsBegin(); c != commandsEnd(); ++c) {
+        const QString line = QStringLiteral("  ") + QLatin1String(c->name) + QLatin1Char(' ')
+                + synopsisOf(*c);
+        const QString summary = wrapText(QLatin1String(c->summary), 80 - 45, 0)
+                                        .replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
+        if (line.size() < 44)
+            s += line.leftJustified(44) + QLatin1Char(' ') + summary + QLatin1Char('\n');
+        else
+            s += wrapText(line, 80, 6) + QLatin1Char('\n') + indent + summary + QLatin1Char('\n');
+    }
+    s += QLatin1String("\nOptions:\n");
+    for (const ToolOption &o : toolOptions) {
+        if (!o.names)
+            s += QLatin1Char('\n');
+        else
+            s += (QLatin1String("  ") + QLatin1String(o.names)).leftJustified(47)
+                    + QLatin1String(o.summary) + QLatin1Char('\n');
+    }
+    s += QLatin1String("\nRun `tessel COMMAND --help` for the options of one command.\n\n")
+            + wrapText(QStringLiteral("Exit status: ") + QLatin1String(exitStatusText()), 80, 0)
+            + QLatin1Char('\n');
+    return s;
+}
+
+QByteArray readmeTable()
+{
+    // Markdown: "|" inside a cell, code spans too, is escaped.
+    const auto cell = [](QString text) {
+        return text.replace(QLatin1Char('|'), QLatin1String("\\|"));
+    };
+    const auto code = [](const QString &text) {
+        return QLatin1Char('`') + text + QLatin1Char('`');
+    };
+    QString s = QStringLiteral("| Capability | Commands | `--json` prints |\n|---|---|---|\n");
+    QStringList options;
+    for (const QString &name : toolOptionNames())
+        options << code(name);
+    s += QLatin1String("| the tool itself | ") + options.join(QLatin1String(", "))
+            + QLatin1String(" | |\n");
+    for (const Command *group = commandsBegin(); group != commandsEnd();) {
+        QStringList commands, json;
+        const Command *c = group;
+        for (; c != commandsEnd() && qstrcmp(c->capability, group->capability) == 0; ++c) {
+            const QString synopsis = synopsisOf(*c);
+            commands << cell(code(QLatin1String(c->name)
+                    + (synopsis.isEmpty() ? QString() : QLatin1Char(' ') + synopsis)));
+            if (*c->json)
+                json << code(QLatin1String(c->name)) + QLatin1String(": ")
+                                + cell(QLatin1String(c->json));
+        }
+        s += QLatin1String("| ") + QLatin1String(group->capability) + QLatin1String(" | ")
+                + commands.join(QLatin1String(", ")) + QLatin1String(" | ")
+                + (json.isEmpty() ? QString() : json.join(QLatin1String("; ")) + QLatin1Char(' '))
+                + QLatin1String("|\n");
+        group = c;
+    }
+    return s.toUtf8();
+}
 
 QByteArray bashCompletion()
 {
@@ -125,8 +218,9 @@ QByteArray bashCompletion()
                        "    local words= files=\n"
                        "    if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
                        "        case $cur in\n"
-                       "        -*) words='--help --version --author --license "
-                       "--bash-completion --man' ;;\n"
+                       "        -*) words=");
+    s += words(toolOptionNames());
+    s += QLatin1String(" ;;\n"
                        "        *) words=");
     s += words(names);
     s += QLatin1String(" ;;\n"
@@ -137,23 +231,26 @@ QByteArray bashCompletion()
                        "    local command=${COMP_WORDS[1]}\n"
                        "    # The values of an option.\n"
                        "    case \"$command $prev\" in\n");
-    for (const OptionValues &v : optionValues())
-        s += QLatin1String("    '") + QLatin1String(v.command) + QLatin1Char(' ')
-                + QLatin1String(v.option) + QLatin1String("') COMPREPLY=($(compgen -W ")
-                + words({ QLatin1String(v.values) })
-                + QLatin1String(" -- \"$cur\")); return ;;\n");
+    for (const CommandHelp &h : all) {
+        for (const OptionValues &v : h.details.optionValues)
+            s += QLatin1String("    '") + QLatin1String(h.command->name) + QLatin1Char(' ')
+                    + v.option + QLatin1String("') COMPREPLY=($(compgen -W ") + words(v.values)
+                    + QLatin1String(" -- \"$cur\")); return ;;\n");
+    }
     s += QLatin1String("    esac\n"
                        "    # A command's verbs, at their place.\n"
                        "    case $command in\n");
     for (const CommandHelp &h : all) {
-        if (!h.verbs)
+        if (h.details.actions.empty())
             continue;
+        QStringList verbs;
+        for (const ActionName &action : h.details.actions)
+            verbs << QLatin1String(action.name);
         s += QLatin1String("    ") + QLatin1String(h.command->name)
                 + QLatin1String(") if [ \"$COMP_CWORD\" -eq ")
-                + QString::number(h.verbs->verbPosition + 1)
+                + QString::number(h.details.actionPosition + 1)
                 + QLatin1String(" ] && [[ $cur != -* ]]; then COMPREPLY=($(compgen -W ")
-                + words({ QLatin1String(h.verbs->verbs) })
-                + QLatin1String(" -- \"$cur\")); return; fi ;;\n");
+                + words(verbs) + QLatin1String(" -- \"$cur\")); return; fi ;;\n");
     }
     s += QLatin1String("    esac\n"
                        "    # A command's options: those of its verb where the verb has its own.\n"
@@ -204,7 +301,7 @@ QByteArray manPage()
     for (const CommandHelp &h : all) {
         s += QLatin1String(".SS ") + roff(QLatin1String(h.command->name)) + QLatin1Char('\n');
         s += QLatin1String(".B tessel ") + roff(QLatin1String(h.command->name)) + QLatin1Char('\n')
-                + roff(QLatin1String(h.command->synopsis)) + QLatin1String("\n.PP\n")
+                + roff(synopsisOf(*h.command)) + QLatin1String("\n.PP\n")
                 + roff(QLatin1String(h.command->summary)) + QLatin1String(".\n");
         // The options part of the command's own help, as preformatted text.
         const qsizetype at = h.help.indexOf(QLatin1String("\nOptions:"));
