@@ -413,7 +413,9 @@ void VDirWatchPrivate::inotifyEventReceived()
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
         if (result != NoChange)
             emitEvent(e, result);
-        if (result & Deleted)
+        // Entries below a path that was missing may still hold watches set up on what had the
+        // name before the registry saw it go (moved away with its parent): look at them again.
+        if (result & (Deleted | Created))
             leaveTree(e);
         settleINotify(e, result);
     }
