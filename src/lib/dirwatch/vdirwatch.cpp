@@ -1024,6 +1024,12 @@ void vDirWatchSetKernelWatchLimit(int limit)
     d->m_watchLimitReported = false;
 }
 
+void vDirWatchSetINotifyReadLimit(int events)
+{
+    if (VDirWatchPrivate *d = currentRegistry())
+        d->m_inotifyReadLimit = events;
+}
+
 int vDirWatchKernelWatchCount()
 {
     VDirWatchPrivate *d = currentRegistry();

@@ -48,6 +48,26 @@ int readMaxUserWatches()
     return ok ? n : -1;
 }
 
+// Keeps the first @p limit events of @p events and ends them with an overflow event in place of
+// the rest, as the kernel queues one when its queue is full.
+void overflowAfter(QByteArray *events, int limit)
+{
+    qsizetype at = 0;
+    for (int kept = 0; kept < limit && at + qsizetype(sizeof(inotify_event)) <= events->size();
+            ++kept) {
+        inotify_event ev;
+        memcpy(&ev, events->constData() + at, sizeof ev);
+        at += sizeof ev + ev.len;
+    }
+    if (at >= events->size())
+        return;
+    events->truncate(at);
+    inotify_event overflow {};
+    overflow.wd = -1;
+    overflow.mask = IN_Q_OVERFLOW;
+    events->append(reinterpret_cast<const char *>(&overflow), sizeof overflow);
+}
+
 } // namespace
 
 bool VDirWatchPrivate::openINotify()
@@ -345,6 +365,8 @@ void VDirWatchPrivate::inotifyEventReceived()
     }
     if (events.isEmpty())
         return;
+    if (m_inotifyReadLimit >= 0)
+        overflowAfter(&events, m_inotifyReadLimit);
 
     // Entries are not erased while the batch is handled: pointers collected stay valid.
     const bool wasDelaying = std::exchange(m_delayRemove, true);

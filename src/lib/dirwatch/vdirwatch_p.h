@@ -178,6 +178,7 @@ public:
     QMultiHash<QString, QString> m_linksByTarget;
     QHash<QString, QString> m_linkTargets;
     int m_kernelWatchLimit = -1; // lowered by tests; -1: only the kernel's limit applies
+    int m_inotifyReadLimit = -1; // events taken per read, set by tests; -1: all the kernel gives
     bool m_watchLimitReported = false;
     bool m_stopped = false;
     bool m_delayRemove = false;
@@ -254,6 +255,10 @@ TESSEL_AUTOTEST_EXPORT int vDirWatchTimerInterval();
 // Hook for tests (after the thread's first watch exists): lets the calling thread's registry hold at most @p limit inotify watches, as
 // if the kernel's limit were reached there (-1 restores the kernel's own limit).
 TESSEL_AUTOTEST_EXPORT void vDirWatchSetKernelWatchLimit(int limit);
+// Hook for tests (after the thread's first watch exists): the calling thread's registry takes at
+// most @p events inotify events per read and drops the rest, ending the read with an overflow
+// event as the kernel does when its queue is full (-1 takes all again).
+TESSEL_AUTOTEST_EXPORT void vDirWatchSetINotifyReadLimit(int events);
 // The number of inotify watches the calling thread's registry holds.
 TESSEL_AUTOTEST_EXPORT int vDirWatchKernelWatchCount();
 
