@@ -344,8 +344,10 @@ VDirWatchPrivate::Entry *VDirWatchPrivate::entry(const QString &path)
 }
 
 void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entry *subEntry,
-        bool isDir, VDirWatch::WatchModes watchModes, const struct stat *known, bool fromTree)
+        bool isDir, VDirWatch::WatchModes watchModes, const struct stat *known, bool fromTree,
+        AddContext *context)
 {
+    const bool nonLink = context && std::exchange(context->nonLink, false);
     if (givenPath.startsWith(QLatin1String(":/"))) {
         qCWarning(lcTesselDirWatch) << "Cannot watch QRC-like path" << givenPath;
         return;
@@ -383,12 +385,12 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
         } else {
             // Only a tree that grew is listed here: otherwise the first modes stay. A tree's
             // client keeps the tree's modes whatever the path is now: it may become a directory.
-            const bool following = m_following && m_following == watch;
+            const bool following = context && context->following && context->following == watch;
             if (addClient(e, following ? watchModes : VDirWatch::WatchModes()) && following)
-                m_followedPaths.append(path);
+                context->followedPaths.append(path);
             if (following && e.m_isDir && watchModes != VDirWatch::DirectoryOnly
                     && e.m_status == Normal)
-                addChildren(watch, &e, watchModes);
+                addChildren(watch, &e, watchModes, context);
             if (verbose())
                 qCDebug(lcTesselDirWatch)
                         << "Added already watched Entry" << path << "(now" << e.clientCount()
@@ -427,9 +429,9 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
     }
     if (subEntry)
         e.m_subEntries.append(subEntry);
-    else if (addClient(e, e.m_isDir || fromTree ? watchModes : VDirWatch::WatchModes())
-            && m_following == watch)
-        m_followedPaths.append(path);
+    else if (addClient(e, e.m_isDir || fromTree ? watchModes : VDirWatch::WatchModes()) && context
+            && context->following == watch)
+        context->followedPaths.append(path);
     e.m_method = NoMethod;
     e.m_msecToScan = 0;
     if (verbose()) {
@@ -445,20 +447,23 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
 
     // Paths for QFileSystemWatcher are collected over the whole recursion and added at once.
     // The directory is watched before it is listed, so that no child created meanwhile is lost.
-    ++m_addDepth;
-    addWatch(&e);
+    AddContext own;
+    AddContext *addition = context ? context : &own;
+    addWatch(&e, addition, nonLink);
     if (exists && e.m_isDir && watchModes != VDirWatch::DirectoryOnly)
-        addChildren(watch, &e, watchModes);
-    if (--m_addDepth == 0) {
-        m_typeCacheDir.clear();
-        if (!m_pendingWatches.isEmpty()) {
-            const QStringList paths = std::exchange(m_pendingWatches, QStringList());
-            fswAddPaths(paths);
-        }
-    }
+        addChildren(watch, &e, watchModes, addition);
+    if (!context)
+        finishAddition(&own);
 }
 
-void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes)
+void VDirWatchPrivate::finishAddition(AddContext *context)
+{
+    if (!context->pendingWatches.isEmpty())
+        fswAddPaths(std::exchange(context->pendingWatches, QStringList()));
+}
+
+void VDirWatchPrivate::addChildren(
+        VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes, AddContext *context)
 {
     const QString dir = e->path; // e's address is stable, but keep the listing independent of it
     const QList<Child> children = listChildren(this, dir, watchModes);
@@ -469,17 +474,15 @@ void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchM
     e->m_listedNs = nanoseconds(now) > e->m_mtimeNs + 10000000 ? e->m_mtimeNs : -1;
     for (const Child &child : children) {
         const QString path = dirwatchChildPath(dir, child.name);
-        if (m_following == watch) {
+        if (context->following == watch) {
             // Growing a tree adds what this watch lacks; it does not count existing paths again.
             Entry *c = entry(path);
             if (c && c->client(watch))
                 continue;
         }
-        m_addingNonLink = !child.link; // spares the inotify set-up an lstat() per file
-        addEntry(watch, path, nullptr, child.isDir,
-                watchModes, &child.st, true);
+        context->nonLink = !child.link; // spares the inotify set-up an lstat() per file
+        addEntry(watch, path, nullptr, child.isDir, watchModes, &child.st, true, context);
     }
-    m_addingNonLink = false;
 }
 
 void VDirWatchPrivate::followIfGrown(Entry *e)
@@ -502,22 +505,11 @@ void VDirWatchPrivate::followIfGrown(Entry *e)
 
 void VDirWatchPrivate::followTree(Entry *e, VDirWatch *watch, VDirWatch::WatchModes modes)
 {
-    if (m_following) { // already growing a tree: the outer call reports
-        addChildren(watch, e, modes);
-        return;
-    }
-    m_following = watch;
-    ++m_addDepth;
-    addChildren(watch, e, modes);
-    if (--m_addDepth == 0) {
-        m_typeCacheDir.clear();
-        if (!m_pendingWatches.isEmpty()) {
-            const QStringList paths = std::exchange(m_pendingWatches, QStringList());
-            fswAddPaths(paths);
-        }
-    }
-    m_following = nullptr;
-    QStringList added = std::exchange(m_followedPaths, QStringList());
+    AddContext growth;
+    growth.following = watch;
+    addChildren(watch, e, modes, &growth);
+    finishAddition(&growth);
+    QStringList added = std::move(growth.followedPaths);
     std::sort(added.begin(), added.end());
     for (const QString &path : std::as_const(added)) {
         Entry *c = entry(path);

@@ -102,12 +102,13 @@ int VDirWatchPrivate::kernelWatch(const QString &form)
     return wd;
 }
 
-void VDirWatchPrivate::setupINotify(Entry *e)
+void VDirWatchPrivate::setupINotify(Entry *e, AddContext *context, bool nonLink)
 {
     e->m_method = INotifyMethod;
     if (e->m_status == NonExistent) {
         // Wait in the parent directory, which is created (and watched) when it has no entry.
-        addEntry(nullptr, e->parentDirectory(), e, true);
+        addEntry(nullptr, e->parentDirectory(), e, true, VDirWatch::DirectoryOnly, nullptr, false,
+                context);
         return;
     }
     if (e->m_wd >= 0)
@@ -117,7 +118,7 @@ void VDirWatchPrivate::setupINotify(Entry *e)
         e->m_wd = wd;
         ++m_kernelWatches[wd].users;
         if (!e->m_isDir)
-            watchLinkTarget(e);
+            watchLinkTarget(e, nonLink);
         return;
     }
     const int error = errno;
@@ -140,12 +141,12 @@ void VDirWatchPrivate::setupINotify(Entry *e)
     setupStat(e);
 }
 
-void VDirWatchPrivate::watchLinkTarget(Entry *e)
+void VDirWatchPrivate::watchLinkTarget(Entry *e, bool nonLink)
 {
     // The other methods see a link's target change (stat() and Qt's watcher follow the link);
     // so must this one, through the target's directory. Its name events name the target.
     struct stat buf;
-    if (m_addingNonLink || ::lstat(QFile::encodeName(e->path).constData(), &buf) != 0
+    if (nonLink || ::lstat(QFile::encodeName(e->path).constData(), &buf) != 0
             || !S_ISLNK(buf.st_mode))
         return;
     const QString target = QFileInfo(e->path).canonicalFilePath();

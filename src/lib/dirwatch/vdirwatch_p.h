@@ -118,6 +118,23 @@ public:
         QStringList forms;
     };
 
+    // What one addition (a path and what its listing adds, or the growth of a followed tree)
+    // carries through its recursion, and hands on when it is done.
+    struct AddContext
+    {
+        // The watch whose followed tree grows: the clients made for it are reported as created.
+        VDirWatch *following = nullptr;
+        QStringList followedPaths;
+        // Paths for QFileSystemWatcher, given to it in one call at the end.
+        QStringList pendingWatches;
+        // The file system of the directory added last, which its files share (no mount point
+        // can be a file).
+        QString typeCacheDir;
+        bool typeCacheNfs = false;
+        // The next path added is known from its listing not to be a symbolic link.
+        bool nonLink = false;
+    };
+
     // An event found by a kernel batch, delivered once the batch is done.
     struct DeferredEvent
     {
@@ -133,7 +150,8 @@ public:
     // @p known: the path's stat() result when the caller has it already (from a listing).
     void addEntry(VDirWatch *watch, const QString &path, Entry *subEntry, bool isDir,
             VDirWatch::WatchModes watchModes = VDirWatch::DirectoryOnly,
-            const struct stat *known = nullptr, bool fromTree = false);
+            const struct stat *known = nullptr, bool fromTree = false,
+            AddContext *context = nullptr);
     void removeEntry(VDirWatch *watch, const QString &path, Entry *subEntry);
     void removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry);
     void removeEntries(VDirWatch *watch);
@@ -153,10 +171,12 @@ public:
     bool restartEntryScan(VDirWatch *watch, Entry *e, bool notify);
     void setupStat(Entry *e);
     void adoptFreq(Entry *e, int freq);
-    void addWatch(Entry *e);
+    // @p context: the addition that sets the watch up, if one does; @p nonLink: the path is
+    // known not to be a symbolic link.
+    void addWatch(Entry *e, AddContext *context = nullptr, bool nonLink = false);
     void removeWatch(Entry *e);
-    void setupQFSWatch(Entry *e);
-    void setupINotify(Entry *e);
+    void setupQFSWatch(Entry *e, AddContext *context);
+    void setupINotify(Entry *e, AddContext *context, bool nonLink);
     void statistics(QDebug &debug);
     void detach(VDirWatch *watch);
 
@@ -184,29 +204,16 @@ public:
     bool m_delayRemove = false;
     QSet<Entry *> m_pendingRemovals;
 
-    // Paths collected while a (recursive) addEntry() runs, handed to fsWatcher in one call.
-    int m_addDepth = 0;
-    QStringList m_pendingWatches;
     // One warning per thread for paths a back-end refuses, one for names that cannot be
     // represented as a QString and back.
     bool m_refusalReported = false;
     bool m_undecodableReported = false;
     // Parents of QFSWatch directories, also given to fsWatcher: how many directories each has.
     QHash<QString, int> m_fswParents;
-    // The file system of the directory added last, which its files share (no mount point can be
-    // a file); valid while one addition runs.
-    QString m_typeCacheDir;
-    // The path being added is known from its listing not to be a symbolic link.
-    bool m_addingNonLink = false;
-    bool m_typeCacheNfs = false;
     // Files fsWatcher held after our last call into it; fewer means it dropped one since.
     qsizetype m_fswFileCount = 0;
-    // While set, every client that addEntry() creates for this watch is noted in
-    // m_followedPaths, to be reported as created: the tree grew under a followed directory.
-    VDirWatch *m_following = nullptr;
     // While set, events are collected here instead of being posted (see inotifyEventReceived).
     QList<DeferredEvent> *m_deferred = nullptr;
-    QStringList m_followedPaths;
 
 public Q_SLOTS:
     void slotRescan();
@@ -220,15 +227,17 @@ public:
     // once per thread about the first that does not, which is then left out.
     bool decodable(const QString &dir, const char *name);
     void followIfGrown(Entry *e);
-    bool isOnNfs(const Entry *e);
+    bool isOnNfs(const Entry *e, AddContext *context);
 
 private:
-    void addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes);
+    void addChildren(
+            VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes, AddContext *context);
+    void finishAddition(AddContext *context);
     void followTree(Entry *e, VDirWatch *watch, VDirWatch::WatchModes modes);
     bool openINotify();
     int kernelWatch(const QString &form);
     void releaseKernelWatch(Entry *e);
-    void watchLinkTarget(Entry *e);
+    void watchLinkTarget(Entry *e, bool nonLink);
     void forgetForm(Entry *e);
     QList<Entry *> kernelWatchUsers(int wd);
     void dropKernelWatch(int wd, bool remove);
