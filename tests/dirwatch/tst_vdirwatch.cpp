@@ -63,6 +63,7 @@ private Q_SLOTS:
     void refusedPathIsReportedOnce();
     void eventsAfterPassInPathOrder();
     void slotMayChangePaths();
+    void slotMayDeleteTheLastWatch();
     void twoThreads();
     void moveToThread();
     void processWideWatch();
@@ -1119,6 +1120,33 @@ void tst_VDirWatch::slotMayChangePaths()
     QVERIFY(!watch.contains(a));
     QVERIFY(createFile(b));
     QTRY_COMPARE_WITH_TIMEOUT(log.events(), (QStringList { "deleted a", "created b" }), Timeout);
+}
+
+void tst_VDirWatch::slotMayDeleteTheLastWatch()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString a = dir.filePath("a");
+    const QString b = dir.filePath("b");
+    QVERIFY(writeFile(a));
+
+    // The thread's only watch: deleting it deletes the registry that delivers the event.
+    auto *watch = new VDirWatch;
+    watch->addFile(a);
+    bool gone = false;
+    connect(watch, &VDirWatch::deleted, this, [&](const QString &) {
+        delete std::exchange(watch, nullptr);
+        gone = true;
+    });
+    QVERIFY(QFile::remove(a));
+    QTRY_VERIFY_WITH_TIMEOUT(gone, Timeout);
+
+    // A new watch gets a new registry, which watches.
+    VDirWatch again;
+    EventLog log(&again, dir.path());
+    again.addFile(b);
+    QVERIFY(createFile(b));
+    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList { "created b" }, Timeout);
 }
 
 // A watch created in a thread of its own, with its events recorded there.

@@ -291,6 +291,9 @@ VDirWatchPrivate::VDirWatchPrivate()
 
     timer.setObjectName(QStringLiteral("VDirWatchPrivate::timer"));
     connect(&timer, &QTimer::timeout, this, &VDirWatchPrivate::slotRescan);
+    m_outboxTimer.setSingleShot(true);
+    m_outboxTimer.setInterval(0);
+    connect(&m_outboxTimer, &QTimer::timeout, this, &VDirWatchPrivate::flushOutbox);
 
     m_pollInterval = intervalFromEnvironment("VDIRWATCH_POLLINTERVAL", 500);
     m_nfsPollInterval = intervalFromEnvironment("VDIRWATCH_NFSPOLLINTERVAL", 5000);
@@ -770,20 +773,17 @@ void VDirWatchPrivate::emitEvent(Entry *e, int event)
 
 void VDirWatchPrivate::postEvent(VDirWatch *w, int event, const QString &path)
 {
-    // Delivered after the scan has returned, so that slots may change the registry freely.
-    if (m_deferred) {
-        m_deferred->append(DeferredEvent { QPointer<VDirWatch>(w), event, path });
-        return;
-    }
-    if (event & Deleted)
-        QMetaObject::invokeMethod(
-                w, [w, path] { w->setDeleted(path); }, Qt::QueuedConnection);
-    if (event & Created)
-        QMetaObject::invokeMethod(
-                w, [w, path] { w->setCreated(path); }, Qt::QueuedConnection);
-    if (event & Changed)
-        QMetaObject::invokeMethod(
-                w, [w, path] { w->setDirty(path); }, Qt::QueuedConnection);
+    // Delivered after the scan has returned, so that slots may change the registry freely: by
+    // a kernel batch straight after it, otherwise from the event loop.
+    m_outbox.append(DeferredEvent { QPointer<VDirWatch>(w), event, path });
+    if (!m_outboxTimer.isActive())
+        m_outboxTimer.start();
+}
+
+void VDirWatchPrivate::flushOutbox()
+{
+    m_outboxTimer.stop(); // a batch that delivers itself costs the event loop no extra turn
+    deliver(std::exchange(m_outbox, QList<DeferredEvent>())); // may delete this registry
 }
 
 void VDirWatchPrivate::deliver(const QList<DeferredEvent> &events)

@@ -371,10 +371,6 @@ void VDirWatchPrivate::inotifyEventReceived()
 
     // Entries are not erased while the batch is handled: pointers collected stay valid.
     const bool wasDelaying = std::exchange(m_delayRemove, true);
-    // The batch runs from the event loop; its events are delivered straight after it, which
-    // saves the round trip through posted events that a scan inside other work needs.
-    QList<DeferredEvent> deferred;
-    QList<DeferredEvent> *outerDeferred = std::exchange(m_deferred, &deferred);
     bool overflow = false;
     QSet<Entry *> touched;
     QSet<Entry *> written;
@@ -445,10 +441,7 @@ void VDirWatchPrivate::inotifyEventReceived()
     m_delayRemove = wasDelaying;
     if (!wasDelaying)
         slotRemoveDelayed();
-    m_deferred = outerDeferred;
-    if (outerDeferred) { // nested in another batch (a slot ran an event loop): that one delivers
-        outerDeferred->append(deferred);
-        return;
-    }
-    deliver(deferred); // may delete this registry: nothing below may touch it
+    // The batch runs from the event loop; its events are delivered straight after it, which
+    // saves the round trip through the event loop that a scan inside other work needs.
+    flushOutbox(); // may delete this registry: nothing below may touch it
 }

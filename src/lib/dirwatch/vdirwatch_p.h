@@ -135,7 +135,7 @@ public:
         bool nonLink = false;
     };
 
-    // An event found by a kernel batch, delivered once the batch is done.
+    // An event found by a look at the paths, delivered once the look is done.
     struct DeferredEvent
     {
         QPointer<VDirWatch> watch;
@@ -212,13 +212,17 @@ public:
     QHash<QString, int> m_fswParents;
     // Files fsWatcher held after our last call into it; fewer means it dropped one since.
     qsizetype m_fswFileCount = 0;
-    // While set, events are collected here instead of being posted (see inotifyEventReceived).
-    QList<DeferredEvent> *m_deferred = nullptr;
+    // Events found and not yet delivered, in the order they were found, and the zero timer that
+    // delivers them from the event loop unless a kernel batch does first (see postEvent()).
+    QList<DeferredEvent> m_outbox;
+    QTimer m_outboxTimer;
 
 public Q_SLOTS:
     void slotRescan();
     void inotifyEventReceived();
     void slotRemoveDelayed();
+    // Delivers the events found so far; may delete this registry.
+    void flushOutbox();
     void fswEventReceived(const QString &path);
 
 public:
