@@ -5,7 +5,8 @@
 //
 // Both sides run as child processes and are measured the same way from outside: set-up is the
 // time from starting the process to its "ready" line on stderr (for inotifywait "Watches
-// established."), latency the time from a write to the line naming the file on stdout.
+// established."), latency the time from a write to the line naming the file on stdout. Each side
+// watches its own copy of the tree, and the latency samples alternate between the two sides.
 //
 // Then the cost of names that came and went: a watch of one directory (files included) after
 // N = 0, 20,000 and 100,000 names were created and deleted there: the median latency from
@@ -23,11 +24,13 @@
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qprocess.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qtemporarydir.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -111,9 +114,9 @@ int runWatchChild(const QString &root, int files)
 
 struct Side
 {
-    double setupMs = -1;       // median of the runs, process start to ready
-    double latencyUs = -1;     // median
-    QList<QByteArray> ready;   // the fields of our child's ready line
+    double setupMs = -1; // median of the runs, process start to ready
+    double latencyUs = -1; // median
+    QList<QByteArray> ready; // the fields of our child's ready line
 };
 
 // Starts the process and waits for its ready line on stderr; returns the milliseconds.
@@ -143,33 +146,52 @@ double startAndWait(QProcess &p, const QString &program, const QStringList &args
     return -1;
 }
 
-double medianLatency(QProcess &p, const QStringList &files)
+// Microseconds from a write to @p file to the line naming it on @p p's output; -1 on failure.
+double oneLatency(QProcess &p, const QString &file)
 {
-    std::vector<double> samples;
+    const QByteArray name = QFile::encodeName(file);
     QByteArray out;
-    p.readAllStandardOutput();
-    for (const QString &file : files) {
-        const QByteArray name = QFile::encodeName(file);
-        QElapsedTimer timer;
-        timer.start();
-        const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (fd < 0 || ::write(fd, "x", 1) != 1)
+    QElapsedTimer timer;
+    timer.start();
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || ::write(fd, "x", 1) != 1)
+        return -1;
+    ::close(fd);
+    for (;;) {
+        out += p.readAllStandardOutput();
+        if (out.indexOf(name) >= 0)
+            return timer.nsecsElapsed() / 1000.0;
+        if (!p.waitForReadyRead(3000))
             return -1;
-        ::close(fd);
-        for (;;) {
-            out += p.readAllStandardOutput();
-            const qsizetype at = out.indexOf(name);
-            if (at >= 0) {
-                samples.push_back(timer.nsecsElapsed() / 1000.0);
-                out.clear();
-                break;
-            }
-            if (!p.waitForReadyRead(3000))
-                return -1;
-        }
     }
+}
+
+double median(std::vector<double> samples)
+{
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
+}
+
+// The median latencies of both sides, each on its own copy of the tree, a write to one side
+// and then one to the other: the load of a shared machine drifts, and so hits both alike.
+bool interleavedLatencies(QProcess &ours, const QStringList &ourFiles, QProcess &peer,
+        const QStringList &peerFiles, Side *ourSide, Side *peerSide)
+{
+    std::vector<double> a;
+    std::vector<double> b;
+    ours.readAllStandardOutput();
+    peer.readAllStandardOutput();
+    for (qsizetype i = 0; i < ourFiles.size() && i < peerFiles.size(); ++i) {
+        a.push_back(oneLatency(ours, ourFiles.at(i)));
+        b.push_back(oneLatency(peer, peerFiles.at(i)));
+        if (a.back() < 0 || b.back() < 0)
+            return false;
+    }
+    if (a.empty())
+        return false;
+    ourSide->latencyUs = median(a);
+    peerSide->latencyUs = median(b);
+    return true;
 }
 
 QStringList sampleFiles(const QString &root, int files)
@@ -182,33 +204,34 @@ QStringList sampleFiles(const QString &root, int files)
     return out;
 }
 
-bool runSide(bool ours, const QString &root, int files, Side *side)
+// Measures the set-up of one side; the process of its last run is left running in @p live.
+bool runSide(bool ours, const QString &root, int files, Side *side, std::unique_ptr<QProcess> *live)
 {
-    const QString program = ours ? QCoreApplication::applicationFilePath()
-                                 : QStringLiteral("inotifywait");
+    const QString program =
+            ours ? QCoreApplication::applicationFilePath() : QStringLiteral("inotifywait");
     // inotifywait as it is meant for this: monitor, recursive, the events a watcher needs.
     const QStringList args = ours
             ? QStringList { QStringLiteral("--child"), root, QString::number(files) }
             : QStringList { QStringLiteral("-m"), QStringLiteral("-r"), QStringLiteral("-e"),
-                    QStringLiteral("modify,attrib,move,create,delete"), QStringLiteral("--format"),
-                    QStringLiteral("%w%f %e"), root };
+                  QStringLiteral("modify,attrib,move,create,delete"), QStringLiteral("--format"),
+                  QStringLiteral("%w%f %e"), root };
     const QByteArray mark = ours ? QByteArray("ready") : QByteArray("Watches established.");
     std::vector<double> setups;
     for (int run = 0; run < SetupRuns; ++run) {
-        QProcess p;
-        const double ms = startAndWait(p, program, args, mark, &side->ready);
+        auto p = std::make_unique<QProcess>();
+        const double ms = startAndWait(*p, program, args, mark, &side->ready);
         if (ms < 0)
             return false;
         setups.push_back(ms);
         if (run == SetupRuns - 1) {
-            side->latencyUs = medianLatency(p, sampleFiles(root, files));
+            *live = std::move(p);
+            break;
         }
-        p.kill();
-        p.waitForFinished();
+        p->kill();
+        p->waitForFinished();
     }
-    std::sort(setups.begin(), setups.end());
-    side->setupMs = setups[setups.size() / 2];
-    return side->latencyUs > 0;
+    side->setupMs = median(setups);
+    return true;
 }
 
 // The child of the churn rows: watches one directory and prints the events of the names that
@@ -252,7 +275,8 @@ bool churn(const QString &dir, int names, int *serial)
 // Creates a probe file and waits until the child reports it; returns the microseconds.
 double probe(QProcess &p, const QString &dir, int *serial, QByteArray *out)
 {
-    const QByteArray name = QFile::encodeName(QStringLiteral("%1/probe%2").arg(dir).arg((*serial)++));
+    const QByteArray name =
+            QFile::encodeName(QStringLiteral("%1/probe%2").arg(dir).arg((*serial)++));
     const QByteArray line = "created " + name + '\n';
     QElapsedTimer timer;
     timer.start();
@@ -275,7 +299,9 @@ double probe(QProcess &p, const QString &dir, int *serial, QByteArray *out)
 // From /proc: the child's CPU time in clock ticks and its resident memory in kB.
 qint64 procField(qint64 pid, bool cpu)
 {
-    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(cpu ? QStringLiteral("stat") : QStringLiteral("status")));
+    QFile f(QStringLiteral("/proc/%1/%2")
+                    .arg(pid)
+                    .arg(cpu ? QStringLiteral("stat") : QStringLiteral("status")));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray text = f.readAll();
@@ -284,7 +310,12 @@ qint64 procField(qint64 pid, bool cpu)
         return fields.value(11).toLongLong() + fields.value(12).toLongLong(); // utime, stime
     }
     const qsizetype at = text.indexOf("VmRSS:");
-    return at < 0 ? -1 : text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
+    return at < 0 ? -1
+                  : text.mid(at + 6, text.indexOf('\n', at) - at - 6)
+                            .trimmed()
+                            .split(' ')
+                            .value(0)
+                            .toLongLong();
 }
 
 bool runChurnRows(const QString &base)
@@ -312,7 +343,8 @@ bool runChurnRows(const QString &base)
         const qint64 before = procField(p.processId(), true);
         if (!churn(dir.path(), CostPairs, &serial) || probe(p, dir.path(), &serial, &out) < 0)
             return false;
-        const double cpuUs = double(procField(p.processId(), true) - before) * 1e6 / ticks / CostPairs;
+        const double cpuUs =
+                double(procField(p.processId(), true) - before) * 1e6 / ticks / CostPairs;
         std::vector<double> samples;
         for (int i = 0; i < Probes; ++i) {
             const double us = probe(p, dir.path(), &serial, &out);
@@ -389,19 +421,35 @@ int main(int argc, char **argv)
             FilesPerDir, qPrintable(base));
     if (!sizes.isEmpty())
         std::printf("%9s %8s | %14s %14s %7s | %13s %13s %7s | %12s %12s\n", "files", "paths",
-            "set-up ms", "inotifywait", "ratio", "latency us", "inotifywait", "ratio",
-            "addDir ms", "bytes/path");
+                "set-up ms", "inotifywait", "ratio", "latency us", "inotifywait", "ratio",
+                "addDir ms", "bytes/path");
     double previousSetup = -1;
     QList<double> growth;
     bool ok = true;
     for (int files : std::as_const(sizes)) {
+        // One tree for each side, so that a write wakes only the side it measures.
         QTemporaryDir dir(base + QStringLiteral("/bench_dirwatch-XXXXXX"));
-        if (!dir.isValid() || !makeTree(dir.path(), files)) {
+        QTemporaryDir peerDir(base + QStringLiteral("/bench_dirwatch-XXXXXX"));
+        if (!dir.isValid() || !makeTree(dir.path(), files) || !peerDir.isValid()
+                || !makeTree(peerDir.path(), files)) {
             std::fprintf(stderr, "bench_dirwatch: cannot create the tree\n");
             return 1;
         }
         Side ours, peer;
-        if (!runSide(true, dir.path(), files, &ours) || !runSide(false, dir.path(), files, &peer)) {
+        std::unique_ptr<QProcess> ourProcess;
+        std::unique_ptr<QProcess> peerProcess;
+        const auto stop = qScopeGuard([&] {
+            for (QProcess *p : { ourProcess.get(), peerProcess.get() }) {
+                if (p) {
+                    p->kill();
+                    p->waitForFinished();
+                }
+            }
+        });
+        if (!runSide(true, dir.path(), files, &ours, &ourProcess)
+                || !runSide(false, peerDir.path(), files, &peer, &peerProcess)
+                || !interleavedLatencies(*ourProcess, sampleFiles(dir.path(), files), *peerProcess,
+                        sampleFiles(peerDir.path(), files), &ours, &peer)) {
             std::fprintf(stderr, "bench_dirwatch: a run failed at %d files\n", files);
             ok = false;
             continue;

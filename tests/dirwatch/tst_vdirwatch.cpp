@@ -40,6 +40,8 @@ private Q_SLOTS:
     void treeGrows_data();
     void treeGrows();
     void recreatedRootIsWatchedAgain();
+    void movedAwayAndRemadeAtOnce_data();
+    void movedAwayAndRemadeAtOnce();
     void replacedByOtherType_data();
     void replacedByOtherType();
     void treeLeaves_data();
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void refusedPathIsReportedOnce();
     void eventsAfterPassInPathOrder();
     void slotMayChangePaths();
+    void slotMayDeleteTheLastWatch();
     void twoThreads();
     void moveToThread();
     void processWideWatch();
@@ -453,6 +456,66 @@ void tst_VDirWatch::recreatedRootIsWatchedAgain()
         QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains("dirty " + name),
                 qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
     }
+}
+
+void tst_VDirWatch::movedAwayAndRemadeAtOnce_data()
+{
+    QTest::addColumn<bool>("relative");    // how the second watch spells its paths
+    QTest::addColumn<bool>("parentWaits"); // it also waits for the (missing) top directory
+
+    QTest::newRow("absolute") << false << false;
+    QTest::newRow("absolute-parent-waits") << false << true;
+    QTest::newRow("relative") << true << false;
+    QTest::newRow("relative-parent-waits") << true << true;
+    // Found by the fuzzer: a watch on "a/b/" and on the absolute "a", files below, then "a"
+    // moved to "h" and remade with more levels, all before the registry looked.
+    QTest::newRow("both-spellings") << false << true;
+}
+
+void tst_VDirWatch::movedAwayAndRemadeAtOnce()
+{
+    QFETCH(bool, relative);
+    QFETCH(bool, parentWaits);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    auto restore = qScopeGuard([&] { QDir::setCurrent(oldCurrent); });
+    const auto spelt = [&](const char *name) {
+        return relative ? QString::fromLatin1(name) : dir.filePath(QLatin1String(name));
+    };
+
+    VDirWatch observer;
+    EventLog log(&observer, dir.path());
+    observer.addDir(dir.path(), VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    VDirWatch other;
+    if (parentWaits)
+        other.addFile(dir.filePath("a"));
+    if (QByteArray(QTest::currentDataTag()) == "both-spellings")
+        other.addDir(QStringLiteral("a/b/"),
+                VDirWatch::IncludeFiles | VDirWatch::IncludeSubdirectories);
+    // The registry sees none of these steps on its own: they all fall into one batch (or pass).
+    QVERIFY(QDir().mkpath(dir.filePath("a/b")));
+    other.addDir(spelt("a"));
+    other.addFile(spelt("a/b/c/f"));
+    QVERIFY(QFile::rename(dir.filePath("a"), dir.filePath("h")));
+    QVERIFY(QDir().mkpath(dir.filePath("a/b/c/f")));
+
+    // The observer follows what is there now: the new levels, and the moved ones under "h".
+    const QStringList tree { "a", "a/b", "a/b/c", "a/b/c/f", "h", "h/b" };
+    const auto holdsTree = [&] {
+        for (const QString &p : tree) {
+            if (!observer.contains(dir.filePath(p)))
+                return false;
+        }
+        return observer.pathCount() == tree.size() + 1;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(holdsTree(), qPrintable(statistics(observer)), Timeout);
+    // Its watches are on the new directories, not on the moved ones.
+    QVERIFY(createFile(dir.filePath("a/b/c/f/x")));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.events().contains(QLatin1String("created a/b/c/f/x")),
+            qPrintable(log.events().join(QStringLiteral(", "))), Timeout);
 }
 
 void tst_VDirWatch::replacedByOtherType_data()
@@ -1057,6 +1120,33 @@ void tst_VDirWatch::slotMayChangePaths()
     QVERIFY(!watch.contains(a));
     QVERIFY(createFile(b));
     QTRY_COMPARE_WITH_TIMEOUT(log.events(), (QStringList { "deleted a", "created b" }), Timeout);
+}
+
+void tst_VDirWatch::slotMayDeleteTheLastWatch()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString a = dir.filePath("a");
+    const QString b = dir.filePath("b");
+    QVERIFY(writeFile(a));
+
+    // The thread's only watch: deleting it deletes the registry that delivers the event.
+    auto *watch = new VDirWatch;
+    watch->addFile(a);
+    bool gone = false;
+    connect(watch, &VDirWatch::deleted, this, [&](const QString &) {
+        delete std::exchange(watch, nullptr);
+        gone = true;
+    });
+    QVERIFY(QFile::remove(a));
+    QTRY_VERIFY_WITH_TIMEOUT(gone, Timeout);
+
+    // A new watch gets a new registry, which watches.
+    VDirWatch again;
+    EventLog log(&again, dir.path());
+    again.addFile(b);
+    QVERIFY(createFile(b));
+    QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList { "created b" }, Timeout);
 }
 
 // A watch created in a thread of its own, with its events recorded there.

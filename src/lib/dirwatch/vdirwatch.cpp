@@ -291,6 +291,9 @@ VDirWatchPrivate::VDirWatchPrivate()
 
     timer.setObjectName(QStringLiteral("VDirWatchPrivate::timer"));
     connect(&timer, &QTimer::timeout, this, &VDirWatchPrivate::slotRescan);
+    m_outboxTimer.setSingleShot(true);
+    m_outboxTimer.setInterval(0);
+    connect(&m_outboxTimer, &QTimer::timeout, this, &VDirWatchPrivate::flushOutbox);
 
     m_pollInterval = intervalFromEnvironment("VDIRWATCH_POLLINTERVAL", 500);
     m_nfsPollInterval = intervalFromEnvironment("VDIRWATCH_NFSPOLLINTERVAL", 5000);
@@ -344,8 +347,10 @@ VDirWatchPrivate::Entry *VDirWatchPrivate::entry(const QString &path)
 }
 
 void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entry *subEntry,
-        bool isDir, VDirWatch::WatchModes watchModes, const struct stat *known, bool fromTree)
+        bool isDir, VDirWatch::WatchModes watchModes, const struct stat *known, bool fromTree,
+        AddContext *context)
 {
+    const bool nonLink = context && std::exchange(context->nonLink, false);
     if (givenPath.startsWith(QLatin1String(":/"))) {
         qCWarning(lcTesselDirWatch) << "Cannot watch QRC-like path" << givenPath;
         return;
@@ -383,12 +388,12 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
         } else {
             // Only a tree that grew is listed here: otherwise the first modes stay. A tree's
             // client keeps the tree's modes whatever the path is now: it may become a directory.
-            const bool following = m_following && m_following == watch;
+            const bool following = context && context->following && context->following == watch;
             if (addClient(e, following ? watchModes : VDirWatch::WatchModes()) && following)
-                m_followedPaths.append(path);
+                context->followedPaths.append(path);
             if (following && e.m_isDir && watchModes != VDirWatch::DirectoryOnly
                     && e.m_status == Normal)
-                addChildren(watch, &e, watchModes);
+                addChildren(watch, &e, watchModes, context);
             if (verbose())
                 qCDebug(lcTesselDirWatch)
                         << "Added already watched Entry" << path << "(now" << e.clientCount()
@@ -427,9 +432,9 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
     }
     if (subEntry)
         e.m_subEntries.append(subEntry);
-    else if (addClient(e, e.m_isDir || fromTree ? watchModes : VDirWatch::WatchModes())
-            && m_following == watch)
-        m_followedPaths.append(path);
+    else if (addClient(e, e.m_isDir || fromTree ? watchModes : VDirWatch::WatchModes()) && context
+            && context->following == watch)
+        context->followedPaths.append(path);
     e.m_method = NoMethod;
     e.m_msecToScan = 0;
     if (verbose()) {
@@ -445,20 +450,23 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
 
     // Paths for QFileSystemWatcher are collected over the whole recursion and added at once.
     // The directory is watched before it is listed, so that no child created meanwhile is lost.
-    ++m_addDepth;
-    addWatch(&e);
+    AddContext own;
+    AddContext *addition = context ? context : &own;
+    addWatch(&e, addition, nonLink);
     if (exists && e.m_isDir && watchModes != VDirWatch::DirectoryOnly)
-        addChildren(watch, &e, watchModes);
-    if (--m_addDepth == 0) {
-        m_typeCacheDir.clear();
-        if (!m_pendingWatches.isEmpty()) {
-            const QStringList paths = std::exchange(m_pendingWatches, QStringList());
-            fswAddPaths(paths);
-        }
-    }
+        addChildren(watch, &e, watchModes, addition);
+    if (!context)
+        finishAddition(&own);
 }
 
-void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes)
+void VDirWatchPrivate::finishAddition(AddContext *context)
+{
+    if (!context->pendingWatches.isEmpty())
+        fswAddPaths(std::exchange(context->pendingWatches, QStringList()));
+}
+
+void VDirWatchPrivate::addChildren(
+        VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes, AddContext *context)
 {
     const QString dir = e->path; // e's address is stable, but keep the listing independent of it
     const QList<Child> children = listChildren(this, dir, watchModes);
@@ -469,17 +477,15 @@ void VDirWatchPrivate::addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchM
     e->m_listedNs = nanoseconds(now) > e->m_mtimeNs + 10000000 ? e->m_mtimeNs : -1;
     for (const Child &child : children) {
         const QString path = dirwatchChildPath(dir, child.name);
-        if (m_following == watch) {
+        if (context->following == watch) {
             // Growing a tree adds what this watch lacks; it does not count existing paths again.
             Entry *c = entry(path);
             if (c && c->client(watch))
                 continue;
         }
-        m_addingNonLink = !child.link; // spares the inotify set-up an lstat() per file
-        addEntry(watch, path, nullptr, child.isDir,
-                watchModes, &child.st, true);
+        context->nonLink = !child.link; // spares the inotify set-up an lstat() per file
+        addEntry(watch, path, nullptr, child.isDir, watchModes, &child.st, true, context);
     }
-    m_addingNonLink = false;
 }
 
 void VDirWatchPrivate::followIfGrown(Entry *e)
@@ -502,22 +508,11 @@ void VDirWatchPrivate::followIfGrown(Entry *e)
 
 void VDirWatchPrivate::followTree(Entry *e, VDirWatch *watch, VDirWatch::WatchModes modes)
 {
-    if (m_following) { // already growing a tree: the outer call reports
-        addChildren(watch, e, modes);
-        return;
-    }
-    m_following = watch;
-    ++m_addDepth;
-    addChildren(watch, e, modes);
-    if (--m_addDepth == 0) {
-        m_typeCacheDir.clear();
-        if (!m_pendingWatches.isEmpty()) {
-            const QStringList paths = std::exchange(m_pendingWatches, QStringList());
-            fswAddPaths(paths);
-        }
-    }
-    m_following = nullptr;
-    QStringList added = std::exchange(m_followedPaths, QStringList());
+    AddContext growth;
+    growth.following = watch;
+    addChildren(watch, e, modes, &growth);
+    finishAddition(&growth);
+    QStringList added = std::move(growth.followedPaths);
     std::sort(added.begin(), added.end());
     for (const QString &path : std::as_const(added)) {
         Entry *c = entry(path);
@@ -778,20 +773,17 @@ void VDirWatchPrivate::emitEvent(Entry *e, int event)
 
 void VDirWatchPrivate::postEvent(VDirWatch *w, int event, const QString &path)
 {
-    // Delivered after the scan has returned, so that slots may change the registry freely.
-    if (m_deferred) {
-        m_deferred->append(DeferredEvent { QPointer<VDirWatch>(w), event, path });
-        return;
-    }
-    if (event & Deleted)
-        QMetaObject::invokeMethod(
-                w, [w, path] { w->setDeleted(path); }, Qt::QueuedConnection);
-    if (event & Created)
-        QMetaObject::invokeMethod(
-                w, [w, path] { w->setCreated(path); }, Qt::QueuedConnection);
-    if (event & Changed)
-        QMetaObject::invokeMethod(
-                w, [w, path] { w->setDirty(path); }, Qt::QueuedConnection);
+    // Delivered after the scan has returned, so that slots may change the registry freely: by
+    // a kernel batch straight after it, otherwise from the event loop.
+    m_outbox.append(DeferredEvent { QPointer<VDirWatch>(w), event, path });
+    if (!m_outboxTimer.isActive())
+        m_outboxTimer.start();
+}
+
+void VDirWatchPrivate::flushOutbox()
+{
+    m_outboxTimer.stop(); // a batch that delivers itself costs the event loop no extra turn
+    deliver(std::exchange(m_outbox, QList<DeferredEvent>())); // may delete this registry
 }
 
 void VDirWatchPrivate::deliver(const QList<DeferredEvent> &events)
@@ -1022,6 +1014,12 @@ void vDirWatchSetKernelWatchLimit(int limit)
         return;
     d->m_kernelWatchLimit = limit;
     d->m_watchLimitReported = false;
+}
+
+void vDirWatchSetINotifyReadLimit(int events)
+{
+    if (VDirWatchPrivate *d = currentRegistry())
+        d->m_inotifyReadLimit = events;
 }
 
 int vDirWatchKernelWatchCount()

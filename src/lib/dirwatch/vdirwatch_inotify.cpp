@@ -48,6 +48,26 @@ int readMaxUserWatches()
     return ok ? n : -1;
 }
 
+// Keeps the first @p limit events of @p events and ends them with an overflow event in place of
+// the rest, as the kernel queues one when its queue is full.
+void overflowAfter(QByteArray *events, int limit)
+{
+    qsizetype at = 0;
+    for (int kept = 0; kept < limit && at + qsizetype(sizeof(inotify_event)) <= events->size();
+            ++kept) {
+        inotify_event ev;
+        memcpy(&ev, events->constData() + at, sizeof ev);
+        at += sizeof ev + ev.len;
+    }
+    if (at >= events->size())
+        return;
+    events->truncate(at);
+    inotify_event overflow {};
+    overflow.wd = -1;
+    overflow.mask = IN_Q_OVERFLOW;
+    events->append(reinterpret_cast<const char *>(&overflow), sizeof overflow);
+}
+
 } // namespace
 
 bool VDirWatchPrivate::openINotify()
@@ -82,12 +102,13 @@ int VDirWatchPrivate::kernelWatch(const QString &form)
     return wd;
 }
 
-void VDirWatchPrivate::setupINotify(Entry *e)
+void VDirWatchPrivate::setupINotify(Entry *e, AddContext *context, bool nonLink)
 {
     e->m_method = INotifyMethod;
     if (e->m_status == NonExistent) {
         // Wait in the parent directory, which is created (and watched) when it has no entry.
-        addEntry(nullptr, e->parentDirectory(), e, true);
+        addEntry(nullptr, e->parentDirectory(), e, true, VDirWatch::DirectoryOnly, nullptr, false,
+                context);
         return;
     }
     if (e->m_wd >= 0)
@@ -97,7 +118,7 @@ void VDirWatchPrivate::setupINotify(Entry *e)
         e->m_wd = wd;
         ++m_kernelWatches[wd].users;
         if (!e->m_isDir)
-            watchLinkTarget(e);
+            watchLinkTarget(e, nonLink);
         return;
     }
     const int error = errno;
@@ -120,12 +141,12 @@ void VDirWatchPrivate::setupINotify(Entry *e)
     setupStat(e);
 }
 
-void VDirWatchPrivate::watchLinkTarget(Entry *e)
+void VDirWatchPrivate::watchLinkTarget(Entry *e, bool nonLink)
 {
     // The other methods see a link's target change (stat() and Qt's watcher follow the link);
     // so must this one, through the target's directory. Its name events name the target.
     struct stat buf;
-    if (m_addingNonLink || ::lstat(QFile::encodeName(e->path).constData(), &buf) != 0
+    if (nonLink || ::lstat(QFile::encodeName(e->path).constData(), &buf) != 0
             || !S_ISLNK(buf.st_mode))
         return;
     const QString target = QFileInfo(e->path).canonicalFilePath();
@@ -345,13 +366,11 @@ void VDirWatchPrivate::inotifyEventReceived()
     }
     if (events.isEmpty())
         return;
+    if (m_inotifyReadLimit >= 0)
+        overflowAfter(&events, m_inotifyReadLimit);
 
     // Entries are not erased while the batch is handled: pointers collected stay valid.
     const bool wasDelaying = std::exchange(m_delayRemove, true);
-    // The batch runs from the event loop; its events are delivered straight after it, which
-    // saves the round trip through posted events that a scan inside other work needs.
-    QList<DeferredEvent> deferred;
-    QList<DeferredEvent> *outerDeferred = std::exchange(m_deferred, &deferred);
     bool overflow = false;
     QSet<Entry *> touched;
     QSet<Entry *> written;
@@ -413,17 +432,16 @@ void VDirWatchPrivate::inotifyEventReceived()
             qCDebug(lcTesselDirWatch) << "scanEntry for" << e->path << "says" << result;
         if (result != NoChange)
             emitEvent(e, result);
-        if (result & Deleted)
+        // Entries below a path that was missing may still hold watches set up on what had the
+        // name before the registry saw it go (moved away with its parent): look at them again.
+        if (result & (Deleted | Created))
             leaveTree(e);
         settleINotify(e, result);
     }
     m_delayRemove = wasDelaying;
     if (!wasDelaying)
         slotRemoveDelayed();
-    m_deferred = outerDeferred;
-    if (outerDeferred) { // nested in another batch (a slot ran an event loop): that one delivers
-        outerDeferred->append(deferred);
-        return;
-    }
-    deliver(deferred); // may delete this registry: nothing below may touch it
+    // The batch runs from the event loop; its events are delivered straight after it, which
+    // saves the round trip through the event loop that a scan inside other work needs.
+    flushOutbox(); // may delete this registry: nothing below may touch it
 }

@@ -118,7 +118,24 @@ public:
         QStringList forms;
     };
 
-    // An event found by a kernel batch, delivered once the batch is done.
+    // What one addition (a path and what its listing adds, or the growth of a followed tree)
+    // carries through its recursion, and hands on when it is done.
+    struct AddContext
+    {
+        // The watch whose followed tree grows: the clients made for it are reported as created.
+        VDirWatch *following = nullptr;
+        QStringList followedPaths;
+        // Paths for QFileSystemWatcher, given to it in one call at the end.
+        QStringList pendingWatches;
+        // The file system of the directory added last, which its files share (no mount point
+        // can be a file).
+        QString typeCacheDir;
+        bool typeCacheNfs = false;
+        // The next path added is known from its listing not to be a symbolic link.
+        bool nonLink = false;
+    };
+
+    // An event found by a look at the paths, delivered once the look is done.
     struct DeferredEvent
     {
         QPointer<VDirWatch> watch;
@@ -133,7 +150,8 @@ public:
     // @p known: the path's stat() result when the caller has it already (from a listing).
     void addEntry(VDirWatch *watch, const QString &path, Entry *subEntry, bool isDir,
             VDirWatch::WatchModes watchModes = VDirWatch::DirectoryOnly,
-            const struct stat *known = nullptr, bool fromTree = false);
+            const struct stat *known = nullptr, bool fromTree = false,
+            AddContext *context = nullptr);
     void removeEntry(VDirWatch *watch, const QString &path, Entry *subEntry);
     void removeEntry(VDirWatch *watch, Entry *e, Entry *subEntry);
     void removeEntries(VDirWatch *watch);
@@ -153,10 +171,12 @@ public:
     bool restartEntryScan(VDirWatch *watch, Entry *e, bool notify);
     void setupStat(Entry *e);
     void adoptFreq(Entry *e, int freq);
-    void addWatch(Entry *e);
+    // @p context: the addition that sets the watch up, if one does; @p nonLink: the path is
+    // known not to be a symbolic link.
+    void addWatch(Entry *e, AddContext *context = nullptr, bool nonLink = false);
     void removeWatch(Entry *e);
-    void setupQFSWatch(Entry *e);
-    void setupINotify(Entry *e);
+    void setupQFSWatch(Entry *e, AddContext *context);
+    void setupINotify(Entry *e, AddContext *context, bool nonLink);
     void statistics(QDebug &debug);
     void detach(VDirWatch *watch);
 
@@ -178,39 +198,31 @@ public:
     QMultiHash<QString, QString> m_linksByTarget;
     QHash<QString, QString> m_linkTargets;
     int m_kernelWatchLimit = -1; // lowered by tests; -1: only the kernel's limit applies
+    int m_inotifyReadLimit = -1; // events taken per read, set by tests; -1: all the kernel gives
     bool m_watchLimitReported = false;
     bool m_stopped = false;
     bool m_delayRemove = false;
     QSet<Entry *> m_pendingRemovals;
 
-    // Paths collected while a (recursive) addEntry() runs, handed to fsWatcher in one call.
-    int m_addDepth = 0;
-    QStringList m_pendingWatches;
     // One warning per thread for paths a back-end refuses, one for names that cannot be
     // represented as a QString and back.
     bool m_refusalReported = false;
     bool m_undecodableReported = false;
     // Parents of QFSWatch directories, also given to fsWatcher: how many directories each has.
     QHash<QString, int> m_fswParents;
-    // The file system of the directory added last, which its files share (no mount point can be
-    // a file); valid while one addition runs.
-    QString m_typeCacheDir;
-    // The path being added is known from its listing not to be a symbolic link.
-    bool m_addingNonLink = false;
-    bool m_typeCacheNfs = false;
     // Files fsWatcher held after our last call into it; fewer means it dropped one since.
     qsizetype m_fswFileCount = 0;
-    // While set, every client that addEntry() creates for this watch is noted in
-    // m_followedPaths, to be reported as created: the tree grew under a followed directory.
-    VDirWatch *m_following = nullptr;
-    // While set, events are collected here instead of being posted (see inotifyEventReceived).
-    QList<DeferredEvent> *m_deferred = nullptr;
-    QStringList m_followedPaths;
+    // Events found and not yet delivered, in the order they were found, and the zero timer that
+    // delivers them from the event loop unless a kernel batch does first (see postEvent()).
+    QList<DeferredEvent> m_outbox;
+    QTimer m_outboxTimer;
 
 public Q_SLOTS:
     void slotRescan();
     void inotifyEventReceived();
     void slotRemoveDelayed();
+    // Delivers the events found so far; may delete this registry.
+    void flushOutbox();
     void fswEventReceived(const QString &path);
 
 public:
@@ -219,15 +231,17 @@ public:
     // once per thread about the first that does not, which is then left out.
     bool decodable(const QString &dir, const char *name);
     void followIfGrown(Entry *e);
-    bool isOnNfs(const Entry *e);
+    bool isOnNfs(const Entry *e, AddContext *context);
 
 private:
-    void addChildren(VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes);
+    void addChildren(
+            VDirWatch *watch, Entry *e, VDirWatch::WatchModes watchModes, AddContext *context);
+    void finishAddition(AddContext *context);
     void followTree(Entry *e, VDirWatch *watch, VDirWatch::WatchModes modes);
     bool openINotify();
     int kernelWatch(const QString &form);
     void releaseKernelWatch(Entry *e);
-    void watchLinkTarget(Entry *e);
+    void watchLinkTarget(Entry *e, bool nonLink);
     void forgetForm(Entry *e);
     QList<Entry *> kernelWatchUsers(int wd);
     void dropKernelWatch(int wd, bool remove);
@@ -254,6 +268,10 @@ TESSEL_AUTOTEST_EXPORT int vDirWatchTimerInterval();
 // Hook for tests (after the thread's first watch exists): lets the calling thread's registry hold at most @p limit inotify watches, as
 // if the kernel's limit were reached there (-1 restores the kernel's own limit).
 TESSEL_AUTOTEST_EXPORT void vDirWatchSetKernelWatchLimit(int limit);
+// Hook for tests (after the thread's first watch exists): the calling thread's registry takes at
+// most @p events inotify events per read and drops the rest, ending the read with an overflow
+// event as the kernel does when its queue is full (-1 takes all again).
+TESSEL_AUTOTEST_EXPORT void vDirWatchSetINotifyReadLimit(int events);
 // The number of inotify watches the calling thread's registry holds.
 TESSEL_AUTOTEST_EXPORT int vDirWatchKernelWatchCount();
 

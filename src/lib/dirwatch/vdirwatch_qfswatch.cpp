@@ -8,40 +8,40 @@
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qfilesystemwatcher.h>
 
-void VDirWatchPrivate::addWatch(Entry *e)
+void VDirWatchPrivate::addWatch(Entry *e, AddContext *context, bool nonLink)
 {
     VDirWatch::Method method = m_preferredMethod;
-    if (m_preferredMethod != m_nfsPreferredMethod && isOnNfs(e))
+    if (m_preferredMethod != m_nfsPreferredMethod && isOnNfs(e, context))
         method = m_nfsPreferredMethod;
     if (method == VDirWatch::Stat) {
         setupStat(e);
     } else if (method == VDirWatch::INotify && m_inotifyFd >= 0) {
         setStatEntry(e, false);
-        setupINotify(e);
+        setupINotify(e, context, nonLink);
     } else {
         setStatEntry(e, false);
-        setupQFSWatch(e);
+        setupQFSWatch(e, context);
     }
 }
 
-bool VDirWatchPrivate::isOnNfs(const Entry *e)
+bool VDirWatchPrivate::isOnNfs(const Entry *e, AddContext *context)
 {
-    if (m_addDepth == 0) // a single path: no listing to share the answer with
+    if (!context) // a single path: no listing to share the answer with
         return VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs;
     if (!e->m_isDir && e->m_status == Normal) {
         const qsizetype slash = e->path.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && QStringView(e->path).left(slash) == m_typeCacheDir)
-            return m_typeCacheNfs;
+        if (slash > 0 && QStringView(e->path).left(slash) == context->typeCacheDir)
+            return context->typeCacheNfs;
     }
     const bool nfs = VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs;
     if (e->m_isDir && e->m_status == Normal) {
-        m_typeCacheDir = e->path;
-        m_typeCacheNfs = nfs;
+        context->typeCacheDir = e->path;
+        context->typeCacheNfs = nfs;
     }
     return nfs;
 }
 
-void VDirWatchPrivate::setupQFSWatch(Entry *e)
+void VDirWatchPrivate::setupQFSWatch(Entry *e, AddContext *context)
 {
     if (e->m_dangling) { // Qt's watcher follows the link and finds nothing to watch
         setupStat(e);
@@ -50,7 +50,8 @@ void VDirWatchPrivate::setupQFSWatch(Entry *e)
     e->m_method = QFSWatchMethod;
     if (e->m_status == NonExistent) {
         // Wait in the parent directory, which is created (and watched) when it has no entry.
-        addEntry(nullptr, e->parentDirectory(), e, true);
+        addEntry(nullptr, e->parentDirectory(), e, true, VDirWatch::DirectoryOnly, nullptr, false,
+                context);
         return;
     }
     QStringList paths { e->path };
@@ -59,8 +60,8 @@ void VDirWatchPrivate::setupQFSWatch(Entry *e)
     if (e->m_isDir && !std::exchange(e->m_fswParentCounted, true)
             && m_fswParents[e->parentDirectory()]++ == 0)
         paths.append(e->parentDirectory());
-    if (m_addDepth > 0)
-        m_pendingWatches.append(paths);
+    if (context)
+        context->pendingWatches.append(paths);
     else
         fswAddPaths(paths);
 }
@@ -129,8 +130,6 @@ void VDirWatchPrivate::removeWatch(Entry *e)
 
 void VDirWatchPrivate::dropFswPath(const QString &path)
 {
-    if (m_addDepth > 0)
-        m_pendingWatches.removeAll(path);
     fsWatcher->removePath(path);
 }
 
