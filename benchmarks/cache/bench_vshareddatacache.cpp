@@ -372,7 +372,9 @@ static long long runLoop(Backend &b, Op op, const QByteArray &value, unsigned se
 static double measure(Backend &b, Op op, int processes, int valueSize, const QByteArray &value)
 {
     b.reset();
-    if (op == FindHit || op == Mix) {
+    // Misses look for keys never stored in a store that holds the working set: in an empty
+    // store a miss costs next to nothing in a tree and tells nothing about lookups.
+    if (op == FindHit || op == FindMiss || op == Mix) {
         for (size_t i = 0; i < workingSet; ++i)
             b.put(i, value);
     }
@@ -559,7 +561,9 @@ int main(int argc, char **argv)
                 b->open(valueSize);
             }
             for (Op op : { FindHit, FindMiss, Insert, Mix }) {
-                if (evicting && (op == FindHit || op == FindMiss))
+                // Misses also in a full table, at its largest: the key's buckets are then
+                // rarely in a processor cache.
+                if (evicting && op == FindHit)
                     continue;
                 for (int processes : processCounts) {
                     // Stores beyond the cache's size only at two process counts: they measure

@@ -61,8 +61,9 @@ struct SegmentFile
     quint32 freePages() const { return at<quint32>(128); }
     quint32 bucketCount() const { return std::max(1u, (pages() + 14) / 15); }
     quint32 slotCount() const { return bucketCount() * 15; }
-    static qint64 tagOffset(quint32 slot) { return 256 + 128 * (slot / 15) + 4 + 4 * (slot % 15); }
-    static qint64 bucketStartOffset(quint32 slot) { return tagOffset(slot) + 60; }
+    static qint64 bucketOffset(quint32 slot) { return 256 + 128 * qint64(slot / 15); }
+    static qint64 tagOffset(quint32 slot) { return bucketOffset(slot) + 8 + 2 * (slot % 15); }
+    static qint64 bucketStartOffset(quint32 slot) { return bucketOffset(slot) + 64 + 4 * (slot % 15); }
     qint64 slotOffset(quint32 slot) const { return 256 + 128 * qint64(bucketCount()) + 32 * slot; }
     qint64 pageTableOffset() const { return slotOffset(slotCount()); }
     qint32 pageOwner(quint32 page) const { return at<qint32>(pageTableOffset() + 4 * page); }
@@ -79,6 +80,11 @@ struct SegmentFile
                 return int(s);
         }
         return -1;
+    }
+    // The bucket that a key is looked for in first, by the documented rule.
+    quint32 firstBucketOf(const QString &key) const
+    {
+        return quint32((quint64(keyHashOf(key.toUtf8())) * bucketCount()) >> 32);
     }
     QList<int> usedSlots() const
     {
@@ -115,6 +121,7 @@ private Q_SLOTS:
     void tooLarge_data();
     void tooLarge();
     void sameHashBothKept();
+    void secondBucketFound();
     void evictionOrder_data();
     void evictionOrder();
     void clear();
@@ -298,8 +305,8 @@ void tst_VSharedDataCache::segmentFormat()
     SegmentFile file(name);
     QCOMPARE(file.bytes.size(), 143360);
     QCOMPARE(file.at<qint32>(0), 2);
-    QCOMPARE(file.at<quint8>(4), quint8(15));
-    QCOMPARE(file.at<qint32>(72), 15 << 8 | 1); // a process-shared mutex on this system
+    QCOMPARE(file.at<quint8>(4), quint8(16));
+    QCOMPARE(file.at<qint32>(72), 16 << 8 | 1); // a process-shared mutex on this system
     QCOMPARE(file.at<quint32>(76), 131072u);
     QCOMPARE(file.at<qint32>(84), 0);
     QCOMPARE(file.at<qint32>(88), 512);
@@ -312,12 +319,15 @@ void tst_VSharedDataCache::segmentFormat()
     QCOMPARE(file.at<quint32>(192) % 2, 0u);
     QCOMPARE(file.at<quint32>(196), cache.generation());
 
-    // The key lives in the first free slot of its first bucket.
+    // The key lives in the first free slot of its first bucket, hash * buckets >> 32; its tag
+    // is the hash's low half, and no key is in its second bucket (empty summary).
     const quint32 hash = 0x79b4cf81u;
     QCOMPARE(file.bucketCount(), 18u);
-    const quint32 slot = hash % 18 * 15;
-    QCOMPARE(file.at<quint32>(256 + 128 * (hash % 18)) % 2, 0u); // the bucket's version
-    QCOMPARE(file.at<quint32>(SegmentFile::tagOffset(slot)), hash);
+    const quint32 slot = 8 * 15;
+    QCOMPARE(file.at<quint32>(256 + 128 * 8) % 2, 0u); // the bucket's version
+    QCOMPARE(file.at<quint32>(256 + 128 * 8 + 4), 0u);
+    QCOMPARE(file.at<quint16>(SegmentFile::tagOffset(slot)), quint16(0xcf81));
+    QCOMPARE(file.at<quint16>(SegmentFile::tagOffset(slot + 1)), quint16(0));
     QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot)), 0);
     QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot + 1)), -1);
     const qint64 s = file.slotOffset(slot);
@@ -459,6 +469,61 @@ void tst_VSharedDataCache::sameHashBothKept()
     QVERIFY(!cache.contains(first));
     QVERIFY(cache.find(second, &value));
     QCOMPARE(value, QByteArray("second"));
+}
+
+// Keys that find their first bucket full live in their second, which a lookup visits only when
+// the first bucket's summary sends it there: the summary must cover every such key, also once
+// removals and eviction have rebuilt it.
+void tst_VSharedDataCache::secondBucketFound()
+{
+    const QString name = newName("second");
+    VSharedDataCache cache(name, 0, 1);
+    VSharedDataCache other(name, 0, 1);
+    const unsigned generation = cache.generation();
+    SegmentFile file(name);
+    QStringList crowded; // all of one first bucket, more than it holds
+    QStringList rest;
+    for (int i = 0; crowded.size() < 40; ++i) {
+        const QString key = QStringLiteral("s%1").arg(i);
+        if (file.firstBucketOf(key) == 3)
+            crowded << key;
+        else if (rest.size() < 400)
+            rest << key;
+    }
+    for (const QString &key : std::as_const(crowded))
+        QVERIFY(cache.insert(key, key.toUtf8() + "/1"));
+    file.reload();
+    int inFirst = 0;
+    QByteArray value;
+    for (const QString &key : std::as_const(crowded)) {
+        const int slot = file.slotOf(key);
+        QVERIFY(slot >= 0);
+        inFirst += quint32(slot) / 15 == 3;
+        QVERIFY2(other.find(key, &value), qPrintable(key));
+        QCOMPARE(value, key.toUtf8() + "/1");
+        QVERIFY(cache.contains(key));
+    }
+    QCOMPARE(inFirst, 15);
+    // Room in the first bucket again, then stores beyond the cache's pages: the summaries are
+    // set up again from what stays.
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(cache.remove(crowded.at(i)));
+    for (const QString &key : std::as_const(rest))
+        QVERIFY(cache.insert(key, key.toUtf8() + "/2"));
+    QVERIFY(cache.insert(crowded.at(0), "again"));
+    file.reload();
+    int kept = 0;
+    for (const QString &key : std::as_const(crowded)) {
+        const bool stored = file.slotOf(key) >= 0;
+        kept += stored;
+        QCOMPARE(other.find(key, &value), stored);
+        QCOMPARE(cache.contains(key), stored);
+    }
+    QVERIFY(kept > 0);
+    // A new attachment checks the tables, summaries included, and finds nothing to repair.
+    VSharedDataCache later(name, 0, 1);
+    QVERIFY(later.insert(QStringLiteral("z"), "z"));
+    QCOMPARE(later.generation(), generation);
 }
 
 void tst_VSharedDataCache::evictionOrder_data()
@@ -910,7 +975,7 @@ void tst_VSharedDataCache::leftoverState()
         break;
     case Damage::TagsWithoutItems:
         for (quint32 slot = 0; slot < file.slotCount(); slot += 2)
-            file.patch<quint32>(SegmentFile::tagOffset(slot), 0x12345);
+            file.patch<quint16>(SegmentFile::tagOffset(slot), 0x2345);
         break;
     case Damage::FreeCountWrong:
         file.patch<quint32>(128, 2);
@@ -1607,7 +1672,8 @@ void tst_VSharedDataCache::bitFlips_data()
         { "lock owner pid", "header", 132, 4 }, { "first free page", "header", 136, 4 },
         { "owner namespace", "header", 140, 4 }, { "next serial", "header", 144, 4 },
         { "sequence", "header", 192, 4 }, { "generation", "header", 196, 4 },
-        { "version", "bucket", 0, 4 }, { "tag", "bucket", 4, 4 }, { "start", "bucket", 64, 4 },
+        { "version", "bucket", 0, 4 }, { "summary", "first bucket", 4, 4 },
+        { "tag", "tag", 0, 2 }, { "start", "start", 0, 4 },
         { "key hash", "slot", 0, 4 }, { "item bytes", "slot", 4, 4 }, { "hits", "slot", 8, 4 },
         { "start page", "slot", 12, 4 }, { "inserted", "slot", 16, 4 },
         { "last access", "slot", 24, 4 }, { "owner", "page", 0, 4 }, { "serial", "item", 0, 4 },
@@ -1617,6 +1683,7 @@ void tst_VSharedDataCache::bitFlips_data()
         // Set-up states other than 0 and 2 are waited out for seconds by design.
         const QList<int> bits = QByteArray(f.field) == "set-up state" ? QList<int> { 1 }
                 : f.width == 1                                        ? QList<int> { 0, 6 }
+                : f.width == 2                                        ? QList<int> { 0, 6, 15 }
                                                                       : QList<int> { 0, 6, 17, 31 };
         for (int bit : bits)
             QTest::addRow("%s %s bit %d", f.area, f.field, bit)
@@ -1648,7 +1715,13 @@ void tst_VSharedDataCache::bitFlips()
     const qint32 start = file.at<qint32>(file.slotOffset(slot) + 12);
     qint64 at = offset;
     if (area == QLatin1String("bucket"))
-        at += 256 + 128 * qint64(slot / 15) + (offset == 0 ? 0 : 4 * qint64(slot % 15));
+        at += SegmentFile::bucketOffset(slot);
+    else if (area == QLatin1String("first bucket"))
+        at += 256 + 128 * qint64((quint64(keyHashOf(key.toUtf8())) * file.bucketCount()) >> 32);
+    else if (area == QLatin1String("tag"))
+        at += SegmentFile::tagOffset(slot);
+    else if (area == QLatin1String("start"))
+        at += SegmentFile::bucketStartOffset(slot);
     else if (area == QLatin1String("slot"))
         at += file.slotOffset(slot);
     else if (area == QLatin1String("page"))

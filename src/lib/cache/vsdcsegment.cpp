@@ -159,7 +159,8 @@ static void resetSegmentTables(const CacheGeometry &g, CacheSegmentHeader *heade
         // Left even, whatever a dead writer left; readers see the change in the sequence.
         CacheBucket &bucket = g.buckets[b];
         bucket.version.storeRelaxed((bucket.version.loadRelaxed() + 2) & ~1u);
-        std::fill_n(bucket.tags, SlotsPerBucket, 0u);
+        bucket.summary = 0;
+        std::fill_n(bucket.tags, SlotsPerBucket, quint16(0));
         std::fill_n(bucket.starts, SlotsPerBucket, -1);
     }
 }

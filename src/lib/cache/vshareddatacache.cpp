@@ -338,6 +338,9 @@ void SharedCacheCore::salvage()
             }
             header->freePages = freeCount;
             header->firstFreePage = 0;
+            // The holder may have been setting a summary bit in a bucket it had marked.
+            marks.all();
+            rebuildSummaries(g);
         }
     }
     // Everything kept must be whole; otherwise the caller empties the tables.
@@ -462,38 +465,60 @@ private:
 } // namespace
 
 namespace {
+// The places of bucket @p bucket whose tag is @p tag, as a bit mask. The tags are read while a
+// writer may change them; the bucket's version tells the reader whether to trust what it saw.
+static inline quint32 tagMatches(const CacheBucket &bucket, quint16 tag)
+{
+#if defined(__x86_64__)
+    // Tags 0 to 14 and the first reserved word, which the mask drops.
+    const auto *tags = reinterpret_cast<const __m128i *>(bucket.tags);
+    const __m128i wanted = _mm_set1_epi16(short(tag));
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(tags), wanted);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(tags + 1), wanted);
+    return quint32(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & ((1u << SlotsPerBucket) - 1);
+#else
+    quint32 mask = 0;
+    for (quint32 t = 0; t < SlotsPerBucket; ++t)
+        mask |= quint32(loadShared(bucket.tags[t]) == tag) << t;
+    return mask;
+#endif
+}
+
 // The one probe of a key's buckets, for lookups with and without the lock. A key lives in one
-// of two buckets (bucketsOf()); both are fetched at once: a miss reads both, and fetched one
-// after the other the second would cost a whole memory round trip more.
+// of two buckets (bucketsOf()), in the first unless that was full; the first bucket's summary
+// says whether the second may hold it, so that most misses read one cache line.
 struct KeyProbe
 {
-    KeyProbe(const CacheGeometry &g, quint32 hash) : tag(tagOf(hash))
+    KeyProbe(const CacheGeometry &g, quint32 hash)
+        : tag(tagOf(hash)),
+          summaryBit(summaryBitOf(hash))
     {
         bucketsOf(hash, g.bucketCount, &ids[0], &ids[1]);
         count = ids[0] == ids[1] ? 1 : 2;
-        for (int i = 0; i < count; ++i) {
-            const char *line = reinterpret_cast<const char *>(&g.buckets[ids[i]]);
-            __builtin_prefetch(line);
-            __builtin_prefetch(line + 64);
-        }
+        // The second line holds the start pages, which a hit needs next.
+        const char *line = reinterpret_cast<const char *>(&g.buckets[ids[0]]);
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 64);
     }
     // Calls enter(i) before the slots of bucket ids[i] (false ends the probe) and
     // match(i, slot, place) for each of them that carries the key's tag (true: found, which ends
-    // it). Returns the slot found, or -1.
+    // it). The second bucket is entered only when the first one's summary has the key's bit, or
+    // with @p everywhere. Returns the slot found, or -1.
     template <typename Enter, typename Match>
-    qint64 run(const CacheGeometry &g, Enter enter, Match match) const
+    qint64 run(const CacheGeometry &g, bool everywhere, Enter enter, Match match) const
     {
         for (int i = 0; i < count; ++i) {
             if (!enter(i))
                 return -1;
             const CacheBucket &bucket = g.buckets[ids[i]];
-            for (quint32 t = 0; t < SlotsPerBucket; ++t) {
-                if (loadShared(bucket.tags[t]) != tag)
-                    continue;
+            for (quint32 mask = tagMatches(bucket, tag); mask; mask &= mask - 1) {
+                const quint32 t = quint32(__builtin_ctz(mask));
                 const quint32 s = CacheGeometry::slotAt(ids[i], t);
                 if (match(i, s, t))
                     return s;
             }
+            if (i == 0 && count == 2 && !everywhere && !(loadShared(bucket.summary) & summaryBit))
+                return -1;
         }
         return -1;
     }
@@ -501,7 +526,8 @@ struct KeyProbe
 
     quint32 ids[2];
     int count;
-    quint32 tag;
+    quint16 tag;
+    quint32 summaryBit;
 };
 } // namespace
 
@@ -537,14 +563,16 @@ int SharedCacheCore::optimisticFind(
         if (Q_UNLIKELY(header->generation.loadRelaxed() != attachedGeneration))
             return -1;
         quint32 versions[2] = {};
+        int entered = 0;
         int busy = -1;
         bool suspicious = false;
         int foundIn = 0;
         qint32 start = 0;
         quint32 bytes = 0;
         const qint64 found = probe.run(
-                g,
+                g, false,
                 [&](int i) {
+                    entered = i + 1;
                     versions[i] = probe.bucket(g, i).version.loadAcquire();
                     if (versions[i] & 1) {
                         busy = i;
@@ -587,7 +615,7 @@ int SharedCacheCore::optimisticFind(
             return header->sequence.loadRelaxed() == sequence;
         };
         if (found < 0) {
-            if (!unchanged(0, probe.count))
+            if (!unchanged(0, entered))
                 continue;
             // Damage is for a locked operation to find and repair.
             return suspicious ? -1 : 0;
@@ -627,8 +655,9 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, cha
     const KeyProbe probe(g, key.hash);
     const quint32 head = itemHeadBytes(key);
     char *page = nullptr;
+    // Both buckets: a summary is trusted only as far as the checks of the tables go.
     const qint64 found = probe.run(
-            g,
+            g, true,
             [&](int i) {
                 // Only lock holders make a version odd; one left odd was left by a writer that
                 // died.
@@ -765,7 +794,7 @@ void SharedCacheCore::checkTables(const CacheGeometry &g) const
         for (quint32 t = 0; t < SlotsPerBucket; ++t) {
             const quint32 s = g.slotAt(b, t);
             const CacheIndexSlot &slot = g.index[s];
-            const quint32 tag = g.buckets[b].tags[t];
+            const quint16 tag = g.buckets[b].tags[t];
             if (slot.hits == 0) {
                 if (tag != 0)
                     throw VSDCCorrupted("Cache index is damaged");
@@ -773,6 +802,13 @@ void SharedCacheCore::checkTables(const CacheGeometry &g) const
             }
             if (tag != tagOf(slot.keyHash) || g.buckets[b].starts[t] != slot.startPage
                     || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
+                throw VSDCCorrupted("Cache index is damaged");
+            // A key outside its two buckets is never found; one in its second bucket only
+            // through its first bucket's summary.
+            quint32 first, second;
+            bucketsOf(slot.keyHash, g.bucketCount, &first, &second);
+            if (b != first
+                    && (b != second || !(g.buckets[first].summary & summaryBitOf(slot.keyHash))))
                 throw VSDCCorrupted("Cache index is damaged");
             for (quint32 p = quint32(slot.startPage), n = quint32(pagesFor(g, slot.itemBytes));
                     n > 0; --n, ++p) {
@@ -922,8 +958,27 @@ void SharedCacheCore::evictPages(const CacheGeometry &g, quint32 targetFree, Cac
         heap.pop_back();
         dropSlot(g, quint32(slot), marks);
     }
+    // The whole table is marked anyway: the bits of the keys that went go too.
+    rebuildSummaries(g);
     // Packed, the free pages make one run at the top.
     compactPages(g, marks);
+}
+
+void SharedCacheCore::rebuildSummaries(const CacheGeometry &g) const
+{
+    for (quint32 b = 0; b < g.bucketCount; ++b)
+        g.buckets[b].summary = 0;
+    for (quint32 b = 0; b < g.bucketCount; ++b) {
+        for (quint32 t = 0; t < SlotsPerBucket; ++t) {
+            if (g.buckets[b].tags[t] == 0)
+                continue;
+            const quint32 hash = g.index[g.slotAt(b, t)].keyHash;
+            quint32 first, second;
+            bucketsOf(hash, g.bucketCount, &first, &second);
+            if (first != b)
+                g.buckets[first].summary |= summaryBitOf(hash);
+        }
+    }
 }
 
 // A slot's fields for an item just stored: a store counts as the item's first use.
@@ -971,17 +1026,17 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
         dropSlot(g, quint32(old), marks);
     }
 
-    // The emptier of the key's two buckets; only when both are full does one of their items
-    // make room, the one the policy ranks lowest.
+    // The key's first bucket while it has a free slot, else its second: a key in its first
+    // bucket is found, or missed, in one cache line. Only when both are full does one of their
+    // items make room, the one the policy ranks lowest.
     quint32 bucketIds[2];
     bucketsOf(hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
-    int freeIn[2] = {};
-    for (int i = 0; i < 2; ++i) {
+    bool anyFree = false;
+    for (quint32 b : bucketIds) {
         for (quint32 t = 0; t < SlotsPerBucket; ++t)
-            freeIn[i] += g.buckets[bucketIds[i]].tags[t] == 0;
+            anyFree = anyFree || g.buckets[b].tags[t] == 0;
     }
-    const quint32 chosen = freeIn[1] > freeIn[0] ? bucketIds[1] : bucketIds[0];
-    if (freeIn[0] == 0 && freeIn[1] == 0) {
+    if (!anyFree) {
         const int policy = header->policy.loadRelaxed();
         qint64 victim = -1;
         for (quint32 b : bucketIds) {
@@ -995,7 +1050,7 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
         dropSlot(g, quint32(victim), marks);
     }
     quint32 position = g.slotCount;
-    for (quint32 b : { chosen, bucketIds[0], bucketIds[1] }) {
+    for (quint32 b : bucketIds) {
         for (quint32 t = 0; t < SlotsPerBucket && position == g.slotCount; ++t) {
             if (g.buckets[b].tags[t] == 0)
                 position = g.slotAt(b, t);
@@ -1028,6 +1083,11 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
         }
     }
 
+    if (CacheGeometry::bucketOf(position) != bucketIds[0]) {
+        // Before the tag: a reader must never see the key where its summary does not send it.
+        marks.bucket(bucketIds[0]);
+        g.buckets[bucketIds[0]].summary |= summaryBitOf(hash);
+    }
     marks.slot(position);
     std::fill_n(g.pageTable + first, needed, qint32(position));
     if (first == header->firstFreePage)
@@ -1198,7 +1258,7 @@ unsigned VSharedDataCache::itemCount() const
         const CacheGeometry g = d->geometry();
         unsigned count = 0;
         for (quint32 b = 0; b < g.bucketCount; ++b) {
-            for (quint32 tag : g.buckets[b].tags)
+            for (quint16 tag : g.buckets[b].tags)
                 count += tag != 0;
         }
         return count;

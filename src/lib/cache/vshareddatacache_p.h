@@ -42,11 +42,15 @@ class QFile;
 //   192  u32  sequence       odd while a writer changes many buckets at once (atomic)
 //   196  u32  generation     moves on whenever the tables are emptied or rebuilt (clear, recovery);
 //                            DeadGeneration once the file was given up for a new one (atomic)
-// Bucket table at 256: bucketCount buckets of 128 bytes (two cache lines, fetched together):
-// a u32 version (odd while a writer changes the bucket's slots or their items), SlotsPerBucket
-// u32 tags (the key hash, 1 for a hash of 0; 0 marks a free slot), SlotsPerBucket i32 start
-// pages (the slots' startPage, so that a reader fetches slot and item at once; -1 when free)
-// and 4 reserved bytes. A key lives in one of two buckets (bucketsOf()).
+// Bucket table at 256: bucketCount buckets of 128 bytes (two cache lines). The first line is what
+// a lookup reads: a u32 version (odd while a writer changes the bucket's slots or their items), a
+// u32 summary of the keys whose first bucket this is but which live in their second one (bit
+// summaryBitOf(hash) of each; a bit may stay set after its key went, never is one missing), then
+// SlotsPerBucket u16 tags (tagOf() of the key hash; 0 marks a free slot) and 26 zero bytes. The
+// second line holds SlotsPerBucket i32 start pages (the slots' startPage, so that a hit reads slot
+// and item at once; -1 when free) and 4 reserved bytes. A key lives in one of two buckets
+// (bucketsOf()), in its first one unless that is full: a miss whose summary bit is clear is
+// answered from one line.
 // Slot table: bucketCount * SlotsPerBucket CacheIndexSlot of 32 bytes; slot s belongs to bucket
 // s / SlotsPerBucket.
 // Page table: pages PageOwner (i32): the slot whose item holds the page, -1 when free.
@@ -78,7 +82,7 @@ class QFile;
 // - generation is compared on every lookup: a reader that sees it move drops its kept copies and
 //   goes to the locked path, which re-attaches when the file was given up (DeadGeneration).
 // - The lock itself is the only thing a reader never touches.
-static constexpr quint8 CacheFormatVersion = 15;
+static constexpr quint8 CacheFormatVersion = 16;
 static constexpr quint32 MinimumCacheBytes = 4096;
 static constexpr quint32 HeaderBytes = 256;
 static constexpr quint32 SlotsPerBucket = 15;
@@ -112,9 +116,11 @@ struct CacheSegmentHeader
 struct alignas(128) CacheBucket
 {
     QBasicAtomicInteger<quint32> version;
-    quint32 tags[SlotsPerBucket];
+    quint32 summary;
+    quint16 tags[SlotsPerBucket];
+    quint16 reserved38[13];
     qint32 starts[SlotsPerBucket];
-    quint32 reserved;
+    quint32 reserved124;
 };
 
 struct CacheIndexSlot
@@ -146,6 +152,9 @@ static_assert(offsetof(CacheSegmentHeader, nextSerial) == 144);
 static_assert(offsetof(CacheSegmentHeader, sequence) == 192);
 static_assert(offsetof(CacheSegmentHeader, generation) == 196);
 static_assert(sizeof(CacheBucket) == 128);
+static_assert(offsetof(CacheBucket, summary) == 4);
+static_assert(offsetof(CacheBucket, tags) == 8);
+static_assert(offsetof(CacheBucket, starts) == 64);
 static_assert(sizeof(CacheIndexSlot) == 32);
 static_assert(offsetof(CacheIndexSlot, insertedAt) == 16);
 static_assert(sizeof(pthread_mutex_t) <= 64 && sizeof(sem_t) <= 64);
@@ -160,18 +169,32 @@ inline qint32 lockKindOf(qint32 stored)
     return (stored & ~0xFF) == qint32(CacheFormatVersion) << 8 ? stored & 0xFF : qint32(LockNone);
 }
 
-// The two buckets a key may live in; the same bucket twice only in a one-bucket cache.
+// The two buckets a key may live in; the same bucket twice only in a one-bucket cache. A
+// multiply and shift maps a hash onto the buckets (no division on the lookup path); the first
+// bucket follows the high bits of the hash, the second a mix of all of them.
+inline quint32 bucketRange(quint32 x, quint32 bucketCount)
+{
+    return quint32((quint64(x) * bucketCount) >> 32);
+}
 inline void bucketsOf(quint32 hash, quint32 bucketCount, quint32 *first, quint32 *second)
 {
-    *first = hash % bucketCount;
-    quint32 other = (((hash >> 16) | (hash << 16)) * 0x9E3779B1u) % bucketCount;
+    *first = bucketRange(hash, bucketCount);
+    quint32 other = bucketRange(((hash >> 16) | (hash << 16)) * 0x9E3779B1u, bucketCount);
     if (other == *first && bucketCount > 1)
-        other = (other + 1) % bucketCount;
+        other = other + 1 == bucketCount ? 0 : other + 1;
     *second = other;
 }
-inline quint32 tagOf(quint32 hash)
+// The low bits of the hash: the bucket follows the high ones.
+inline quint16 tagOf(quint32 hash)
 {
-    return hash ? hash : 1;
+    const quint16 low = quint16(hash);
+    return low ? low : 1;
+}
+// A key's bit in its first bucket's summary: low bits, which differ between the keys of one
+// bucket however many buckets there are.
+inline quint32 summaryBitOf(quint32 hash)
+{
+    return 1u << (hash & 31);
 }
 
 // Sizing rules and the key hash; exported for the tests.
@@ -261,7 +284,7 @@ struct CacheGeometry
     static quint32 slotAt(quint32 bucket, quint32 place) { return bucket * SlotsPerBucket + place; }
     static quint32 bucketOf(quint32 s) { return s / SlotsPerBucket; }
     static quint32 placeOf(quint32 s) { return s % SlotsPerBucket; }
-    quint32 &tag(quint32 s) const { return buckets[bucketOf(s)].tags[placeOf(s)]; }
+    quint16 &tag(quint32 s) const { return buckets[bucketOf(s)].tags[placeOf(s)]; }
     // Sets slot @p s's first page, in the slot and in its bucket.
     void setStart(quint32 s, qint32 page) const
     {
@@ -421,6 +444,9 @@ public:
     // Drops items in the policy's order until @p targetFree pages are free or none is left,
     // then packs the items.
     void evictPages(const CacheGeometry &g, quint32 targetFree, CacheWriteMarks &marks);
+    // Sets every bucket's summary from the slots in use again, dropping the bits of keys that
+    // went; the caller has marked the whole table.
+    void rebuildSummaries(const CacheGeometry &g) const;
     void compactPages(const CacheGeometry &g, CacheWriteMarks &marks);
     bool insert(const CacheKey &key, const QByteArray &data);
     // Serial, key and value into the item at @p page, whose slot is already set.
