@@ -11,6 +11,8 @@
 #include <QtCore/qbytearray.h>
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qtemporarydir.h>
@@ -73,6 +75,8 @@ public:
     virtual void renew(int /*valueSize*/) { }
     virtual bool put(size_t key, const QByteArray &value) = 0;
     virtual bool get(size_t key, QByteArray *out) = 0;
+    // Bytes the store takes in all (file or resident memory), or -1 when unknown.
+    virtual qint64 memoryBytes() const { return -1; }
 };
 
 // Default settings; with keepCopies false, every find copies out of the shared file (no local
@@ -85,6 +89,7 @@ public:
     bool open(int valueSize) override
     {
         // One cache per value size: an existing cache keeps the page size it was made with.
+        openedSize = valueSize;
         cache = std::make_unique<VSharedDataCache>(
                 cacheName(valueSize, keepCopies), CacheBytes, unsigned(valueSize));
         if (!keepCopies)
@@ -102,6 +107,13 @@ public:
         return cache->insert(keys[key], value);
     }
     bool get(size_t key, QByteArray *out) override { return cache->find(keys[key], out); }
+    qint64 memoryBytes() const override
+    {
+        return QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                       + QLatin1Char('/') + cacheName(openedSize, keepCopies)
+                       + QLatin1String(".vcache"))
+                .size();
+    }
     static QString cacheName(int valueSize, bool keepCopies)
     {
         return QStringLiteral("bench-vsdc-%1-%2%3")
@@ -113,6 +125,7 @@ public:
 
 private:
     bool keepCopies;
+    int openedSize = 0;
     std::unique_ptr<VSharedDataCache> cache;
 };
 QString CacheBackend::suffix;
@@ -253,7 +266,19 @@ private:
 class MemcachedBackend : public Backend
 {
 public:
-    explicit MemcachedBackend(int port) : port(port) { }
+    MemcachedBackend(int port, pid_t server) : port(port), server(server) { }
+    // The server's resident memory: its items, hash table and buffers.
+    qint64 memoryBytes() const override
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(server));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return -1;
+    }
     const char *name() const override { return "memcached"; }
     bool open(int) override
     {
@@ -290,6 +315,7 @@ public:
 
 private:
     int port;
+    pid_t server;
     memcached_st *mc = nullptr;
 };
 
@@ -457,6 +483,45 @@ static void copyTrap()
     std::printf("\n");
 }
 
+// Share of finds that hit, for the working set of keys, under the 90/10 mix of finds and stores of random keys (one process). The store is
+// first given as many stores of random keys as there are keys, so that what is measured is the
+// steady state of eviction. Sets @p opsPerSecond to the mix's rate.
+static double hitRate(Backend &b, int valueSize, double *opsPerSecond)
+{
+    b.reset();
+    const QByteArray value(valueSize, 'h');
+    quint64 x = 0x2545F4914F6CDD1Dull;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (size_t i = 0; i < workingSet; ++i)
+        b.put(next() % workingSet, value);
+    // At least 200,000 measured operations: fewer leave the share a percent or more apart
+    // between runs.
+    const size_t measured = std::max<size_t>(2 * workingSet, 200000);
+    QByteArray out;
+    long long finds = 0, hits = 0;
+    double start = 0;
+    for (size_t i = 0; i < workingSet + measured; ++i) {
+        if (i == workingSet) {
+            finds = hits = 0;
+            start = now();
+        }
+        const quint64 r = next();
+        if ((r >> 40) % 10 == 0) {
+            b.put(r % workingSet, value);
+        } else {
+            ++finds;
+            hits += b.get(r % workingSet, &out);
+        }
+    }
+    *opsPerSecond = double(measured) / (now() - start);
+    return finds > 0 ? double(hits) / double(finds) : 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -505,7 +570,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 200 && !serverAnswers(port); ++i)
             usleep(10000);
         if (serverAnswers(port))
-            backends.push_back(std::make_unique<MemcachedBackend>(port));
+            backends.push_back(std::make_unique<MemcachedBackend>(port, memcachedPid));
         else
             std::printf("memcached: server did not start, skipped\n");
     }
@@ -608,6 +673,46 @@ int main(int argc, char **argv)
         }
     }
 
+    // Hit rate under eviction: the cache made for the value size, beside memcached given the
+    // same number of bytes for items (-m), both with their default settings. A working set 4x
+    // the cache at most a quarter fits; the growth rows show the cache alone.
+    std::map<std::pair<int, QString>, double> hitRates;
+    std::printf("\nHit rate, 90/10 finds/stores of random keys, working set a multiple of the "
+                "cache's %u MiB (one process)\n",
+            CacheBytes >> 20);
+    std::printf("%-10s %6s %5s %10s %10s %10s %12s  %s\n", "row", "value", "set", "backend",
+            "hit rate", "ideal", "Mops/s", "memory in use");
+    for (int valueSize : { 100, 4096, 65536 }) {
+        for (int factor : { 2, 4, 8 }) {
+            const QString row = QStringLiteral("hit-rate %1 %2x").arg(valueSize).arg(factor);
+            if (!row.contains(filter))
+                continue;
+            workingSet = size_t(factor) * CacheBytes / size_t(valueSize);
+            keys.clear();
+            keys8.clear();
+            for (size_t i = 0; i < workingSet; ++i) {
+                keys.push_back(QStringLiteral("key-%1").arg(i));
+                keys8.push_back(keys.back().toUtf8());
+            }
+            for (auto &b : backends) {
+                const QLatin1String name(b->name());
+                if (name != QLatin1String("cache") && (factor != 4 || name != QLatin1String("memcached")))
+                    continue;
+                b->renew(valueSize);
+                b->open(valueSize);
+                double rate = 0;
+                const double hit = hitRate(*b, valueSize, &rate);
+                if (factor == 4)
+                    hitRates[{ valueSize, name }] = hit;
+                std::printf("%-10s %6d %4dx %10s %9.1f%% %9.1f%% %12.2f  %.1f MiB\n", "hit-rate",
+                        valueSize, factor, b->name(), 100 * hit, 100.0 / factor, rate / 1e6,
+                        double(b->memoryBytes()) / (1 << 20));
+                std::fflush(stdout);
+                b->close();
+            }
+        }
+    }
+
     // The targets, each a ratio of two cells of the table above.
     const auto cell = [&](Op op, int size, int processes, const char *backend) {
         const auto it = results.find({ op, size, processes, QLatin1String(backend) });
@@ -643,6 +748,15 @@ int main(int argc, char **argv)
             const QByteArray what = QStringLiteral("mix 90/10 %1 B, %2 processes").arg(size).arg(p).toUtf8();
             target(what.constData(), ratio(cell(Mix, size, p, "cache"), cell(Mix, size, p, "LMDB")), 1.5);
         }
+    }
+    for (int size : { 100, 4096, 65536 }) {
+        const auto c = hitRates.find({ size, QStringLiteral("cache") });
+        const auto m = hitRates.find({ size, QStringLiteral("memcached") });
+        if (c == hitRates.end() || m == hitRates.end())
+            continue;
+        const QByteArray what =
+                QStringLiteral("hit rate %1 B, 4x set, / memcached").arg(size).toUtf8();
+        target(what.constData(), ratio(c->second, m->second), 1.0);
     }
     std::printf("%d target(s) missed\n", missed);
 

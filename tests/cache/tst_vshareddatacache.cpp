@@ -59,7 +59,12 @@ struct SegmentFile
     quint32 pageSize() const { return at<quint32>(88); }
     quint32 pages() const { return at<quint32>(76) / pageSize(); }
     quint32 freePages() const { return at<quint32>(128); }
-    quint32 bucketCount() const { return std::max(1u, (pages() + 14) / 15); }
+    quint32 itemPages() const { return at<quint32>(80); }
+    quint32 bucketCount() const
+    {
+        const quint32 perBucket = std::max(15u, std::min(12 * itemPages(), 15 * 512 / pageSize()));
+        return std::max(1u, (pages() + perBucket - 1) / perBucket);
+    }
     quint32 slotCount() const { return bucketCount() * 15; }
     static qint64 bucketOffset(quint32 slot) { return 256 + 128 * qint64(slot / 15); }
     static qint64 tagOffset(quint32 slot) { return bucketOffset(slot) + 8 + 2 * (slot % 15); }
@@ -203,11 +208,14 @@ void tst_VSharedDataCache::sizing_data()
     QTest::addColumn<uint>("totalSize");
 
     QTest::newRow("unknown item size") << 0u << 0u << 4096u << 1048576u;
-    QTest::newRow("item 1") << 0u << 1u << 512u << 131072u;
-    QTest::newRow("item 1023") << 100000u << 1023u << 512u << 131072u;
-    QTest::newRow("item 4096") << 0u << 4096u << 4096u << 1048576u;
-    QTest::newRow("item 8191") << 2000000u << 8191u << 4096u << 2000000u;
-    QTest::newRow("item 300000") << 0u << 300000u << 262144u << 67108864u;
+    // Pages of about a 128th of the item, at least 64 bytes; the smallest cache stays as it was.
+    QTest::newRow("item 1") << 0u << 1u << 64u << 131072u;
+    QTest::newRow("item 100") << 0u << 100u << 64u << 131072u;
+    QTest::newRow("item 1023") << 100000u << 1023u << 64u << 131072u;
+    QTest::newRow("item 4096") << 0u << 4096u << 64u << 1048576u;
+    QTest::newRow("item 8191") << 2000000u << 8191u << 64u << 2000000u;
+    QTest::newRow("item 65536") << 0u << 65536u << 512u << 16777216u;
+    QTest::newRow("item 300000") << 0u << 300000u << 2048u << 67108864u;
     QTest::newRow("not a page multiple") << 5000000u << 0u << 4096u << 5000000u;
 }
 
@@ -224,7 +232,7 @@ void tst_VSharedDataCache::sizing()
     QCOMPARE(cache.freeSize(), totalSize / pageSize * pageSize);
     QCOMPARE(cache.itemCount(), 0u);
     QCOMPARE(QFileInfo(cacheFilePath(names.last())).size(),
-            qint64(segmentBytes(totalSize, pageSize)));
+            qint64(segmentBytes(totalSize, pageSize, itemPagesFor(itemSize, pageSize))));
 }
 
 void tst_VSharedDataCache::sizeRules()
@@ -236,6 +244,16 @@ void tst_VSharedDataCache::sizeRules()
     QCOMPARE(segmentBytes(5000000, 4096), 57344u + 1221u * 4096); // 1221 pages, 82 buckets
     QCOMPARE(segmentBytes(4096, 512), 1024u + 4096u); // 8 pages, one bucket
     QCOMPARE(pageSizeForItem(1u << 31), 262144u);
+    // A value of the hinted size with its head and a short key: a few percent of slack at most.
+    QCOMPARE(itemPagesFor(100, 64), 2u);
+    QCOMPARE(itemPagesFor(4096, pageSizeForItem(4096)), 65u);
+    QCOMPARE(itemPagesFor(65536, pageSizeForItem(65536)), 129u);
+    QCOMPARE(itemPagesFor(1u << 31, 262144), MaxItemPages);
+    QCOMPARE(itemPagesFor(0, 4096), 1u);
+    // Slots: 1.25 per hinted item, at least one per 512 bytes. 2048 pages of 64 bytes, items of
+    // two pages: 86 buckets; of 33 pages: one slot per 512 bytes, 18 buckets.
+    QCOMPARE(segmentBytes(131072, 64, 2), 60736u + 131072u);
+    QCOMPARE(segmentBytes(131072, 64, 33), 19392u + 131072u);
     QCOMPARE(ceilDiv(10, 4), 3u);
     QVERIFY_THROWS_EXCEPTION(VSDCCorrupted, ceilDiv(1, 0));
     QVERIFY_THROWS_EXCEPTION(VSDCCorrupted, ceilDiv(0xFFFFFFFFu, 2));
@@ -298,40 +316,41 @@ void tst_VSharedDataCache::segmentFormat()
 {
     const QString name = newName("format");
     const auto before = time(nullptr);
-    VSharedDataCache cache(name, 0, 1);
+    VSharedDataCache cache(name, 0, 100);
     QVERIFY(cache.insert(QStringLiteral("abc"), "xyz"));
     const auto after = time(nullptr);
 
     SegmentFile file(name);
-    QCOMPARE(file.bytes.size(), 143360);
+    QCOMPARE(file.bytes.size(), 191808);
     QCOMPARE(file.at<qint32>(0), 2);
-    QCOMPARE(file.at<quint8>(4), quint8(16));
-    QCOMPARE(file.at<qint32>(72), 16 << 8 | 1); // a process-shared mutex on this system
+    QCOMPARE(file.at<quint8>(4), quint8(17));
+    QCOMPARE(file.at<qint32>(72), 17 << 8 | 1); // a process-shared mutex on this system
     QCOMPARE(file.at<quint32>(76), 131072u);
+    QCOMPARE(file.at<quint32>(80), 2u); // pages of a 100-byte value with its head and key
     QCOMPARE(file.at<qint32>(84), 0);
-    QCOMPARE(file.at<qint32>(88), 512);
+    QCOMPARE(file.at<qint32>(88), 64);
     QVERIFY(file.at<quint32>(92) >= quint32(before) && file.at<quint32>(92) <= quint32(after));
     QCOMPARE(file.bytes.mid(96, 16), currentBootId());
-    QCOMPARE(file.freePages(), 255u);
+    QCOMPARE(file.freePages(), 2047u);
     QCOMPARE(file.at<quint32>(132), 0u); // nobody holds the lock
     QCOMPARE(file.at<quint32>(140), vsdcPidNamespace()); // the last holder's pid namespace
     QVERIFY(vsdcPidNamespace() != 0);
     QCOMPARE(file.at<quint32>(192) % 2, 0u);
     QCOMPARE(file.at<quint32>(196), cache.generation());
 
-    // The key lives in the first free slot of its first bucket, hash * buckets >> 32; its tag
+    // 2048 pages, 1.25 slots per two-page item: 86 buckets. The key lives in the first free slot of its first bucket, hash * buckets >> 32; its tag
     // is the hash's low half, and no key is in its second bucket (empty summary).
     const quint32 hash = 0x79b4cf81u;
-    QCOMPARE(file.bucketCount(), 18u);
-    const quint32 slot = 8 * 15;
-    QCOMPARE(file.at<quint32>(256 + 128 * 8) % 2, 0u); // the bucket's version
-    QCOMPARE(file.at<quint32>(256 + 128 * 8 + 4), 0u);
+    QCOMPARE(file.bucketCount(), 86u);
+    const quint32 slot = 40 * 15;
+    QCOMPARE(file.at<quint32>(256 + 128 * 40) % 2, 0u); // the bucket's version
+    QCOMPARE(file.at<quint32>(256 + 128 * 40 + 4), 0u);
     QCOMPARE(file.at<quint16>(SegmentFile::tagOffset(slot)), quint16(0xcf81));
     QCOMPARE(file.at<quint16>(SegmentFile::tagOffset(slot + 1)), quint16(0));
     QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot)), 0);
     QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot + 1)), -1);
     const qint64 s = file.slotOffset(slot);
-    QCOMPARE(s, 256 + 18 * 128 + 32 * qint64(slot));
+    QCOMPARE(s, 256 + 86 * 128 + 32 * qint64(slot));
     QCOMPARE(file.at<quint32>(s), hash);
     QCOMPARE(file.at<quint32>(s + 4), 23u);
     QCOMPARE(file.at<quint32>(s + 8), 1u);
@@ -339,16 +358,16 @@ void tst_VSharedDataCache::segmentFormat()
     QVERIFY(file.at<qint64>(s + 16) >= before && file.at<qint64>(s + 16) <= after);
     QCOMPARE(file.at<qint64>(s + 24), file.at<qint64>(s + 16));
     QCOMPARE(file.at<qint32>(file.slotOffset(slot + 1) + 12), -1);
-    QCOMPARE(file.pageTableOffset(), 256 + 18 * 128 + 270 * 32);
+    QCOMPARE(file.pageTableOffset(), 256 + 86 * 128 + 1290 * 32);
     QCOMPARE(file.pageOwner(0), qint32(slot));
     QCOMPARE(file.pageOwner(1), -1);
-    QCOMPARE(file.pageOffset(0), 12288);
+    QCOMPARE(file.pageOffset(0), 60736);
     // The item: its serial, the one before the header's next, its size and key hash again,
     // then key, NUL and value.
-    QCOMPARE(file.at<quint64>(12288), file.at<quint64>(144) - 1);
-    QCOMPARE(file.at<quint32>(12288 + 8), 23u);
-    QCOMPARE(file.at<quint32>(12288 + 12), hash);
-    QCOMPARE(file.bytes.mid(12288 + 16, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 23));
+    QCOMPARE(file.at<quint64>(60736), file.at<quint64>(144) - 1);
+    QCOMPARE(file.at<quint32>(60736 + 8), 23u);
+    QCOMPARE(file.at<quint32>(60736 + 12), hash);
+    QCOMPARE(file.bytes.mid(60736 + 16, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(60736 + 23));
 }
 
 void tst_VSharedDataCache::storeAndFind()
@@ -530,13 +549,14 @@ void tst_VSharedDataCache::evictionOrder_data()
 {
     QTest::addColumn<int>("policy");
     QTest::addColumn<QStringList>("evicted");
-    const QStringList byHits { QStringLiteral("k1"), QStringLiteral("k5") };
+    // A store takes only the room it needs: one item goes, the lowest the policy ranks.
+    const QStringList byHits { QStringLiteral("k1") };
     QTest::newRow("default") << int(VSharedDataCache::EvictByDefault) << byHits;
     QTest::newRow("use count") << int(VSharedDataCache::EvictByUseCount) << byHits;
     QTest::newRow("last use") << int(VSharedDataCache::EvictByLastUse)
-                              << QStringList { QStringLiteral("k6"), QStringLiteral("k7") };
+                              << QStringList { QStringLiteral("k7") };
     QTest::newRow("age") << int(VSharedDataCache::EvictByAge)
-                         << QStringList { QStringLiteral("k2"), QStringLiteral("k4") };
+                         << QStringList { QStringLiteral("k2") };
     QTest::newRow("invalid") << 7 << byHits;
 }
 
@@ -545,9 +565,10 @@ void tst_VSharedDataCache::evictionOrder()
     QFETCH(int, policy);
     QFETCH(QStringList, evicted);
     const QString name = newName("evict");
-    VSharedDataCache cache(name, 0, 512); // 256 pages
+    VSharedDataCache cache(name, 0, 512); // 128 KiB
     cache.setEvictionPolicy(VSharedDataCache::EvictionPolicy(policy));
-    // Thirty pages each, and a fill of its own, so that an item moved to the wrong place shows.
+    // 15 KiB each, whole pages, and a fill of its own, so that an item moved to the wrong place
+    // shows; the ninth does not fit.
     const auto thirtyPages = [](const QString &key) {
         return QByteArray(30 * 512 - ItemFixedBytes - key.size() - 1, char(key.back().unicode()));
     };
@@ -583,7 +604,7 @@ void tst_VSharedDataCache::evictionOrder()
     // Eviction compacted the survivors: used pages form one run from the start.
     file.reload();
     const quint32 used = file.pages() - file.freePages();
-    QCOMPARE(used, 7u * 30);
+    QCOMPARE(used, 8u * 30 * 512 / file.pageSize());
     for (quint32 page = 0; page < file.pages(); ++page)
         QCOMPARE(file.pageOwner(page) >= 0, page < used);
 }
@@ -693,7 +714,7 @@ void tst_VSharedDataCache::storedSizesWin()
     QVERIFY(first.insert(QStringLiteral("k"), QByteArray(10000, 'k')));
     VSharedDataCache later(name, laterSize, laterItem);
     QCOMPARE(later.totalSize(), 4194304u);
-    QCOMPARE(later.pageSize(), 4096u);
+    QCOMPARE(later.pageSize(), pageSizeForItem(4096));
     QByteArray value;
     QVERIFY(later.find(QStringLiteral("k"), &value));
     QCOMPARE(value, QByteArray(10000, 'k'));
@@ -718,7 +739,10 @@ void tst_VSharedDataCache::compactionKeepsItems()
         QVERIFY(cache.insert(key, items[key]));
     }
     SegmentFile before(name);
-    QVERIFY(before.pageOwner(10) < 0 && before.pageOwner(12) >= 0); // fragmented indeed
+    const quint32 large = ceilDiv(3 * 512 - 24 + ItemFixedBytes + 3, before.pageSize());
+    const quint32 small = ceilDiv(100 + ItemFixedBytes + 3, before.pageSize());
+    // k1 keeps the start of its pages, the rest is a hole before k2.
+    QVERIFY(before.pageOwner(large + small) < 0 && before.pageOwner(2 * large) >= 0);
 
     QVERIFY(vsdcCompactForTest(name));
 
@@ -726,7 +750,7 @@ void tst_VSharedDataCache::compactionKeepsItems()
     QCOMPARE(after.bytes.left(8), before.bytes.left(8));
     QCOMPARE(after.bytes.mid(72, 56), before.bytes.mid(72, 56));
     const quint32 used = after.pages() - after.freePages();
-    QCOMPARE(used, 6u * 3 + 4u);
+    QCOMPARE(used, 6 * large + 4 * small);
     for (quint32 page = 0; page < after.pages(); ++page)
         QCOMPARE(after.pageOwner(page) >= 0, page < used);
     for (auto it = items.cbegin(); it != items.cend(); ++it) {
@@ -1021,9 +1045,16 @@ void tst_VSharedDataCache::capacity_data()
     QTest::addColumn<uint>("cacheSize");
     QTest::addColumn<uint>("itemSize");
     QTest::addColumn<int>("valueSize");
-    QTest::newRow("one page each") << 1048576u << 512u << 100;
-    QTest::newRow("two pages each") << 1048576u << 512u << 700;
-    QTest::newRow("64 MiB, items of about 100 bytes") << 67108864u << 256u << 100;
+    QTest::addColumn<int>("count");
+    // Half of what pages of 512 bytes hold, whatever the hint.
+    QTest::newRow("one page each") << 1048576u << 512u << 100 << 1024;
+    QTest::newRow("two pages each") << 1048576u << 512u << 700 << 512;
+    QTest::newRow("64 MiB, items of about 100 bytes") << 67108864u << 256u << 100 << 65536;
+    // Values of the hinted size fill 90 % of the cache's bytes, with their heads and keys of 11
+    // bytes (28 bytes in all).
+    QTest::newRow("hinted 100 bytes") << 1048576u << 100u << 100 << 1048576 * 9 / 10 / 128;
+    QTest::newRow("hinted 4 KiB") << 1048576u << 4096u << 4096 << 1048576 * 9 / 10 / 4124;
+    QTest::newRow("hinted 64 KiB") << 4194304u << 65536u << 65536 << 4194304 * 9 / 10 / 65564;
 }
 
 void tst_VSharedDataCache::capacity()
@@ -1031,23 +1062,21 @@ void tst_VSharedDataCache::capacity()
     QFETCH(uint, cacheSize);
     QFETCH(uint, itemSize);
     QFETCH(int, valueSize);
+    QFETCH(int, count);
     VSharedDataCache cache(newName("capacity"), cacheSize, itemSize);
-    const unsigned pageSize = cache.pageSize();
-    const int itemPages = int((valueSize + 16 + pageSize - 1) / pageSize);
-    const int half = int(cacheSize / pageSize) / itemPages / 2;
     const auto keyOf = [](int i) { return QStringLiteral("item-%1").arg(i, 6, 10, QLatin1Char('0')); };
-    for (int i = 0; i < half; ++i)
+    for (int i = 0; i < count; ++i)
         QVERIFY(cache.insert(keyOf(i), QByteArray(valueSize, char(i))));
     int missing = 0;
     QByteArray found;
-    for (int i = 0; i < half; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (!cache.find(keyOf(i), &found))
             ++missing;
         else
             QCOMPARE(found, QByteArray(valueSize, char(i)));
     }
-    QVERIFY2(missing * 100 <= half, qPrintable(QStringLiteral("%1 of %2").arg(missing).arg(half)));
-    QCOMPARE(cache.itemCount(), unsigned(half - missing));
+    QVERIFY2(missing * 100 <= count, qPrintable(QStringLiteral("%1 of %2").arg(missing).arg(count)));
+    QCOMPARE(cache.itemCount(), unsigned(count - missing));
 }
 
 void tst_VSharedDataCache::remove()
@@ -1064,7 +1093,7 @@ void tst_VSharedDataCache::remove()
     QVERIFY(!cache.find(QStringLiteral("stale"), nullptr));
     QVERIFY(!cache.remove(QStringLiteral("stale")));
     QVERIFY(!cache.remove(QStringLiteral("never stored")));
-    QCOMPARE(cache.freeSize(), empty - 512);
+    QCOMPARE(cache.freeSize(), empty - cache.pageSize());
     QByteArray value;
     QVERIFY(cache.find(QStringLiteral("kept"), &value));
     QCOMPARE(value, QByteArray("k"));

@@ -6,6 +6,7 @@
 #include <QtCore/qendian.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qrandom.h>
+#include <QtCore/qscopeguard.h>
 
 #include <algorithm>
 #include <atomic>
@@ -338,6 +339,10 @@ void SharedCacheCore::salvage()
             }
             header->freePages = freeCount;
             header->firstFreePage = 0;
+            quint32 top = g.pages;
+            while (top > 0 && g.pageTable[top - 1] == -1)
+                --top;
+            header->topFreePage = top;
             // The holder may have been setting a summary bit in a bucket it had marked.
             marks.all();
             rebuildSummaries(g);
@@ -484,6 +489,12 @@ static inline quint32 tagMatches(const CacheBucket &bucket, quint16 tag)
 #endif
 }
 
+// The places of @p bucket that hold an item (a tag other than 0), for the lock holder.
+static inline quint32 usedPlaces(const CacheBucket &bucket)
+{
+    return ~tagMatches(bucket, 0) & ((1u << SlotsPerBucket) - 1);
+}
+
 // The one probe of a key's buckets, for lookups with and without the lock. A key lives in one
 // of two buckets (bucketsOf()), in the first unless that was full; the first bucket's summary
 // says whether the second may hold it, so that most misses read one cache line.
@@ -540,7 +551,8 @@ int SharedCacheCore::optimisticFind(
     const CacheGeometry &g = *geometry;
     // A header changed under the mapping is damage; a locked operation rebuilds the cache.
     if (Q_UNLIKELY(quint32(header->pageBytes.loadRelaxed()) != g.pageSize
-                || loadShared(header->cacheBytes) >> g.pageShift != g.pages))
+                || loadShared(header->cacheBytes) >> g.pageShift != g.pages
+                || loadShared(header->itemPages) != g.itemPages))
         return -1;
     const KeyProbe probe(g, key.hash);
     const quint32 head = itemHeadBytes(key);
@@ -758,6 +770,8 @@ void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot, CacheWriteM
     }
     if (quint32(start) < header->firstFreePage)
         header->firstFreePage = quint32(start);
+    if (quint32(start) + freed == header->topFreePage)
+        header->topFreePage = quint32(start);
     // The item's bytes stay: readers that looked at them see the bucket's version move.
     g.tag(slot) = 0;
     storeShared(entry.hits, 0u);
@@ -829,6 +843,10 @@ static qint64 evictionRank(const CacheIndexSlot &s, int policy)
 
 void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &marks)
 {
+    // However it ends, the free pages are one run at the top.
+    const auto packed = qScopeGuard([&] {
+        header->topFreePage = g.pages - std::min(header->freePages, g.pages);
+    });
     if (header->freePages == g.pages)
         return;
     qCDebug(lcTessel) << "Defragmenting the shared cache";
@@ -871,12 +889,14 @@ void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &mark
         const quint32 length = top - quint32(start);
         if (length > holeEnd - free)
             break;
+        // One copy for the whole item: the hole lies below it and is at least as long.
+        char *source = pageAddress(g, start);
+        char *destination = pageAddress(g, free);
+        if (!source || !destination)
+            throw VSDCCorrupted();
+        checkRange(source, quint64(length) * g.pageSize);
+        memcpy(destination, source, size_t(length) * g.pageSize);
         for (quint32 i = 0; i < length; ++i) {
-            char *source = pageAddress(g, start + qint64(i));
-            char *destination = pageAddress(g, free + qint64(i));
-            if (!source || !destination)
-                throw VSDCCorrupted();
-            memcpy(destination, source, g.pageSize);
             g.pageTable[free + i] = owner;
             g.pageTable[quint32(start) + i] = -1;
         }
@@ -934,32 +954,39 @@ void SharedCacheCore::evictPages(const CacheGeometry &g, quint32 targetFree, Cac
     // Ranked in private memory: the shared table must keep its order for the other processes.
     // A heap hands out the used slots in ascending order of the policy's key, as a sort would,
     // but costs only as many steps as entries are taken.
-    struct Candidate
-    {
-        qint64 key;
-        qint32 slot;
-    };
+    using Candidate = EvictionCandidate;
     marks.all();
     if (Q_UNLIKELY(vsdcTestHook))
         vsdcTestHook(VsdcStage::WholeTable);
     const int policy = header->policy.loadRelaxed();
-    std::vector<Candidate> heap;
-    heap.reserve(g.slotCount);
-    for (quint32 i = 0; i < g.slotCount; ++i) {
-        const CacheIndexSlot &s = g.index[i];
-        if (s.hits != 0)
-            heap.push_back({ evictionRank(s, policy), qint32(i) });
+    // The buffer stays with this object: a full cache evicts on most stores, and a fresh one
+    // each time would be memory the kernel hands out and takes back again. The tags tell the
+    // used slots apart at a fraction of the slot table's bytes.
+    std::vector<Candidate> &heap = evictionHeap;
+    heap.clear();
+    for (quint32 b = 0; b < g.bucketCount; ++b) {
+        for (quint32 used = usedPlaces(g.buckets[b]); used; used &= used - 1) {
+            const quint32 i = g.slotAt(b, quint32(__builtin_ctz(used)));
+            if (g.index[i].hits != 0)
+                heap.push_back({ evictionRank(g.index[i], policy), qint32(i) });
+        }
     }
     const auto later = [](const Candidate &x, const Candidate &y) { return x.key > y.key; };
     std::make_heap(heap.begin(), heap.end(), later);
+    bool displacedWent = false;
     while (header->freePages < targetFree && !heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), later);
         const qint32 slot = heap.back().slot;
         heap.pop_back();
+        quint32 firstBucket, secondBucket;
+        bucketsOf(g.index[slot].keyHash, g.bucketCount, &firstBucket, &secondBucket);
+        displacedWent = displacedWent || CacheGeometry::bucketOf(quint32(slot)) != firstBucket;
         dropSlot(g, quint32(slot), marks);
     }
-    // The whole table is marked anyway: the bits of the keys that went go too.
-    rebuildSummaries(g);
+    // The whole table is marked anyway: the bits of keys that went from their second bucket
+    // go too.
+    if (displacedWent)
+        rebuildSummaries(g);
     // Packed, the free pages make one run at the top.
     compactPages(g, marks);
 }
@@ -969,10 +996,8 @@ void SharedCacheCore::rebuildSummaries(const CacheGeometry &g) const
     for (quint32 b = 0; b < g.bucketCount; ++b)
         g.buckets[b].summary = 0;
     for (quint32 b = 0; b < g.bucketCount; ++b) {
-        for (quint32 t = 0; t < SlotsPerBucket; ++t) {
-            if (g.buckets[b].tags[t] == 0)
-                continue;
-            const quint32 hash = g.index[g.slotAt(b, t)].keyHash;
+        for (quint32 used = usedPlaces(g.buckets[b]); used; used &= used - 1) {
+            const quint32 hash = g.index[g.slotAt(b, quint32(__builtin_ctz(used)))].keyHash;
             quint32 first, second;
             bucketsOf(hash, g.bucketCount, &first, &second);
             if (first != b)
@@ -1047,6 +1072,11 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
             }
         }
         qCDebug(lcTessel) << "Overwriting existing cached entry due to collision.";
+        // Its pages too, when they are enough: in a full cache, a search for other free pages
+        // would mostly scan the page table for the one just freed.
+        const CacheIndexSlot &dropped = g.index[victim];
+        if (first >= g.pages && pagesFor(g, dropped.itemBytes) >= needed)
+            first = quint32(dropped.startPage);
         dropSlot(g, quint32(victim), marks);
     }
     quint32 position = g.slotCount;
@@ -1059,22 +1089,30 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     if (position == g.slotCount)
         throw VSDCCorrupted("Cache bucket has no free slot after making room");
 
+    // The free run at the top first: in a full cache the holes that single items leave are
+    // scattered, and searching for them from the lowest one would scan most of the page table
+    // for every store.
+    const auto freeRun = [&] {
+        const quint32 top = header->topFreePage;
+        if (top < g.pages && g.pages - top >= needed
+                && std::all_of(g.pageTable + top, g.pageTable + top + needed,
+                        [](PageOwner owner) { return owner == -1; }))
+            return top;
+        return findFreeRun(g, needed);
+    };
     if (first >= g.pages && needed <= header->freePages)
-        first = findFreeRun(g, needed);
+        first = freeRun();
     if (first >= g.pages) {
-        // Space is really short: free a batch, so that a full cache does not rank all its items
-        // again for every store.
-        // Plenty free but scattered: compaction alone makes the run. Otherwise items go until
-        // a batch is free (so that a full cache does not rank its items again for every store),
-        // and never fewer than this item needs.
-        const quint32 want = 3 * std::max(1u, needed / 2);
-        if (header->freePages > want) {
+        // Enough free but scattered: compaction alone makes the run. Otherwise items go until
+        // this one fits, or until 1/256 of the pages are free when that is more: ranking every
+        // item for each store of a full cache would cost more than the room held back saves.
+        if (header->freePages >= needed) {
             compactPages(g, marks);
         } else {
-            const quint32 batch = std::min(std::max(2 * want, g.pages / 256), g.pages);
-            evictPages(g, std::max(needed, batch - std::min(batch, header->freePages)), marks);
+            const quint32 batch = std::min(std::max(needed, g.pages / 256), g.pages);
+            evictPages(g, batch, marks);
         }
-        first = findFreeRun(g, needed);
+        first = freeRun();
         if (first >= g.pages) {
             // Tables that compaction could not pack are damaged and were reported there; this
             // is only a value that did not fit.
@@ -1092,6 +1130,8 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     std::fill_n(g.pageTable + first, needed, qint32(position));
     if (first == header->firstFreePage)
         header->firstFreePage = first + needed;
+    if (first + needed > header->topFreePage)
+        header->topFreePage = first + needed;
     g.index[position].keyHash = hash;
     g.setStart(position, qint32(first));
     stampStored(g.index[position], itemBytes);
