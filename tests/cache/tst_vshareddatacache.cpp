@@ -601,12 +601,18 @@ void tst_VSharedDataCache::evictionOrder()
         if (!evicted.contains(key))
             QCOMPARE(value, thirtyPages(key));
     }
-    // Eviction compacted the survivors: used pages form one run from the start.
+    // The new item took the pages of the one that went, and nothing else moved.
     file.reload();
-    const quint32 used = file.pages() - file.freePages();
-    QCOMPARE(used, 8u * 30 * 512 / file.pageSize());
-    for (quint32 page = 0; page < file.pages(); ++page)
-        QCOMPARE(file.pageOwner(page) >= 0, page < used);
+    const quint32 itemPages = 30 * 512 / file.pageSize();
+    QCOMPARE(file.pages() - file.freePages(), 8 * itemPages);
+    const quint32 gone = evicted.first().mid(1).toUInt(); // k0 to k7 lie in that order
+    for (quint32 page = 0; page < file.pages(); ++page) {
+        const quint32 owner = page / itemPages;
+        const QString key = owner == gone ? QStringLiteral("new")
+                : owner < 8                        ? QStringLiteral("k%1").arg(owner)
+                                                   : QString();
+        QCOMPARE(file.pageOwner(page), key.isEmpty() ? -1 : file.slotOf(key));
+    }
 }
 
 void tst_VSharedDataCache::clear()

@@ -987,8 +987,6 @@ void SharedCacheCore::evictPages(const CacheGeometry &g, quint32 targetFree, Cac
     // go too.
     if (displacedWent)
         rebuildSummaries(g);
-    // Packed, the free pages make one run at the top.
-    compactPages(g, marks);
 }
 
 void SharedCacheCore::rebuildSummaries(const CacheGeometry &g) const
@@ -1106,13 +1104,17 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
         // Enough free but scattered: compaction alone makes the run. Otherwise items go until
         // this one fits, or until 1/256 of the pages are free when that is more: ranking every
         // item for each store of a full cache would cost more than the room held back saves.
-        if (header->freePages >= needed) {
-            compactPages(g, marks);
-        } else {
+        // Items of one size mostly leave holes that fit the next one, so compaction, which
+        // moves items, runs only when the holes do not.
+        if (header->freePages < needed) {
             const quint32 batch = std::min(std::max(needed, g.pages / 256), g.pages);
             evictPages(g, batch, marks);
+            first = freeRun();
         }
-        first = freeRun();
+        if (first >= g.pages) {
+            compactPages(g, marks);
+            first = freeRun();
+        }
         if (first >= g.pages) {
             // Tables that compaction could not pack are damaged and were reported there; this
             // is only a value that did not fit.

@@ -465,8 +465,7 @@ public:
     quint32 findFreeRun(const CacheGeometry &g, quint32 count) const;
     // These change the tables; @p marks keeps lock-free readers away from what they change.
     void dropSlot(const CacheGeometry &g, quint32 slot, CacheWriteMarks &marks);
-    // Drops items in the policy's order until @p targetFree pages are free or none is left,
-    // then packs the items.
+    // Drops items in the policy's order until @p targetFree pages are free or none is left.
     void evictPages(const CacheGeometry &g, quint32 targetFree, CacheWriteMarks &marks);
     // Sets every bucket's summary from the slots in use again, dropping the bits of keys that
     // went; the caller has marked the whole table.
