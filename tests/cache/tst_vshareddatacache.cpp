@@ -655,6 +655,8 @@ void tst_VSharedDataCache::damagedWhileAttached()
             field >= 0 ? field : file.slotOffset(file.slotOf(key)) - field - 1;
     file.patch<quint32>(offset, value);
 
+    // Never a size that the file does not have (0 while it is being repaired).
+    QVERIFY(cache.totalSize() <= 131072u);
     QByteArray found;
     QVERIFY(!cache.find(key, &found));
     // Rebuilt empty, and usable at once.

@@ -1281,7 +1281,11 @@ void VSharedDataCache::deleteCache(const QString &name)
 
 unsigned VSharedDataCache::totalSize() const
 {
-    return underLock(d.get(), 0u, [&] { return d->header->cacheBytes; });
+    return underLock(d.get(), 0u, [&] {
+        // A size the tables no longer fit is damage, repaired instead of reported.
+        d->geometry();
+        return d->header->cacheBytes;
+    });
 }
 
 unsigned VSharedDataCache::freeSize() const
