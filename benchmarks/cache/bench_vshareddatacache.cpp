@@ -548,16 +548,16 @@ int main(int argc, char **argv)
     pid_t memcachedPid = -1;
 #ifdef TESSEL_BENCH_MEMCACHED
     const QString server = QStandardPaths::findExecutable(QStringLiteral("memcached"));
-    if (server.isEmpty()) {
-        std::printf("memcached: server not installed, skipped\n");
-    } else {
-        const int port = freePort();
-        memcachedPid = fork();
-        if (memcachedPid == 0) {
+    // A server of its own on a free port with the default settings and CacheBytes for items;
+    // -1 when it did not start.
+    const auto startServer = [&](int *port) -> pid_t {
+        *port = freePort();
+        const pid_t pid = fork();
+        if (pid == 0) {
 #if __has_include(<sys/prctl.h>)
             prctl(PR_SET_PDEATHSIG, SIGTERM); // the server goes when the benchmark does
 #endif
-            const QByteArray exe = QFile::encodeName(server), p = QByteArray::number(port);
+            const QByteArray exe = QFile::encodeName(server), p = QByteArray::number(*port);
             const QByteArray mb = QByteArray::number(CacheBytes >> 20);
             // The server refuses to run as root unless told which user to be.
             const char *argv[] = { exe.constData(), "-l", "127.0.0.1", "-p", p.constData(), "-U",
@@ -567,9 +567,24 @@ int main(int argc, char **argv)
             execv(exe.constData(), const_cast<char **>(argv));
             _exit(127);
         }
-        for (int i = 0; i < 200 && !serverAnswers(port); ++i)
+        for (int i = 0; i < 200 && !serverAnswers(*port); ++i)
             usleep(10000);
-        if (serverAnswers(port))
+        if (serverAnswers(*port))
+            return pid;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    };
+    const auto stopServer = [](pid_t pid) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    };
+    if (server.isEmpty()) {
+        std::printf("memcached: server not installed, skipped\n");
+    } else {
+        int port = 0;
+        memcachedPid = startServer(&port);
+        if (memcachedPid > 0)
             backends.push_back(std::make_unique<MemcachedBackend>(port, memcachedPid));
         else
             std::printf("memcached: server did not start, skipped\n");
@@ -698,17 +713,37 @@ int main(int argc, char **argv)
                 const QLatin1String name(b->name());
                 if (name != QLatin1String("cache") && (factor != 4 || name != QLatin1String("memcached")))
                     continue;
-                b->renew(valueSize);
-                b->open(valueSize);
+                Backend *used = b.get();
+#ifdef TESSEL_BENCH_MEMCACHED
+                // A fresh server for each row: one that held other item sizes before keeps
+                // most of its memory in their slab classes.
+                std::unique_ptr<MemcachedBackend> fresh;
+                pid_t freshPid = -1;
+                if (name == QLatin1String("memcached")) {
+                    int port = 0;
+                    freshPid = startServer(&port);
+                    if (freshPid < 0)
+                        continue;
+                    fresh = std::make_unique<MemcachedBackend>(port, freshPid);
+                    used = fresh.get();
+                }
+#endif
+                used->renew(valueSize);
+                used->open(valueSize);
                 double rate = 0;
-                const double hit = hitRate(*b, valueSize, &rate);
+                const double hit = hitRate(*used, valueSize, &rate);
                 if (factor == 4)
                     hitRates[{ valueSize, name }] = hit;
                 std::printf("%-10s %6d %4dx %10s %9.1f%% %9.1f%% %12.2f  %.1f MiB\n", "hit-rate",
                         valueSize, factor, b->name(), 100 * hit, 100.0 / factor, rate / 1e6,
-                        double(b->memoryBytes()) / (1 << 20));
+                        double(used->memoryBytes()) / (1 << 20));
                 std::fflush(stdout);
-                b->close();
+                used->close();
+#ifdef TESSEL_BENCH_MEMCACHED
+                fresh.reset();
+                if (freshPid > 0)
+                    stopServer(freshPid);
+#endif
             }
         }
     }
@@ -764,9 +799,9 @@ int main(int argc, char **argv)
         for (bool keep : { true, false })
             VSharedDataCache::deleteCache(CacheBackend::cacheName(valueSize, keep));
     }
-    if (memcachedPid > 0) {
-        kill(memcachedPid, SIGTERM);
-        waitpid(memcachedPid, nullptr, 0);
-    }
+#ifdef TESSEL_BENCH_MEMCACHED
+    if (memcachedPid > 0)
+        stopServer(memcachedPid);
+#endif
     return 0;
 }
