@@ -11,6 +11,8 @@
 #include <QtCore/qbytearray.h>
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qtemporarydir.h>
@@ -73,6 +75,8 @@ public:
     virtual void renew(int /*valueSize*/) { }
     virtual bool put(size_t key, const QByteArray &value) = 0;
     virtual bool get(size_t key, QByteArray *out) = 0;
+    // Bytes the store takes in all (file or resident memory), or -1 when unknown.
+    virtual qint64 memoryBytes() const { return -1; }
 };
 
 // Default settings; with keepCopies false, every find copies out of the shared file (no local
@@ -85,6 +89,7 @@ public:
     bool open(int valueSize) override
     {
         // One cache per value size: an existing cache keeps the page size it was made with.
+        openedSize = valueSize;
         cache = std::make_unique<VSharedDataCache>(
                 cacheName(valueSize, keepCopies), CacheBytes, unsigned(valueSize));
         if (!keepCopies)
@@ -102,6 +107,13 @@ public:
         return cache->insert(keys[key], value);
     }
     bool get(size_t key, QByteArray *out) override { return cache->find(keys[key], out); }
+    qint64 memoryBytes() const override
+    {
+        return QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                       + QLatin1Char('/') + cacheName(openedSize, keepCopies)
+                       + QLatin1String(".vcache"))
+                .size();
+    }
     static QString cacheName(int valueSize, bool keepCopies)
     {
         return QStringLiteral("bench-vsdc-%1-%2%3")
@@ -113,6 +125,7 @@ public:
 
 private:
     bool keepCopies;
+    int openedSize = 0;
     std::unique_ptr<VSharedDataCache> cache;
 };
 QString CacheBackend::suffix;
@@ -253,7 +266,19 @@ private:
 class MemcachedBackend : public Backend
 {
 public:
-    explicit MemcachedBackend(int port) : port(port) { }
+    MemcachedBackend(int port, pid_t server) : port(port), server(server) { }
+    // The server's resident memory: its items, hash table and buffers.
+    qint64 memoryBytes() const override
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(server));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return -1;
+    }
     const char *name() const override { return "memcached"; }
     bool open(int) override
     {
@@ -290,6 +315,7 @@ public:
 
 private:
     int port;
+    pid_t server;
     memcached_st *mc = nullptr;
 };
 
@@ -372,7 +398,9 @@ static long long runLoop(Backend &b, Op op, const QByteArray &value, unsigned se
 static double measure(Backend &b, Op op, int processes, int valueSize, const QByteArray &value)
 {
     b.reset();
-    if (op == FindHit || op == Mix) {
+    // Misses look for keys never stored in a store that holds the working set: in an empty
+    // store a miss costs next to nothing in a tree and tells nothing about lookups.
+    if (op == FindHit || op == FindMiss || op == Mix) {
         for (size_t i = 0; i < workingSet; ++i)
             b.put(i, value);
     }
@@ -455,6 +483,45 @@ static void copyTrap()
     std::printf("\n");
 }
 
+// Share of finds that hit, for the working set of keys, under the 90/10 mix of finds and stores of random keys (one process). The store is
+// first given as many stores of random keys as there are keys, so that what is measured is the
+// steady state of eviction. Sets @p opsPerSecond to the mix's rate.
+static double hitRate(Backend &b, int valueSize, double *opsPerSecond)
+{
+    b.reset();
+    const QByteArray value(valueSize, 'h');
+    quint64 x = 0x2545F4914F6CDD1Dull;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (size_t i = 0; i < workingSet; ++i)
+        b.put(next() % workingSet, value);
+    // At least 200,000 measured operations: fewer leave the share a percent or more apart
+    // between runs.
+    const size_t measured = std::max<size_t>(2 * workingSet, 200000);
+    QByteArray out;
+    long long finds = 0, hits = 0;
+    double start = 0;
+    for (size_t i = 0; i < workingSet + measured; ++i) {
+        if (i == workingSet) {
+            finds = hits = 0;
+            start = now();
+        }
+        const quint64 r = next();
+        if ((r >> 40) % 10 == 0) {
+            b.put(r % workingSet, value);
+        } else {
+            ++finds;
+            hits += b.get(r % workingSet, &out);
+        }
+    }
+    *opsPerSecond = double(measured) / (now() - start);
+    return finds > 0 ? double(hits) / double(finds) : 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -481,16 +548,16 @@ int main(int argc, char **argv)
     pid_t memcachedPid = -1;
 #ifdef TESSEL_BENCH_MEMCACHED
     const QString server = QStandardPaths::findExecutable(QStringLiteral("memcached"));
-    if (server.isEmpty()) {
-        std::printf("memcached: server not installed, skipped\n");
-    } else {
-        const int port = freePort();
-        memcachedPid = fork();
-        if (memcachedPid == 0) {
+    // A server of its own on a free port with the default settings and CacheBytes for items;
+    // -1 when it did not start.
+    const auto startServer = [&](int *port) -> pid_t {
+        *port = freePort();
+        const pid_t pid = fork();
+        if (pid == 0) {
 #if __has_include(<sys/prctl.h>)
             prctl(PR_SET_PDEATHSIG, SIGTERM); // the server goes when the benchmark does
 #endif
-            const QByteArray exe = QFile::encodeName(server), p = QByteArray::number(port);
+            const QByteArray exe = QFile::encodeName(server), p = QByteArray::number(*port);
             const QByteArray mb = QByteArray::number(CacheBytes >> 20);
             // The server refuses to run as root unless told which user to be.
             const char *argv[] = { exe.constData(), "-l", "127.0.0.1", "-p", p.constData(), "-U",
@@ -500,10 +567,25 @@ int main(int argc, char **argv)
             execv(exe.constData(), const_cast<char **>(argv));
             _exit(127);
         }
-        for (int i = 0; i < 200 && !serverAnswers(port); ++i)
+        for (int i = 0; i < 200 && !serverAnswers(*port); ++i)
             usleep(10000);
-        if (serverAnswers(port))
-            backends.push_back(std::make_unique<MemcachedBackend>(port));
+        if (serverAnswers(*port))
+            return pid;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    };
+    const auto stopServer = [](pid_t pid) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    };
+    if (server.isEmpty()) {
+        std::printf("memcached: server not installed, skipped\n");
+    } else {
+        int port = 0;
+        memcachedPid = startServer(&port);
+        if (memcachedPid > 0)
+            backends.push_back(std::make_unique<MemcachedBackend>(port, memcachedPid));
         else
             std::printf("memcached: server did not start, skipped\n");
     }
@@ -559,7 +641,9 @@ int main(int argc, char **argv)
                 b->open(valueSize);
             }
             for (Op op : { FindHit, FindMiss, Insert, Mix }) {
-                if (evicting && (op == FindHit || op == FindMiss))
+                // Misses also in a full table, at its largest: the key's buckets are then
+                // rarely in a processor cache.
+                if (evicting && op == FindHit)
                     continue;
                 for (int processes : processCounts) {
                     // Stores beyond the cache's size only at two process counts: they measure
@@ -604,6 +688,66 @@ int main(int argc, char **argv)
         }
     }
 
+    // Hit rate under eviction: the cache made for the value size, beside memcached given the
+    // same number of bytes for items (-m), both with their default settings. A working set 4x
+    // the cache at most a quarter fits; the growth rows show the cache alone.
+    std::map<std::pair<int, QString>, double> hitRates;
+    std::printf("\nHit rate, 90/10 finds/stores of random keys, working set a multiple of the "
+                "cache's %u MiB (one process)\n",
+            CacheBytes >> 20);
+    std::printf("%-10s %6s %5s %10s %10s %10s %12s  %s\n", "row", "value", "set", "backend",
+            "hit rate", "ideal", "Mops/s", "memory in use");
+    for (int valueSize : { 100, 4096, 65536 }) {
+        for (int factor : { 2, 4, 8 }) {
+            const QString row = QStringLiteral("hit-rate %1 %2x").arg(valueSize).arg(factor);
+            if (!row.contains(filter))
+                continue;
+            workingSet = size_t(factor) * CacheBytes / size_t(valueSize);
+            keys.clear();
+            keys8.clear();
+            for (size_t i = 0; i < workingSet; ++i) {
+                keys.push_back(QStringLiteral("key-%1").arg(i));
+                keys8.push_back(keys.back().toUtf8());
+            }
+            for (auto &b : backends) {
+                const QLatin1String name(b->name());
+                if (name != QLatin1String("cache") && (factor != 4 || name != QLatin1String("memcached")))
+                    continue;
+                Backend *used = b.get();
+#ifdef TESSEL_BENCH_MEMCACHED
+                // A fresh server for each row: one that held other item sizes before keeps
+                // most of its memory in their slab classes.
+                std::unique_ptr<MemcachedBackend> fresh;
+                pid_t freshPid = -1;
+                if (name == QLatin1String("memcached")) {
+                    int port = 0;
+                    freshPid = startServer(&port);
+                    if (freshPid < 0)
+                        continue;
+                    fresh = std::make_unique<MemcachedBackend>(port, freshPid);
+                    used = fresh.get();
+                }
+#endif
+                used->renew(valueSize);
+                used->open(valueSize);
+                double rate = 0;
+                const double hit = hitRate(*used, valueSize, &rate);
+                if (factor == 4)
+                    hitRates[{ valueSize, name }] = hit;
+                std::printf("%-10s %6d %4dx %10s %9.1f%% %9.1f%% %12.2f  %.1f MiB\n", "hit-rate",
+                        valueSize, factor, b->name(), 100 * hit, 100.0 / factor, rate / 1e6,
+                        double(used->memoryBytes()) / (1 << 20));
+                std::fflush(stdout);
+                used->close();
+#ifdef TESSEL_BENCH_MEMCACHED
+                fresh.reset();
+                if (freshPid > 0)
+                    stopServer(freshPid);
+#endif
+            }
+        }
+    }
+
     // The targets, each a ratio of two cells of the table above.
     const auto cell = [&](Op op, int size, int processes, const char *backend) {
         const auto it = results.find({ op, size, processes, QLatin1String(backend) });
@@ -640,15 +784,24 @@ int main(int argc, char **argv)
             target(what.constData(), ratio(cell(Mix, size, p, "cache"), cell(Mix, size, p, "LMDB")), 1.5);
         }
     }
+    for (int size : { 100, 4096, 65536 }) {
+        const auto c = hitRates.find({ size, QStringLiteral("cache") });
+        const auto m = hitRates.find({ size, QStringLiteral("memcached") });
+        if (c == hitRates.end() || m == hitRates.end())
+            continue;
+        const QByteArray what =
+                QStringLiteral("hit rate %1 B, 4x set, / memcached").arg(size).toUtf8();
+        target(what.constData(), ratio(c->second, m->second), 1.0);
+    }
     std::printf("%d target(s) missed\n", missed);
 
     for (int valueSize : { 100, 4096, 65536 }) {
         for (bool keep : { true, false })
             VSharedDataCache::deleteCache(CacheBackend::cacheName(valueSize, keep));
     }
-    if (memcachedPid > 0) {
-        kill(memcachedPid, SIGTERM);
-        waitpid(memcachedPid, nullptr, 0);
-    }
+#ifdef TESSEL_BENCH_MEMCACHED
+    if (memcachedPid > 0)
+        stopServer(memcachedPid);
+#endif
     return 0;
 }

@@ -25,6 +25,7 @@
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qstandardpaths.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // Where the page area starts: damage stays in front of it (value bytes carry no
             // checksum, so a changed value byte cannot be told from a stored one).
             const quint32 pages = total / pageSize;
-            const quint32 buckets = std::max(1u, (pages + SlotsPerBucket - 1) / SlotsPerBucket);
+            quint32 itemPages = 1;
+            QFile file(cacheFilePath(name));
+            if (file.open(QIODevice::ReadOnly) && file.seek(offsetof(CacheSegmentHeader, itemPages)))
+                file.read(reinterpret_cast<char *>(&itemPages), sizeof itemPages);
+            itemPages = std::clamp(itemPages, 1u, MaxItemPages);
+            const quint32 perBucket = std::max(
+                    SlotsPerBucket, std::min(12 * itemPages, SlotsPerBucket * 512 / pageSize));
+            const quint32 buckets = std::max(1u, (pages + perBucket - 1) / perBucket);
             tablesEnd = HeaderBytes + buckets * sizeof(CacheBucket)
                     + buckets * SlotsPerBucket * sizeof(CacheIndexSlot) + 4 * pages;
         };

@@ -38,7 +38,7 @@ expect 0 '^Generation: [0-9]+$' cache "$name" stats
 
 # A spin lock held by a live process (this shell): clear cannot have the lock and says so.
 file=$XDG_CACHE_HOME/$name.vcache
-put32 "$file" 72 $((15 << 8 | 3))
+put32 "$file" 72 $((17 << 8 | 3)) # a spin lock, format 17
 put32 "$file" 8 1
 put32 "$file" 132 $$
 expect 1 'could not clear' cache "$name" clear

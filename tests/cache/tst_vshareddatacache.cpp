@@ -59,10 +59,16 @@ struct SegmentFile
     quint32 pageSize() const { return at<quint32>(88); }
     quint32 pages() const { return at<quint32>(76) / pageSize(); }
     quint32 freePages() const { return at<quint32>(128); }
-    quint32 bucketCount() const { return std::max(1u, (pages() + 14) / 15); }
+    quint32 itemPages() const { return at<quint32>(80); }
+    quint32 bucketCount() const
+    {
+        const quint32 perBucket = std::max(15u, std::min(12 * itemPages(), 15 * 512 / pageSize()));
+        return std::max(1u, (pages() + perBucket - 1) / perBucket);
+    }
     quint32 slotCount() const { return bucketCount() * 15; }
-    static qint64 tagOffset(quint32 slot) { return 256 + 128 * (slot / 15) + 4 + 4 * (slot % 15); }
-    static qint64 bucketStartOffset(quint32 slot) { return tagOffset(slot) + 60; }
+    static qint64 bucketOffset(quint32 slot) { return 256 + 128 * qint64(slot / 15); }
+    static qint64 tagOffset(quint32 slot) { return bucketOffset(slot) + 8 + 2 * (slot % 15); }
+    static qint64 bucketStartOffset(quint32 slot) { return bucketOffset(slot) + 64 + 4 * (slot % 15); }
     qint64 slotOffset(quint32 slot) const { return 256 + 128 * qint64(bucketCount()) + 32 * slot; }
     qint64 pageTableOffset() const { return slotOffset(slotCount()); }
     qint32 pageOwner(quint32 page) const { return at<qint32>(pageTableOffset() + 4 * page); }
@@ -79,6 +85,11 @@ struct SegmentFile
                 return int(s);
         }
         return -1;
+    }
+    // The bucket that a key is looked for in first, by the documented rule.
+    quint32 firstBucketOf(const QString &key) const
+    {
+        return quint32((quint64(keyHashOf(key.toUtf8())) * bucketCount()) >> 32);
     }
     QList<int> usedSlots() const
     {
@@ -115,6 +126,7 @@ private Q_SLOTS:
     void tooLarge_data();
     void tooLarge();
     void sameHashBothKept();
+    void secondBucketFound();
     void evictionOrder_data();
     void evictionOrder();
     void clear();
@@ -196,11 +208,14 @@ void tst_VSharedDataCache::sizing_data()
     QTest::addColumn<uint>("totalSize");
 
     QTest::newRow("unknown item size") << 0u << 0u << 4096u << 1048576u;
-    QTest::newRow("item 1") << 0u << 1u << 512u << 131072u;
-    QTest::newRow("item 1023") << 100000u << 1023u << 512u << 131072u;
-    QTest::newRow("item 4096") << 0u << 4096u << 4096u << 1048576u;
-    QTest::newRow("item 8191") << 2000000u << 8191u << 4096u << 2000000u;
-    QTest::newRow("item 300000") << 0u << 300000u << 262144u << 67108864u;
+    // Pages of about a 128th of the item, at least 64 bytes; the smallest cache stays as it was.
+    QTest::newRow("item 1") << 0u << 1u << 64u << 131072u;
+    QTest::newRow("item 100") << 0u << 100u << 64u << 131072u;
+    QTest::newRow("item 1023") << 100000u << 1023u << 64u << 131072u;
+    QTest::newRow("item 4096") << 0u << 4096u << 64u << 1048576u;
+    QTest::newRow("item 8191") << 2000000u << 8191u << 64u << 2000000u;
+    QTest::newRow("item 65536") << 0u << 65536u << 512u << 16777216u;
+    QTest::newRow("item 300000") << 0u << 300000u << 2048u << 67108864u;
     QTest::newRow("not a page multiple") << 5000000u << 0u << 4096u << 5000000u;
 }
 
@@ -217,7 +232,7 @@ void tst_VSharedDataCache::sizing()
     QCOMPARE(cache.freeSize(), totalSize / pageSize * pageSize);
     QCOMPARE(cache.itemCount(), 0u);
     QCOMPARE(QFileInfo(cacheFilePath(names.last())).size(),
-            qint64(segmentBytes(totalSize, pageSize)));
+            qint64(segmentBytes(totalSize, pageSize, itemPagesFor(itemSize, pageSize))));
 }
 
 void tst_VSharedDataCache::sizeRules()
@@ -229,6 +244,16 @@ void tst_VSharedDataCache::sizeRules()
     QCOMPARE(segmentBytes(5000000, 4096), 57344u + 1221u * 4096); // 1221 pages, 82 buckets
     QCOMPARE(segmentBytes(4096, 512), 1024u + 4096u); // 8 pages, one bucket
     QCOMPARE(pageSizeForItem(1u << 31), 262144u);
+    // A value of the hinted size with its head and a short key: a few percent of slack at most.
+    QCOMPARE(itemPagesFor(100, 64), 2u);
+    QCOMPARE(itemPagesFor(4096, pageSizeForItem(4096)), 65u);
+    QCOMPARE(itemPagesFor(65536, pageSizeForItem(65536)), 129u);
+    QCOMPARE(itemPagesFor(1u << 31, 262144), MaxItemPages);
+    QCOMPARE(itemPagesFor(0, 4096), 1u);
+    // Slots: 1.25 per hinted item, at least one per 512 bytes. 2048 pages of 64 bytes, items of
+    // two pages: 86 buckets; of 33 pages: one slot per 512 bytes, 18 buckets.
+    QCOMPARE(segmentBytes(131072, 64, 2), 60736u + 131072u);
+    QCOMPARE(segmentBytes(131072, 64, 33), 19392u + 131072u);
     QCOMPARE(ceilDiv(10, 4), 3u);
     QVERIFY_THROWS_EXCEPTION(VSDCCorrupted, ceilDiv(1, 0));
     QVERIFY_THROWS_EXCEPTION(VSDCCorrupted, ceilDiv(0xFFFFFFFFu, 2));
@@ -291,37 +316,41 @@ void tst_VSharedDataCache::segmentFormat()
 {
     const QString name = newName("format");
     const auto before = time(nullptr);
-    VSharedDataCache cache(name, 0, 1);
+    VSharedDataCache cache(name, 0, 100);
     QVERIFY(cache.insert(QStringLiteral("abc"), "xyz"));
     const auto after = time(nullptr);
 
     SegmentFile file(name);
-    QCOMPARE(file.bytes.size(), 143360);
+    QCOMPARE(file.bytes.size(), 191808);
     QCOMPARE(file.at<qint32>(0), 2);
-    QCOMPARE(file.at<quint8>(4), quint8(15));
-    QCOMPARE(file.at<qint32>(72), 15 << 8 | 1); // a process-shared mutex on this system
+    QCOMPARE(file.at<quint8>(4), quint8(17));
+    QCOMPARE(file.at<qint32>(72), 17 << 8 | 1); // a process-shared mutex on this system
     QCOMPARE(file.at<quint32>(76), 131072u);
+    QCOMPARE(file.at<quint32>(80), 2u); // pages of a 100-byte value with its head and key
     QCOMPARE(file.at<qint32>(84), 0);
-    QCOMPARE(file.at<qint32>(88), 512);
+    QCOMPARE(file.at<qint32>(88), 64);
     QVERIFY(file.at<quint32>(92) >= quint32(before) && file.at<quint32>(92) <= quint32(after));
     QCOMPARE(file.bytes.mid(96, 16), currentBootId());
-    QCOMPARE(file.freePages(), 255u);
+    QCOMPARE(file.freePages(), 2047u);
     QCOMPARE(file.at<quint32>(132), 0u); // nobody holds the lock
     QCOMPARE(file.at<quint32>(140), vsdcPidNamespace()); // the last holder's pid namespace
     QVERIFY(vsdcPidNamespace() != 0);
     QCOMPARE(file.at<quint32>(192) % 2, 0u);
     QCOMPARE(file.at<quint32>(196), cache.generation());
 
-    // The key lives in the first free slot of its first bucket.
+    // 2048 pages, 1.25 slots per two-page item: 86 buckets. The key lives in the first free slot of its first bucket, hash * buckets >> 32; its tag
+    // is the hash's low half, and no key is in its second bucket (empty summary).
     const quint32 hash = 0x79b4cf81u;
-    QCOMPARE(file.bucketCount(), 18u);
-    const quint32 slot = hash % 18 * 15;
-    QCOMPARE(file.at<quint32>(256 + 128 * (hash % 18)) % 2, 0u); // the bucket's version
-    QCOMPARE(file.at<quint32>(SegmentFile::tagOffset(slot)), hash);
+    QCOMPARE(file.bucketCount(), 86u);
+    const quint32 slot = 40 * 15;
+    QCOMPARE(file.at<quint32>(256 + 128 * 40) % 2, 0u); // the bucket's version
+    QCOMPARE(file.at<quint32>(256 + 128 * 40 + 4), 0u);
+    QCOMPARE(file.at<quint16>(SegmentFile::tagOffset(slot)), quint16(0xcf81));
+    QCOMPARE(file.at<quint16>(SegmentFile::tagOffset(slot + 1)), quint16(0));
     QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot)), 0);
     QCOMPARE(file.at<qint32>(SegmentFile::bucketStartOffset(slot + 1)), -1);
     const qint64 s = file.slotOffset(slot);
-    QCOMPARE(s, 256 + 18 * 128 + 32 * qint64(slot));
+    QCOMPARE(s, 256 + 86 * 128 + 32 * qint64(slot));
     QCOMPARE(file.at<quint32>(s), hash);
     QCOMPARE(file.at<quint32>(s + 4), 23u);
     QCOMPARE(file.at<quint32>(s + 8), 1u);
@@ -329,16 +358,16 @@ void tst_VSharedDataCache::segmentFormat()
     QVERIFY(file.at<qint64>(s + 16) >= before && file.at<qint64>(s + 16) <= after);
     QCOMPARE(file.at<qint64>(s + 24), file.at<qint64>(s + 16));
     QCOMPARE(file.at<qint32>(file.slotOffset(slot + 1) + 12), -1);
-    QCOMPARE(file.pageTableOffset(), 256 + 18 * 128 + 270 * 32);
+    QCOMPARE(file.pageTableOffset(), 256 + 86 * 128 + 1290 * 32);
     QCOMPARE(file.pageOwner(0), qint32(slot));
     QCOMPARE(file.pageOwner(1), -1);
-    QCOMPARE(file.pageOffset(0), 12288);
+    QCOMPARE(file.pageOffset(0), 60736);
     // The item: its serial, the one before the header's next, its size and key hash again,
     // then key, NUL and value.
-    QCOMPARE(file.at<quint64>(12288), file.at<quint64>(144) - 1);
-    QCOMPARE(file.at<quint32>(12288 + 8), 23u);
-    QCOMPARE(file.at<quint32>(12288 + 12), hash);
-    QCOMPARE(file.bytes.mid(12288 + 16, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(12288 + 23));
+    QCOMPARE(file.at<quint64>(60736), file.at<quint64>(144) - 1);
+    QCOMPARE(file.at<quint32>(60736 + 8), 23u);
+    QCOMPARE(file.at<quint32>(60736 + 12), hash);
+    QCOMPARE(file.bytes.mid(60736 + 16, 8), QByteArray("abc\0xyz", 7) + file.bytes.at(60736 + 23));
 }
 
 void tst_VSharedDataCache::storeAndFind()
@@ -461,17 +490,73 @@ void tst_VSharedDataCache::sameHashBothKept()
     QCOMPARE(value, QByteArray("second"));
 }
 
+// Keys that find their first bucket full live in their second, which a lookup visits only when
+// the first bucket's summary sends it there: the summary must cover every such key, also once
+// removals and eviction have rebuilt it.
+void tst_VSharedDataCache::secondBucketFound()
+{
+    const QString name = newName("second");
+    VSharedDataCache cache(name, 0, 1);
+    VSharedDataCache other(name, 0, 1);
+    const unsigned generation = cache.generation();
+    SegmentFile file(name);
+    QStringList crowded; // all of one first bucket, more than it holds
+    QStringList rest;
+    for (int i = 0; crowded.size() < 40; ++i) {
+        const QString key = QStringLiteral("s%1").arg(i);
+        if (file.firstBucketOf(key) == 3)
+            crowded << key;
+        else if (rest.size() < 400)
+            rest << key;
+    }
+    for (const QString &key : std::as_const(crowded))
+        QVERIFY(cache.insert(key, key.toUtf8() + "/1"));
+    file.reload();
+    int inFirst = 0;
+    QByteArray value;
+    for (const QString &key : std::as_const(crowded)) {
+        const int slot = file.slotOf(key);
+        QVERIFY(slot >= 0);
+        inFirst += quint32(slot) / 15 == 3;
+        QVERIFY2(other.find(key, &value), qPrintable(key));
+        QCOMPARE(value, key.toUtf8() + "/1");
+        QVERIFY(cache.contains(key));
+    }
+    QCOMPARE(inFirst, 15);
+    // Room in the first bucket again, then stores beyond the cache's pages: the summaries are
+    // set up again from what stays.
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(cache.remove(crowded.at(i)));
+    for (const QString &key : std::as_const(rest))
+        QVERIFY(cache.insert(key, key.toUtf8() + "/2"));
+    QVERIFY(cache.insert(crowded.at(0), "again"));
+    file.reload();
+    int kept = 0;
+    for (const QString &key : std::as_const(crowded)) {
+        const bool stored = file.slotOf(key) >= 0;
+        kept += stored;
+        QCOMPARE(other.find(key, &value), stored);
+        QCOMPARE(cache.contains(key), stored);
+    }
+    QVERIFY(kept > 0);
+    // A new attachment checks the tables, summaries included, and finds nothing to repair.
+    VSharedDataCache later(name, 0, 1);
+    QVERIFY(later.insert(QStringLiteral("z"), "z"));
+    QCOMPARE(later.generation(), generation);
+}
+
 void tst_VSharedDataCache::evictionOrder_data()
 {
     QTest::addColumn<int>("policy");
     QTest::addColumn<QStringList>("evicted");
-    const QStringList byHits { QStringLiteral("k1"), QStringLiteral("k5") };
+    // A store takes only the room it needs: one item goes, the lowest the policy ranks.
+    const QStringList byHits { QStringLiteral("k1") };
     QTest::newRow("default") << int(VSharedDataCache::EvictByDefault) << byHits;
     QTest::newRow("use count") << int(VSharedDataCache::EvictByUseCount) << byHits;
     QTest::newRow("last use") << int(VSharedDataCache::EvictByLastUse)
-                              << QStringList { QStringLiteral("k6"), QStringLiteral("k7") };
+                              << QStringList { QStringLiteral("k7") };
     QTest::newRow("age") << int(VSharedDataCache::EvictByAge)
-                         << QStringList { QStringLiteral("k2"), QStringLiteral("k4") };
+                         << QStringList { QStringLiteral("k2") };
     QTest::newRow("invalid") << 7 << byHits;
 }
 
@@ -480,9 +565,10 @@ void tst_VSharedDataCache::evictionOrder()
     QFETCH(int, policy);
     QFETCH(QStringList, evicted);
     const QString name = newName("evict");
-    VSharedDataCache cache(name, 0, 512); // 256 pages
+    VSharedDataCache cache(name, 0, 512); // 128 KiB
     cache.setEvictionPolicy(VSharedDataCache::EvictionPolicy(policy));
-    // Thirty pages each, and a fill of its own, so that an item moved to the wrong place shows.
+    // 15 KiB each, whole pages, and a fill of its own, so that an item moved to the wrong place
+    // shows; the ninth does not fit.
     const auto thirtyPages = [](const QString &key) {
         return QByteArray(30 * 512 - ItemFixedBytes - key.size() - 1, char(key.back().unicode()));
     };
@@ -515,12 +601,18 @@ void tst_VSharedDataCache::evictionOrder()
         if (!evicted.contains(key))
             QCOMPARE(value, thirtyPages(key));
     }
-    // Eviction compacted the survivors: used pages form one run from the start.
+    // The new item took the pages of the one that went, and nothing else moved.
     file.reload();
-    const quint32 used = file.pages() - file.freePages();
-    QCOMPARE(used, 7u * 30);
-    for (quint32 page = 0; page < file.pages(); ++page)
-        QCOMPARE(file.pageOwner(page) >= 0, page < used);
+    const quint32 itemPages = 30 * 512 / file.pageSize();
+    QCOMPARE(file.pages() - file.freePages(), 8 * itemPages);
+    const quint32 gone = evicted.first().mid(1).toUInt(); // k0 to k7 lie in that order
+    for (quint32 page = 0; page < file.pages(); ++page) {
+        const quint32 owner = page / itemPages;
+        const QString key = owner == gone ? QStringLiteral("new")
+                : owner < 8                        ? QStringLiteral("k%1").arg(owner)
+                                                   : QString();
+        QCOMPARE(file.pageOwner(page), key.isEmpty() ? -1 : file.slotOf(key));
+    }
 }
 
 void tst_VSharedDataCache::clear()
@@ -563,6 +655,8 @@ void tst_VSharedDataCache::damagedWhileAttached()
             field >= 0 ? field : file.slotOffset(file.slotOf(key)) - field - 1;
     file.patch<quint32>(offset, value);
 
+    // Never a size that the file does not have (0 while it is being repaired).
+    QVERIFY(cache.totalSize() <= 131072u);
     QByteArray found;
     QVERIFY(!cache.find(key, &found));
     // Rebuilt empty, and usable at once.
@@ -628,7 +722,7 @@ void tst_VSharedDataCache::storedSizesWin()
     QVERIFY(first.insert(QStringLiteral("k"), QByteArray(10000, 'k')));
     VSharedDataCache later(name, laterSize, laterItem);
     QCOMPARE(later.totalSize(), 4194304u);
-    QCOMPARE(later.pageSize(), 4096u);
+    QCOMPARE(later.pageSize(), pageSizeForItem(4096));
     QByteArray value;
     QVERIFY(later.find(QStringLiteral("k"), &value));
     QCOMPARE(value, QByteArray(10000, 'k'));
@@ -653,7 +747,10 @@ void tst_VSharedDataCache::compactionKeepsItems()
         QVERIFY(cache.insert(key, items[key]));
     }
     SegmentFile before(name);
-    QVERIFY(before.pageOwner(10) < 0 && before.pageOwner(12) >= 0); // fragmented indeed
+    const quint32 large = ceilDiv(3 * 512 - 24 + ItemFixedBytes + 3, before.pageSize());
+    const quint32 small = ceilDiv(100 + ItemFixedBytes + 3, before.pageSize());
+    // k1 keeps the start of its pages, the rest is a hole before k2.
+    QVERIFY(before.pageOwner(large + small) < 0 && before.pageOwner(2 * large) >= 0);
 
     QVERIFY(vsdcCompactForTest(name));
 
@@ -661,7 +758,7 @@ void tst_VSharedDataCache::compactionKeepsItems()
     QCOMPARE(after.bytes.left(8), before.bytes.left(8));
     QCOMPARE(after.bytes.mid(72, 56), before.bytes.mid(72, 56));
     const quint32 used = after.pages() - after.freePages();
-    QCOMPARE(used, 6u * 3 + 4u);
+    QCOMPARE(used, 6 * large + 4 * small);
     for (quint32 page = 0; page < after.pages(); ++page)
         QCOMPARE(after.pageOwner(page) >= 0, page < used);
     for (auto it = items.cbegin(); it != items.cend(); ++it) {
@@ -912,7 +1009,7 @@ void tst_VSharedDataCache::leftoverState()
         break;
     case Damage::TagsWithoutItems:
         for (quint32 slot = 0; slot < file.slotCount(); slot += 2)
-            file.patch<quint32>(SegmentFile::tagOffset(slot), 0x12345);
+            file.patch<quint16>(SegmentFile::tagOffset(slot), 0x2345);
         break;
     case Damage::FreeCountWrong:
         file.patch<quint32>(128, 2);
@@ -958,9 +1055,16 @@ void tst_VSharedDataCache::capacity_data()
     QTest::addColumn<uint>("cacheSize");
     QTest::addColumn<uint>("itemSize");
     QTest::addColumn<int>("valueSize");
-    QTest::newRow("one page each") << 1048576u << 512u << 100;
-    QTest::newRow("two pages each") << 1048576u << 512u << 700;
-    QTest::newRow("64 MiB, items of about 100 bytes") << 67108864u << 256u << 100;
+    QTest::addColumn<int>("count");
+    // Half of what pages of 512 bytes hold, whatever the hint.
+    QTest::newRow("one page each") << 1048576u << 512u << 100 << 1024;
+    QTest::newRow("two pages each") << 1048576u << 512u << 700 << 512;
+    QTest::newRow("64 MiB, items of about 100 bytes") << 67108864u << 256u << 100 << 65536;
+    // Values of the hinted size fill 90 % of the cache's bytes, with their heads and keys of 11
+    // bytes (28 bytes in all).
+    QTest::newRow("hinted 100 bytes") << 1048576u << 100u << 100 << 1048576 * 9 / 10 / 128;
+    QTest::newRow("hinted 4 KiB") << 1048576u << 4096u << 4096 << 1048576 * 9 / 10 / 4124;
+    QTest::newRow("hinted 64 KiB") << 4194304u << 65536u << 65536 << 4194304 * 9 / 10 / 65564;
 }
 
 void tst_VSharedDataCache::capacity()
@@ -968,23 +1072,21 @@ void tst_VSharedDataCache::capacity()
     QFETCH(uint, cacheSize);
     QFETCH(uint, itemSize);
     QFETCH(int, valueSize);
+    QFETCH(int, count);
     VSharedDataCache cache(newName("capacity"), cacheSize, itemSize);
-    const unsigned pageSize = cache.pageSize();
-    const int itemPages = int((valueSize + 16 + pageSize - 1) / pageSize);
-    const int half = int(cacheSize / pageSize) / itemPages / 2;
     const auto keyOf = [](int i) { return QStringLiteral("item-%1").arg(i, 6, 10, QLatin1Char('0')); };
-    for (int i = 0; i < half; ++i)
+    for (int i = 0; i < count; ++i)
         QVERIFY(cache.insert(keyOf(i), QByteArray(valueSize, char(i))));
     int missing = 0;
     QByteArray found;
-    for (int i = 0; i < half; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (!cache.find(keyOf(i), &found))
             ++missing;
         else
             QCOMPARE(found, QByteArray(valueSize, char(i)));
     }
-    QVERIFY2(missing * 100 <= half, qPrintable(QStringLiteral("%1 of %2").arg(missing).arg(half)));
-    QCOMPARE(cache.itemCount(), unsigned(half - missing));
+    QVERIFY2(missing * 100 <= count, qPrintable(QStringLiteral("%1 of %2").arg(missing).arg(count)));
+    QCOMPARE(cache.itemCount(), unsigned(count - missing));
 }
 
 void tst_VSharedDataCache::remove()
@@ -1001,7 +1103,7 @@ void tst_VSharedDataCache::remove()
     QVERIFY(!cache.find(QStringLiteral("stale"), nullptr));
     QVERIFY(!cache.remove(QStringLiteral("stale")));
     QVERIFY(!cache.remove(QStringLiteral("never stored")));
-    QCOMPARE(cache.freeSize(), empty - 512);
+    QCOMPARE(cache.freeSize(), empty - cache.pageSize());
     QByteArray value;
     QVERIFY(cache.find(QStringLiteral("kept"), &value));
     QCOMPARE(value, QByteArray("k"));
@@ -1609,7 +1711,8 @@ void tst_VSharedDataCache::bitFlips_data()
         { "lock owner pid", "header", 132, 4 }, { "first free page", "header", 136, 4 },
         { "owner namespace", "header", 140, 4 }, { "next serial", "header", 144, 4 },
         { "sequence", "header", 192, 4 }, { "generation", "header", 196, 4 },
-        { "version", "bucket", 0, 4 }, { "tag", "bucket", 4, 4 }, { "start", "bucket", 64, 4 },
+        { "version", "bucket", 0, 4 }, { "summary", "first bucket", 4, 4 },
+        { "tag", "tag", 0, 2 }, { "start", "start", 0, 4 },
         { "key hash", "slot", 0, 4 }, { "item bytes", "slot", 4, 4 }, { "hits", "slot", 8, 4 },
         { "start page", "slot", 12, 4 }, { "inserted", "slot", 16, 4 },
         { "last access", "slot", 24, 4 }, { "owner", "page", 0, 4 }, { "serial", "item", 0, 4 },
@@ -1619,6 +1722,7 @@ void tst_VSharedDataCache::bitFlips_data()
         // Set-up states other than 0 and 2 are waited out for seconds by design.
         const QList<int> bits = QByteArray(f.field) == "set-up state" ? QList<int> { 1 }
                 : f.width == 1                                        ? QList<int> { 0, 6 }
+                : f.width == 2                                        ? QList<int> { 0, 6, 15 }
                                                                       : QList<int> { 0, 6, 17, 31 };
         for (int bit : bits)
             QTest::addRow("%s %s bit %d", f.area, f.field, bit)
@@ -1650,7 +1754,13 @@ void tst_VSharedDataCache::bitFlips()
     const qint32 start = file.at<qint32>(file.slotOffset(slot) + 12);
     qint64 at = offset;
     if (area == QLatin1String("bucket"))
-        at += 256 + 128 * qint64(slot / 15) + (offset == 0 ? 0 : 4 * qint64(slot % 15));
+        at += SegmentFile::bucketOffset(slot);
+    else if (area == QLatin1String("first bucket"))
+        at += 256 + 128 * qint64((quint64(keyHashOf(key.toUtf8())) * file.bucketCount()) >> 32);
+    else if (area == QLatin1String("tag"))
+        at += SegmentFile::tagOffset(slot);
+    else if (area == QLatin1String("start"))
+        at += SegmentFile::bucketStartOffset(slot);
     else if (area == QLatin1String("slot"))
         at += file.slotOffset(slot);
     else if (area == QLatin1String("page"))

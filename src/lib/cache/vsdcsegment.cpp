@@ -35,22 +35,36 @@ quint32 ceilDiv(quint32 a, quint32 b)
     return (a + b - 1) / b;
 }
 
-static quint32 bucketCountFor(quint32 pages)
+// Slots for 1.25 items of itemPages each, yet never fewer than one per 512 bytes (what pages of
+// the smallest size used to give): a hint larger than the items stored must not starve them of
+// slots. Callers check pageSize and itemPages first.
+static quint32 bucketCountFor(quint32 pages, quint32 pageSize, quint32 itemPages)
 {
-    return std::max(1u, (pages + SlotsPerBucket - 1) / SlotsPerBucket);
+    const quint32 perBucket =
+            std::max(SlotsPerBucket, std::min(12 * itemPages, SlotsPerBucket * 512 / pageSize));
+    return std::max(1u, quint32((quint64(pages) + perBucket - 1) / perBucket));
 }
 
-static quint64 tablesEndFor(quint32 pages)
+static quint64 tablesEndFor(quint32 pages, quint32 pageSize, quint32 itemPages)
 {
-    const quint64 buckets = bucketCountFor(pages);
+    const quint64 buckets = bucketCountFor(pages, pageSize, itemPages);
     return HeaderBytes + buckets * sizeof(CacheBucket)
             + buckets * SlotsPerBucket * sizeof(CacheIndexSlot) + 4ull * pages;
 }
 
-quint32 segmentBytes(quint32 cacheSize, quint32 pageSize)
+static quint32 checkedItemPages(quint32 itemPages)
+{
+    if (itemPages == 0 || itemPages > MaxItemPages)
+        throw VSDCCorrupted(QStringLiteral("Invalid item page count %1").arg(itemPages));
+    return itemPages;
+}
+
+quint32 segmentBytes(quint32 cacheSize, quint32 pageSize, quint32 itemPages)
 {
     const quint32 pages = ceilDiv(cacheSize, pageSize);
-    const quint64 pageAreaStart = (tablesEndFor(pages) + pageSize - 1) / pageSize * pageSize;
+    const quint64 pageAreaStart =
+            (tablesEndFor(pages, pageSize, checkedItemPages(itemPages)) + pageSize - 1) / pageSize
+            * pageSize;
     const quint64 size = (pageAreaStart + quint64(pages) * pageSize + 7) & ~7ull;
     if (size > 0xFFFFFFFFu)
         throw VSDCCorrupted(QStringLiteral("Cache size %1 is too large").arg(cacheSize));
@@ -71,12 +85,31 @@ QByteArray currentBootId()
     return id;
 }
 
+// Pages of about a 128th of the hinted item (head and a short key included), at least 64
+// bytes: such an item loses at most that much to its last page's tail, where whole pages of the
+// item's size would lose up to half of each (an item is always a little larger than its value).
 quint32 pageSizeForItem(quint32 itemSize)
 {
     if (itemSize == 0)
         return 4096;
-    int log2 = 31 - __builtin_clz(itemSize);
-    return 1u << std::clamp(log2, 9, 18);
+    const quint64 item = quint64(itemSize) + ItemFixedBytes + 8;
+    const int log2 = 63 - __builtin_clzll(std::max<quint64>(item / 128, 1));
+    return 1u << std::clamp(log2, 6, 18);
+}
+
+quint32 minimumCacheBytesFor(quint32 itemSize)
+{
+    if (itemSize == 0)
+        return 256 * 4096;
+    return 256u << std::clamp(31 - __builtin_clz(itemSize), 9, 18);
+}
+
+quint32 itemPagesFor(quint32 itemSize, quint32 pageSize)
+{
+    if (itemSize == 0 || pageSize == 0)
+        return 1;
+    const quint64 item = quint64(itemSize) + ItemFixedBytes + 8;
+    return quint32(std::clamp<quint64>((item + pageSize - 1) / pageSize, 1, MaxItemPages));
 }
 
 quint32 keyHashOf(QByteArrayView key)
@@ -110,10 +143,10 @@ QString cacheFilePath(const QString &name)
             + name + QLatin1String(".vcache");
 }
 
-// The page size, or a corruption signal unless it is one power of two from 512 to 262144.
+// The page size, or a corruption signal unless it is one power of two from 64 to 262144.
 static quint32 checkedPageSize(quint32 pageBytes)
 {
-    if ((pageBytes & ~0x7FE00u) != 0 || pageBytes == 0 || (pageBytes & (pageBytes - 1)) != 0)
+    if ((pageBytes & ~0x7FFC0u) != 0 || pageBytes == 0 || (pageBytes & (pageBytes - 1)) != 0)
         throw VSDCCorrupted(QStringLiteral("Invalid page size %1").arg(qint32(pageBytes)));
     return pageBytes;
 }
@@ -124,17 +157,20 @@ static quint32 checkedPageSizeOf(const CacheSegmentHeader *header)
 }
 
 static CacheGeometry segmentGeometry(
-        char *segment, quint32 mapSize, quint32 pageBytes, quint32 cacheBytes)
+        char *segment, quint32 mapSize, quint32 pageBytes, quint32 cacheBytes, quint32 itemPages)
 {
     CacheGeometry g;
     g.pageSize = checkedPageSize(pageBytes);
     // Shifts and masks, not divisions.
     g.pageShift = quint32(__builtin_ctz(g.pageSize));
     g.pages = cacheBytes >> g.pageShift;
-    g.bucketCount = bucketCountFor(g.pages);
+    g.itemPages = checkedItemPages(itemPages);
+    g.bucketCount = bucketCountFor(g.pages, g.pageSize, g.itemPages);
     g.slotCount = g.bucketCount * SlotsPerBucket;
     // Computed wide: a damaged cacheBytes must not wrap into an address inside the mapping.
-    const quint64 pageAreaStart = (tablesEndFor(g.pages) + g.pageSize - 1) & ~quint64(g.pageSize - 1);
+    const quint64 pageAreaStart =
+            (tablesEndFor(g.pages, g.pageSize, g.itemPages) + g.pageSize - 1)
+            & ~quint64(g.pageSize - 1);
     if (g.pages < 2 || pageAreaStart + quint64(g.pages) * g.pageSize > mapSize)
         throw VSDCCorrupted("Cache tables do not fit the mapped segment");
     g.buckets = reinterpret_cast<CacheBucket *>(segment + HeaderBytes);
@@ -150,6 +186,7 @@ static void resetSegmentTables(const CacheGeometry &g, CacheSegmentHeader *heade
 {
     header->freePages = g.pages;
     header->firstFreePage = 0;
+    header->topFreePage = 0;
     std::fill_n(g.pageTable, g.pages, -1);
     for (quint32 i = 0; i < g.slotCount; ++i) {
         g.index[i] = CacheIndexSlot {};
@@ -159,12 +196,14 @@ static void resetSegmentTables(const CacheGeometry &g, CacheSegmentHeader *heade
         // Left even, whatever a dead writer left; readers see the change in the sequence.
         CacheBucket &bucket = g.buckets[b];
         bucket.version.storeRelaxed((bucket.version.loadRelaxed() + 2) & ~1u);
-        std::fill_n(bucket.tags, SlotsPerBucket, 0u);
+        bucket.summary = 0;
+        std::fill_n(bucket.tags, SlotsPerBucket, quint16(0));
         std::fill_n(bucket.starts, SlotsPerBucket, -1);
     }
 }
 
-static bool initialiseSegment(char *segment, quint32 mapSize, quint32 cacheSize, quint32 pageSize)
+static bool initialiseSegment(
+        char *segment, quint32 mapSize, quint32 cacheSize, quint32 pageSize, quint32 itemPages)
 {
     auto *header = reinterpret_cast<CacheSegmentHeader *>(segment);
     if (cacheSize < MinimumCacheBytes) {
@@ -190,6 +229,7 @@ static bool initialiseSegment(char *segment, quint32 mapSize, quint32 cacheSize,
                                 << "shared across processes.";
     }
     header->cacheBytes = cacheSize;
+    header->itemPages = itemPages;
     header->pageBytes.storeRelaxed(int(pageSize));
     header->formatVersion = CacheFormatVersion;
     header->stamp.storeRelaxed(quint32(time(nullptr)));
@@ -203,7 +243,7 @@ static bool initialiseSegment(char *segment, quint32 mapSize, quint32 cacheSize,
     header->generation.storeRelaxed(generation == DeadGeneration ? 1 : generation);
     try {
         resetSegmentTables(segmentGeometry(segment, mapSize, quint32(header->pageBytes.loadRelaxed()),
-                                   header->cacheBytes),
+                                   header->cacheBytes, header->itemPages),
                 header);
     } catch (const VSDCCorrupted &) {
         return false;
@@ -232,7 +272,7 @@ void CacheMapping::detach(bool flush)
     mapSize = 0;
 }
 
-void CacheMapping::waitUntilReady(quint32 cacheSize, quint32 pageSize)
+void CacheMapping::waitUntilReady(quint32 cacheSize, quint32 pageSize, quint32 itemPages)
 {
     auto *header = reinterpret_cast<CacheSegmentHeader *>(segment);
     const QByteArray boot = currentBootId();
@@ -253,7 +293,7 @@ void CacheMapping::waitUntilReady(quint32 cacheSize, quint32 pageSize)
                 return;
             }
             qCWarning(lcTessel) << "Rebuilding a cache left by an earlier boot";
-            if (!initialiseSegment(segment, mapSize, cacheSize, pageSize)) {
+            if (!initialiseSegment(segment, mapSize, cacheSize, pageSize, itemPages)) {
                 header->initState.storeRelease(0);
                 detach(false);
                 throw VSDCCorrupted("Unable to set up a cache left by an earlier boot");
@@ -265,7 +305,7 @@ void CacheMapping::waitUntilReady(quint32 cacheSize, quint32 pageSize)
             throw VSDCCorrupted("Unable to acquire shared lock, is the cache corrupt?");
         }
         if (header->initState.testAndSetAcquire(0, 1)) {
-            if (!initialiseSegment(segment, mapSize, cacheSize, pageSize)) {
+            if (!initialiseSegment(segment, mapSize, cacheSize, pageSize, itemPages)) {
                 qCCritical(lcTessel).noquote()
                         << "Unable to perform initial setup, this system probably does not really"
                         << "support process-shared pthreads or semaphores, even though it claims"
@@ -286,7 +326,7 @@ static void *mapFile(int fd, quint32 size)
 }
 
 std::unique_ptr<CacheMapping> CacheMapping::create(
-        QFile *file, quint32 size, quint32 cacheSize, quint32 pageSize)
+        QFile *file, quint32 size, quint32 cacheSize, quint32 pageSize, quint32 itemPages)
 {
     std::unique_ptr<CacheMapping> m(new CacheMapping);
     const QString fileName = file ? file->fileName() : QString();
@@ -326,7 +366,7 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
         m->mapSize = size;
     }
 
-    m->waitUntilReady(cacheSize, pageSize);
+    m->waitUntilReady(cacheSize, pageSize, itemPages);
     if (!m->segment)
         return m;
 
@@ -335,7 +375,8 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
         // smaller mapping would leave the tail of the page area outside it. The file must be
         // that long, or touching the tail would fault.
         auto *header = reinterpret_cast<CacheSegmentHeader *>(m->segment);
-        const quint32 storedSize = segmentBytes(header->cacheBytes, checkedPageSizeOf(header));
+        const quint32 storedSize =
+                segmentBytes(header->cacheBytes, checkedPageSizeOf(header), header->itemPages);
         if (storedSize != m->mapSize) {
             struct stat st
             {
@@ -352,11 +393,11 @@ std::unique_ptr<CacheMapping> CacheMapping::create(
                                           "using memory private to this process instead")
                                    .arg(storedSize)
                                    .arg(fileName, QString::fromLocal8Bit(strerror(rc)));
-                return create(nullptr, size, cacheSize, pageSize);
+                return create(nullptr, size, cacheSize, pageSize, itemPages);
             }
             address = mapFile(file->handle(), storedSize);
             if (address == MAP_FAILED)
-                return create(nullptr, size, cacheSize, pageSize);
+                return create(nullptr, size, cacheSize, pageSize, itemPages);
             m->segment = static_cast<char *>(address);
             m->mapSize = storedSize;
         }
@@ -461,19 +502,23 @@ void SharedCacheCore::attachSegment()
     forgetAll(); // serials belong to the segment they came from
 
     const quint32 pageSize = pageSizeForItem(itemSizeHint);
-    const quint32 cacheSize = std::max({ requestedCacheSize, 256 * pageSize, MinimumCacheBytes });
+    const quint32 itemPages = itemPagesFor(itemSizeHint, pageSize);
+    // At least what 256 pages made before pages followed the hint this closely: callers that
+    // ask for no size get the cache they always got.
+    const quint32 cacheSize =
+            std::max({ requestedCacheSize, minimumCacheBytesFor(itemSizeHint), MinimumCacheBytes });
     const QString path = cacheFilePath(name);
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
         qCWarning(lcTessel) << "Failed to create cache dir" << dir;
-    const quint32 size = segmentBytes(cacheSize, pageSize);
+    const quint32 size = segmentBytes(cacheSize, pageSize, itemPages);
 
     for (int attempt = 0; attempt < 2 && !mapping; ++attempt) {
         QFile file(path);
         if (!openSized(file, size))
             break;
         try {
-            mapping = CacheMapping::create(&file, size, cacheSize, pageSize);
+            mapping = CacheMapping::create(&file, size, cacheSize, pageSize, itemPages);
         } catch (const VSDCCorrupted &) {
             mapping.reset();
             // Only the file found unusable goes: another process may have put a new one in
@@ -490,7 +535,7 @@ void SharedCacheCore::attachSegment()
     }
     if (!mapping) {
         try {
-            mapping = CacheMapping::create(nullptr, size, cacheSize, pageSize);
+            mapping = CacheMapping::create(nullptr, size, cacheSize, pageSize, itemPages);
         } catch (const VSDCCorrupted &) {
             mapping.reset();
         }
@@ -592,7 +637,8 @@ bool SharedCacheCore::headerLooksSane(bool lockToo) const
         return false;
     try {
         const int policy = header->policy.loadRelaxed();
-        return mapping->mapSize == segmentBytes(header->cacheBytes, checkedPageSize())
+        return mapping->mapSize
+                        == segmentBytes(header->cacheBytes, checkedPageSize(), header->itemPages)
                 && header->formatVersion == CacheFormatVersion && policy >= 0 && policy <= 3
                 && (!lockToo || lockKindOf(header->lockKind) != LockNone);
     } catch (const VSDCCorrupted &) {
@@ -609,7 +655,9 @@ CacheGeometry SharedCacheCore::computeGeometry() const
     fresh.mapSize = mapping->mapSize;
     fresh.pageBytes = quint32(header->pageBytes.loadRelaxed());
     fresh.cacheBytes = header->cacheBytes;
-    fresh.geometry = segmentGeometry(fresh.segment, fresh.mapSize, fresh.pageBytes, fresh.cacheBytes);
+    fresh.itemPages = header->itemPages;
+    fresh.geometry = segmentGeometry(
+            fresh.segment, fresh.mapSize, fresh.pageBytes, fresh.cacheBytes, fresh.itemPages);
     memo = fresh;
     return fresh.geometry;
 }

@@ -6,6 +6,7 @@
 #include <QtCore/qendian.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qrandom.h>
+#include <QtCore/qscopeguard.h>
 
 #include <algorithm>
 #include <atomic>
@@ -338,6 +339,13 @@ void SharedCacheCore::salvage()
             }
             header->freePages = freeCount;
             header->firstFreePage = 0;
+            quint32 top = g.pages;
+            while (top > 0 && g.pageTable[top - 1] == -1)
+                --top;
+            header->topFreePage = top;
+            // The holder may have been setting a summary bit in a bucket it had marked.
+            marks.all();
+            rebuildSummaries(g);
         }
     }
     // Everything kept must be whole; otherwise the caller empties the tables.
@@ -462,38 +470,66 @@ private:
 } // namespace
 
 namespace {
+// The places of bucket @p bucket whose tag is @p tag, as a bit mask. The tags are read while a
+// writer may change them; the bucket's version tells the reader whether to trust what it saw.
+static inline quint32 tagMatches(const CacheBucket &bucket, quint16 tag)
+{
+#if defined(__x86_64__)
+    // Tags 0 to 14 and the first reserved word, which the mask drops.
+    const auto *tags = reinterpret_cast<const __m128i *>(bucket.tags);
+    const __m128i wanted = _mm_set1_epi16(short(tag));
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(tags), wanted);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(tags + 1), wanted);
+    return quint32(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & ((1u << SlotsPerBucket) - 1);
+#else
+    quint32 mask = 0;
+    for (quint32 t = 0; t < SlotsPerBucket; ++t)
+        mask |= quint32(loadShared(bucket.tags[t]) == tag) << t;
+    return mask;
+#endif
+}
+
+// The places of @p bucket that hold an item (a tag other than 0), for the lock holder.
+static inline quint32 usedPlaces(const CacheBucket &bucket)
+{
+    return ~tagMatches(bucket, 0) & ((1u << SlotsPerBucket) - 1);
+}
+
 // The one probe of a key's buckets, for lookups with and without the lock. A key lives in one
-// of two buckets (bucketsOf()); both are fetched at once: a miss reads both, and fetched one
-// after the other the second would cost a whole memory round trip more.
+// of two buckets (bucketsOf()), in the first unless that was full; the first bucket's summary
+// says whether the second may hold it, so that most misses read one cache line.
 struct KeyProbe
 {
-    KeyProbe(const CacheGeometry &g, quint32 hash) : tag(tagOf(hash))
+    KeyProbe(const CacheGeometry &g, quint32 hash)
+        : tag(tagOf(hash)),
+          summaryBit(summaryBitOf(hash))
     {
         bucketsOf(hash, g.bucketCount, &ids[0], &ids[1]);
         count = ids[0] == ids[1] ? 1 : 2;
-        for (int i = 0; i < count; ++i) {
-            const char *line = reinterpret_cast<const char *>(&g.buckets[ids[i]]);
-            __builtin_prefetch(line);
-            __builtin_prefetch(line + 64);
-        }
+        // The second line holds the start pages, which a hit needs next.
+        const char *line = reinterpret_cast<const char *>(&g.buckets[ids[0]]);
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 64);
     }
     // Calls enter(i) before the slots of bucket ids[i] (false ends the probe) and
     // match(i, slot, place) for each of them that carries the key's tag (true: found, which ends
-    // it). Returns the slot found, or -1.
+    // it). The second bucket is entered only when the first one's summary has the key's bit, or
+    // with @p everywhere. Returns the slot found, or -1.
     template <typename Enter, typename Match>
-    qint64 run(const CacheGeometry &g, Enter enter, Match match) const
+    qint64 run(const CacheGeometry &g, bool everywhere, Enter enter, Match match) const
     {
         for (int i = 0; i < count; ++i) {
             if (!enter(i))
                 return -1;
             const CacheBucket &bucket = g.buckets[ids[i]];
-            for (quint32 t = 0; t < SlotsPerBucket; ++t) {
-                if (loadShared(bucket.tags[t]) != tag)
-                    continue;
+            for (quint32 mask = tagMatches(bucket, tag); mask; mask &= mask - 1) {
+                const quint32 t = quint32(__builtin_ctz(mask));
                 const quint32 s = CacheGeometry::slotAt(ids[i], t);
                 if (match(i, s, t))
                     return s;
             }
+            if (i == 0 && count == 2 && !everywhere && !(loadShared(bucket.summary) & summaryBit))
+                return -1;
         }
         return -1;
     }
@@ -501,7 +537,8 @@ struct KeyProbe
 
     quint32 ids[2];
     int count;
-    quint32 tag;
+    quint16 tag;
+    quint32 summaryBit;
 };
 } // namespace
 
@@ -514,7 +551,8 @@ int SharedCacheCore::optimisticFind(
     const CacheGeometry &g = *geometry;
     // A header changed under the mapping is damage; a locked operation rebuilds the cache.
     if (Q_UNLIKELY(quint32(header->pageBytes.loadRelaxed()) != g.pageSize
-                || loadShared(header->cacheBytes) >> g.pageShift != g.pages))
+                || loadShared(header->cacheBytes) >> g.pageShift != g.pages
+                || loadShared(header->itemPages) != g.itemPages))
         return -1;
     const KeyProbe probe(g, key.hash);
     const quint32 head = itemHeadBytes(key);
@@ -537,14 +575,16 @@ int SharedCacheCore::optimisticFind(
         if (Q_UNLIKELY(header->generation.loadRelaxed() != attachedGeneration))
             return -1;
         quint32 versions[2] = {};
+        int entered = 0;
         int busy = -1;
         bool suspicious = false;
         int foundIn = 0;
         qint32 start = 0;
         quint32 bytes = 0;
         const qint64 found = probe.run(
-                g,
+                g, false,
                 [&](int i) {
+                    entered = i + 1;
                     versions[i] = probe.bucket(g, i).version.loadAcquire();
                     if (versions[i] & 1) {
                         busy = i;
@@ -587,7 +627,7 @@ int SharedCacheCore::optimisticFind(
             return header->sequence.loadRelaxed() == sequence;
         };
         if (found < 0) {
-            if (!unchanged(0, probe.count))
+            if (!unchanged(0, entered))
                 continue;
             // Damage is for a locked operation to find and repair.
             return suspicious ? -1 : 0;
@@ -627,8 +667,9 @@ int SharedCacheCore::lookupSlot(const CacheGeometry &g, const CacheKey &key, cha
     const KeyProbe probe(g, key.hash);
     const quint32 head = itemHeadBytes(key);
     char *page = nullptr;
+    // Both buckets: a summary is trusted only as far as the checks of the tables go.
     const qint64 found = probe.run(
-            g,
+            g, true,
             [&](int i) {
                 // Only lock holders make a version odd; one left odd was left by a writer that
                 // died.
@@ -729,6 +770,8 @@ void SharedCacheCore::dropSlot(const CacheGeometry &g, quint32 slot, CacheWriteM
     }
     if (quint32(start) < header->firstFreePage)
         header->firstFreePage = quint32(start);
+    if (quint32(start) + freed == header->topFreePage)
+        header->topFreePage = quint32(start);
     // The item's bytes stay: readers that looked at them see the bucket's version move.
     g.tag(slot) = 0;
     storeShared(entry.hits, 0u);
@@ -765,7 +808,7 @@ void SharedCacheCore::checkTables(const CacheGeometry &g) const
         for (quint32 t = 0; t < SlotsPerBucket; ++t) {
             const quint32 s = g.slotAt(b, t);
             const CacheIndexSlot &slot = g.index[s];
-            const quint32 tag = g.buckets[b].tags[t];
+            const quint16 tag = g.buckets[b].tags[t];
             if (slot.hits == 0) {
                 if (tag != 0)
                     throw VSDCCorrupted("Cache index is damaged");
@@ -773,6 +816,13 @@ void SharedCacheCore::checkTables(const CacheGeometry &g) const
             }
             if (tag != tagOf(slot.keyHash) || g.buckets[b].starts[t] != slot.startPage
                     || !itemExtentOk(g, s, slot.startPage, slot.itemBytes))
+                throw VSDCCorrupted("Cache index is damaged");
+            // A key outside its two buckets is never found; one in its second bucket only
+            // through its first bucket's summary.
+            quint32 first, second;
+            bucketsOf(slot.keyHash, g.bucketCount, &first, &second);
+            if (b != first
+                    && (b != second || !(g.buckets[first].summary & summaryBitOf(slot.keyHash))))
                 throw VSDCCorrupted("Cache index is damaged");
             for (quint32 p = quint32(slot.startPage), n = quint32(pagesFor(g, slot.itemBytes));
                     n > 0; --n, ++p) {
@@ -793,6 +843,10 @@ static qint64 evictionRank(const CacheIndexSlot &s, int policy)
 
 void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &marks)
 {
+    // However it ends, the free pages are one run at the top.
+    const auto packed = qScopeGuard([&] {
+        header->topFreePage = g.pages - std::min(header->freePages, g.pages);
+    });
     if (header->freePages == g.pages)
         return;
     qCDebug(lcTessel) << "Defragmenting the shared cache";
@@ -835,12 +889,14 @@ void SharedCacheCore::compactPages(const CacheGeometry &g, CacheWriteMarks &mark
         const quint32 length = top - quint32(start);
         if (length > holeEnd - free)
             break;
+        // One copy for the whole item: the hole lies below it and is at least as long.
+        char *source = pageAddress(g, start);
+        char *destination = pageAddress(g, free);
+        if (!source || !destination)
+            throw VSDCCorrupted();
+        checkRange(source, quint64(length) * g.pageSize);
+        memcpy(destination, source, size_t(length) * g.pageSize);
         for (quint32 i = 0; i < length; ++i) {
-            char *source = pageAddress(g, start + qint64(i));
-            char *destination = pageAddress(g, free + qint64(i));
-            if (!source || !destination)
-                throw VSDCCorrupted();
-            memcpy(destination, source, g.pageSize);
             g.pageTable[free + i] = owner;
             g.pageTable[quint32(start) + i] = -1;
         }
@@ -898,32 +954,54 @@ void SharedCacheCore::evictPages(const CacheGeometry &g, quint32 targetFree, Cac
     // Ranked in private memory: the shared table must keep its order for the other processes.
     // A heap hands out the used slots in ascending order of the policy's key, as a sort would,
     // but costs only as many steps as entries are taken.
-    struct Candidate
-    {
-        qint64 key;
-        qint32 slot;
-    };
+    using Candidate = EvictionCandidate;
     marks.all();
     if (Q_UNLIKELY(vsdcTestHook))
         vsdcTestHook(VsdcStage::WholeTable);
     const int policy = header->policy.loadRelaxed();
-    std::vector<Candidate> heap;
-    heap.reserve(g.slotCount);
-    for (quint32 i = 0; i < g.slotCount; ++i) {
-        const CacheIndexSlot &s = g.index[i];
-        if (s.hits != 0)
-            heap.push_back({ evictionRank(s, policy), qint32(i) });
+    // The buffer stays with this object: a full cache evicts on most stores, and a fresh one
+    // each time would be memory the kernel hands out and takes back again. The tags tell the
+    // used slots apart at a fraction of the slot table's bytes.
+    std::vector<Candidate> &heap = evictionHeap;
+    heap.clear();
+    for (quint32 b = 0; b < g.bucketCount; ++b) {
+        for (quint32 used = usedPlaces(g.buckets[b]); used; used &= used - 1) {
+            const quint32 i = g.slotAt(b, quint32(__builtin_ctz(used)));
+            if (g.index[i].hits != 0)
+                heap.push_back({ evictionRank(g.index[i], policy), qint32(i) });
+        }
     }
     const auto later = [](const Candidate &x, const Candidate &y) { return x.key > y.key; };
     std::make_heap(heap.begin(), heap.end(), later);
+    bool displacedWent = false;
     while (header->freePages < targetFree && !heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), later);
         const qint32 slot = heap.back().slot;
         heap.pop_back();
+        quint32 firstBucket, secondBucket;
+        bucketsOf(g.index[slot].keyHash, g.bucketCount, &firstBucket, &secondBucket);
+        displacedWent = displacedWent || CacheGeometry::bucketOf(quint32(slot)) != firstBucket;
         dropSlot(g, quint32(slot), marks);
     }
-    // Packed, the free pages make one run at the top.
-    compactPages(g, marks);
+    // The whole table is marked anyway: the bits of keys that went from their second bucket
+    // go too.
+    if (displacedWent)
+        rebuildSummaries(g);
+}
+
+void SharedCacheCore::rebuildSummaries(const CacheGeometry &g) const
+{
+    for (quint32 b = 0; b < g.bucketCount; ++b)
+        g.buckets[b].summary = 0;
+    for (quint32 b = 0; b < g.bucketCount; ++b) {
+        for (quint32 used = usedPlaces(g.buckets[b]); used; used &= used - 1) {
+            const quint32 hash = g.index[g.slotAt(b, quint32(__builtin_ctz(used)))].keyHash;
+            quint32 first, second;
+            bucketsOf(hash, g.bucketCount, &first, &second);
+            if (first != b)
+                g.buckets[first].summary |= summaryBitOf(hash);
+        }
+    }
 }
 
 // A slot's fields for an item just stored: a store counts as the item's first use.
@@ -971,17 +1049,17 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
         dropSlot(g, quint32(old), marks);
     }
 
-    // The emptier of the key's two buckets; only when both are full does one of their items
-    // make room, the one the policy ranks lowest.
+    // The key's first bucket while it has a free slot, else its second: a key in its first
+    // bucket is found, or missed, in one cache line. Only when both are full does one of their
+    // items make room, the one the policy ranks lowest.
     quint32 bucketIds[2];
     bucketsOf(hash, g.bucketCount, &bucketIds[0], &bucketIds[1]);
-    int freeIn[2] = {};
-    for (int i = 0; i < 2; ++i) {
+    bool anyFree = false;
+    for (quint32 b : bucketIds) {
         for (quint32 t = 0; t < SlotsPerBucket; ++t)
-            freeIn[i] += g.buckets[bucketIds[i]].tags[t] == 0;
+            anyFree = anyFree || g.buckets[b].tags[t] == 0;
     }
-    const quint32 chosen = freeIn[1] > freeIn[0] ? bucketIds[1] : bucketIds[0];
-    if (freeIn[0] == 0 && freeIn[1] == 0) {
+    if (!anyFree) {
         const int policy = header->policy.loadRelaxed();
         qint64 victim = -1;
         for (quint32 b : bucketIds) {
@@ -992,10 +1070,15 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
             }
         }
         qCDebug(lcTessel) << "Overwriting existing cached entry due to collision.";
+        // Its pages too, when they are enough: in a full cache, a search for other free pages
+        // would mostly scan the page table for the one just freed.
+        const CacheIndexSlot &dropped = g.index[victim];
+        if (first >= g.pages && pagesFor(g, dropped.itemBytes) >= needed)
+            first = quint32(dropped.startPage);
         dropSlot(g, quint32(victim), marks);
     }
     quint32 position = g.slotCount;
-    for (quint32 b : { chosen, bucketIds[0], bucketIds[1] }) {
+    for (quint32 b : bucketIds) {
         for (quint32 t = 0; t < SlotsPerBucket && position == g.slotCount; ++t) {
             if (g.buckets[b].tags[t] == 0)
                 position = g.slotAt(b, t);
@@ -1004,22 +1087,34 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
     if (position == g.slotCount)
         throw VSDCCorrupted("Cache bucket has no free slot after making room");
 
+    // The free run at the top first: in a full cache the holes that single items leave are
+    // scattered, and searching for them from the lowest one would scan most of the page table
+    // for every store.
+    const auto freeRun = [&] {
+        const quint32 top = header->topFreePage;
+        if (top < g.pages && g.pages - top >= needed
+                && std::all_of(g.pageTable + top, g.pageTable + top + needed,
+                        [](PageOwner owner) { return owner == -1; }))
+            return top;
+        return findFreeRun(g, needed);
+    };
     if (first >= g.pages && needed <= header->freePages)
-        first = findFreeRun(g, needed);
+        first = freeRun();
     if (first >= g.pages) {
-        // Space is really short: free a batch, so that a full cache does not rank all its items
-        // again for every store.
-        // Plenty free but scattered: compaction alone makes the run. Otherwise items go until
-        // a batch is free (so that a full cache does not rank its items again for every store),
-        // and never fewer than this item needs.
-        const quint32 want = 3 * std::max(1u, needed / 2);
-        if (header->freePages > want) {
-            compactPages(g, marks);
-        } else {
-            const quint32 batch = std::min(std::max(2 * want, g.pages / 256), g.pages);
-            evictPages(g, std::max(needed, batch - std::min(batch, header->freePages)), marks);
+        // Enough free but scattered: compaction alone makes the run. Otherwise items go until
+        // this one fits, or until 1/256 of the pages are free when that is more: ranking every
+        // item for each store of a full cache would cost more than the room held back saves.
+        // Items of one size mostly leave holes that fit the next one, so compaction, which
+        // moves items, runs only when the holes do not.
+        if (header->freePages < needed) {
+            const quint32 batch = std::min(std::max(needed, g.pages / 256), g.pages);
+            evictPages(g, batch, marks);
+            first = freeRun();
         }
-        first = findFreeRun(g, needed);
+        if (first >= g.pages) {
+            compactPages(g, marks);
+            first = freeRun();
+        }
         if (first >= g.pages) {
             // Tables that compaction could not pack are damaged and were reported there; this
             // is only a value that did not fit.
@@ -1028,10 +1123,17 @@ bool SharedCacheCore::insert(const CacheKey &key, const QByteArray &data)
         }
     }
 
+    if (CacheGeometry::bucketOf(position) != bucketIds[0]) {
+        // Before the tag: a reader must never see the key where its summary does not send it.
+        marks.bucket(bucketIds[0]);
+        g.buckets[bucketIds[0]].summary |= summaryBitOf(hash);
+    }
     marks.slot(position);
     std::fill_n(g.pageTable + first, needed, qint32(position));
     if (first == header->firstFreePage)
         header->firstFreePage = first + needed;
+    if (first + needed > header->topFreePage)
+        header->topFreePage = first + needed;
     g.index[position].keyHash = hash;
     g.setStart(position, qint32(first));
     stampStored(g.index[position], itemBytes);
@@ -1179,7 +1281,11 @@ void VSharedDataCache::deleteCache(const QString &name)
 
 unsigned VSharedDataCache::totalSize() const
 {
-    return underLock(d.get(), 0u, [&] { return d->header->cacheBytes; });
+    return underLock(d.get(), 0u, [&] {
+        // A size the tables no longer fit is damage, repaired instead of reported.
+        d->geometry();
+        return d->header->cacheBytes;
+    });
 }
 
 unsigned VSharedDataCache::freeSize() const
@@ -1198,7 +1304,7 @@ unsigned VSharedDataCache::itemCount() const
         const CacheGeometry g = d->geometry();
         unsigned count = 0;
         for (quint32 b = 0; b < g.bucketCount; ++b) {
-            for (quint32 tag : g.buckets[b].tags)
+            for (quint16 tag : g.buckets[b].tags)
                 count += tag != 0;
         }
         return count;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class QFile;
 
@@ -27,8 +28,10 @@ class QFile;
 //    72  i32  lockKind       kind | formatVersion << 8: an older version reads it as an unknown
 //                            kind and keeps off a segment it would misread
 //    76  u32  cacheBytes     cache size as set up
+//    80  u32  itemPages      pages of a typical item, from the item size hint (1 without one),
+//                            1 to MaxItemPages: sets the number of slots
 //    84  i32  policy         eviction policy (atomic)
-//    88  i32  pageBytes      a power of two from 512 to 262144 (atomic)
+//    88  i32  pageBytes      a power of two from 64 to 262144 (atomic)
 //    92  u32  stamp          seconds since 1970 at set-up, or what a caller set (atomic)
 //    96  16   bootId         the kernel's boot id at set-up: a lock state from an earlier boot
 //                            is stale whatever it says
@@ -39,14 +42,20 @@ class QFile;
 //                            something only to a process of the same namespace
 //   144  u64  nextSerial     serial of the next stored item       }
 //                            (starts at a random value: a segment set up again repeats none)
+//   152  u32  topFreePage    no page from it on is used (a hint,   }
+//                            checked before a store takes pages there)
 //   192  u32  sequence       odd while a writer changes many buckets at once (atomic)
 //   196  u32  generation     moves on whenever the tables are emptied or rebuilt (clear, recovery);
 //                            DeadGeneration once the file was given up for a new one (atomic)
-// Bucket table at 256: bucketCount buckets of 128 bytes (two cache lines, fetched together):
-// a u32 version (odd while a writer changes the bucket's slots or their items), SlotsPerBucket
-// u32 tags (the key hash, 1 for a hash of 0; 0 marks a free slot), SlotsPerBucket i32 start
-// pages (the slots' startPage, so that a reader fetches slot and item at once; -1 when free)
-// and 4 reserved bytes. A key lives in one of two buckets (bucketsOf()).
+// Bucket table at 256: bucketCount buckets of 128 bytes (two cache lines). The first line is what
+// a lookup reads: a u32 version (odd while a writer changes the bucket's slots or their items), a
+// u32 summary of the keys whose first bucket this is but which live in their second one (bit
+// summaryBitOf(hash) of each; a bit may stay set after its key went, never is one missing), then
+// SlotsPerBucket u16 tags (tagOf() of the key hash; 0 marks a free slot) and 26 zero bytes. The
+// second line holds SlotsPerBucket i32 start pages (the slots' startPage, so that a hit reads slot
+// and item at once; -1 when free) and 4 reserved bytes. A key lives in one of two buckets
+// (bucketsOf()), in its first one unless that is full: a miss whose summary bit is clear is
+// answered from one line.
 // Slot table: bucketCount * SlotsPerBucket CacheIndexSlot of 32 bytes; slot s belongs to bucket
 // s / SlotsPerBucket.
 // Page table: pages PageOwner (i32): the slot whose item holds the page, -1 when free.
@@ -56,7 +65,9 @@ class QFile;
 // a u32 copy of the slot's itemBytes and a u32 copy of its keyHash (a damaged slot size or hash
 // shows as a mismatch instead of a value cut short or read past its end), then the key in UTF-8,
 // NUL, and the value.
-// Derived, never stored: pages = cacheBytes / pageBytes, bucketCount = max(1, ceil(pages / 15)).
+// Derived, never stored: pages = cacheBytes / pageBytes, bucketCount = max(1, ceil(pages / b))
+// with b = max(15, min(12 * itemPages, 15 * 512 / pageBytes)): 1.25 slots for each item of the
+// hinted size, but at least one per 512 bytes, and no more than one per page.
 //
 // Lock-free reads (find(), contains()). Writers hold the lock; readers never take it on the
 // fast path and never write anything but use statistics.
@@ -78,13 +89,15 @@ class QFile;
 // - generation is compared on every lookup: a reader that sees it move drops its kept copies and
 //   goes to the locked path, which re-attaches when the file was given up (DeadGeneration).
 // - The lock itself is the only thing a reader never touches.
-static constexpr quint8 CacheFormatVersion = 15;
+static constexpr quint8 CacheFormatVersion = 17;
 static constexpr quint32 MinimumCacheBytes = 4096;
 static constexpr quint32 HeaderBytes = 256;
 static constexpr quint32 SlotsPerBucket = 15;
 // The item's fixed head: serial, itemBytes, keyHash.
 static constexpr quint32 ItemFixedBytes = 16;
 static constexpr quint32 DeadGeneration = 0xFFFFFFFFu;
+static constexpr quint32 MinimumPageBytes = 64;
+static constexpr quint32 MaxItemPages = 1024;
 
 struct CacheSegmentHeader
 {
@@ -94,7 +107,7 @@ struct CacheSegmentHeader
     alignas(8) unsigned char lockArea[64];
     qint32 lockKind;
     quint32 cacheBytes;
-    quint32 reserved80;
+    quint32 itemPages;
     QBasicAtomicInt policy;
     QBasicAtomicInt pageBytes;
     QBasicAtomicInteger<quint32> stamp;
@@ -105,6 +118,7 @@ struct CacheSegmentHeader
     quint32 firstFreePage;
     QBasicAtomicInteger<quint32> lockOwnerNamespace;
     quint64 nextSerial;
+    quint32 topFreePage;
     alignas(64) QBasicAtomicInteger<quint32> sequence;
     QBasicAtomicInteger<quint32> generation;
 };
@@ -112,9 +126,11 @@ struct CacheSegmentHeader
 struct alignas(128) CacheBucket
 {
     QBasicAtomicInteger<quint32> version;
-    quint32 tags[SlotsPerBucket];
+    quint32 summary;
+    quint16 tags[SlotsPerBucket];
+    quint16 reserved38[13];
     qint32 starts[SlotsPerBucket];
-    quint32 reserved;
+    quint32 reserved124;
 };
 
 struct CacheIndexSlot
@@ -134,6 +150,7 @@ static_assert(offsetof(CacheSegmentHeader, formatVersion) == 4);
 static_assert(offsetof(CacheSegmentHeader, lockArea) == 8);
 static_assert(offsetof(CacheSegmentHeader, lockKind) == 72);
 static_assert(offsetof(CacheSegmentHeader, cacheBytes) == 76);
+static_assert(offsetof(CacheSegmentHeader, itemPages) == 80);
 static_assert(offsetof(CacheSegmentHeader, policy) == 84);
 static_assert(offsetof(CacheSegmentHeader, pageBytes) == 88);
 static_assert(offsetof(CacheSegmentHeader, stamp) == 92);
@@ -143,9 +160,13 @@ static_assert(offsetof(CacheSegmentHeader, lockOwner) == 132);
 static_assert(offsetof(CacheSegmentHeader, firstFreePage) == 136);
 static_assert(offsetof(CacheSegmentHeader, lockOwnerNamespace) == 140);
 static_assert(offsetof(CacheSegmentHeader, nextSerial) == 144);
+static_assert(offsetof(CacheSegmentHeader, topFreePage) == 152);
 static_assert(offsetof(CacheSegmentHeader, sequence) == 192);
 static_assert(offsetof(CacheSegmentHeader, generation) == 196);
 static_assert(sizeof(CacheBucket) == 128);
+static_assert(offsetof(CacheBucket, summary) == 4);
+static_assert(offsetof(CacheBucket, tags) == 8);
+static_assert(offsetof(CacheBucket, starts) == 64);
 static_assert(sizeof(CacheIndexSlot) == 32);
 static_assert(offsetof(CacheIndexSlot, insertedAt) == 16);
 static_assert(sizeof(pthread_mutex_t) <= 64 && sizeof(sem_t) <= 64);
@@ -160,24 +181,43 @@ inline qint32 lockKindOf(qint32 stored)
     return (stored & ~0xFF) == qint32(CacheFormatVersion) << 8 ? stored & 0xFF : qint32(LockNone);
 }
 
-// The two buckets a key may live in; the same bucket twice only in a one-bucket cache.
+// The two buckets a key may live in; the same bucket twice only in a one-bucket cache. A
+// multiply and shift maps a hash onto the buckets (no division on the lookup path); the first
+// bucket follows the high bits of the hash, the second a mix of all of them.
+inline quint32 bucketRange(quint32 x, quint32 bucketCount)
+{
+    return quint32((quint64(x) * bucketCount) >> 32);
+}
 inline void bucketsOf(quint32 hash, quint32 bucketCount, quint32 *first, quint32 *second)
 {
-    *first = hash % bucketCount;
-    quint32 other = (((hash >> 16) | (hash << 16)) * 0x9E3779B1u) % bucketCount;
+    *first = bucketRange(hash, bucketCount);
+    quint32 other = bucketRange(((hash >> 16) | (hash << 16)) * 0x9E3779B1u, bucketCount);
     if (other == *first && bucketCount > 1)
-        other = (other + 1) % bucketCount;
+        other = other + 1 == bucketCount ? 0 : other + 1;
     *second = other;
 }
-inline quint32 tagOf(quint32 hash)
+// The low bits of the hash: the bucket follows the high ones.
+inline quint16 tagOf(quint32 hash)
 {
-    return hash ? hash : 1;
+    const quint16 low = quint16(hash);
+    return low ? low : 1;
+}
+// A key's bit in its first bucket's summary: low bits, which differ between the keys of one
+// bucket however many buckets there are.
+inline quint32 summaryBitOf(quint32 hash)
+{
+    return 1u << (hash & 31);
 }
 
 // Sizing rules and the key hash; exported for the tests.
 TESSEL_AUTOTEST_EXPORT quint32 ceilDiv(quint32 a, quint32 b);
-TESSEL_AUTOTEST_EXPORT quint32 segmentBytes(quint32 cacheSize, quint32 pageSize);
+TESSEL_AUTOTEST_EXPORT quint32 segmentBytes(
+        quint32 cacheSize, quint32 pageSize, quint32 itemPages = 1);
 TESSEL_AUTOTEST_EXPORT quint32 pageSizeForItem(quint32 itemSize);
+// The itemPages of a cache made for items of @p itemSize in pages of @p pageSize.
+TESSEL_AUTOTEST_EXPORT quint32 itemPagesFor(quint32 itemSize, quint32 pageSize);
+// The size a cache for items of @p itemSize has at least.
+TESSEL_AUTOTEST_EXPORT quint32 minimumCacheBytesFor(quint32 itemSize);
 TESSEL_AUTOTEST_EXPORT quint32 keyHashOf(QByteArrayView key);
 
 // The steps of keyHashOf(), shared with CacheKey, which hashes while it converts the key.
@@ -226,7 +266,7 @@ public:
     // Maps @p file (or anonymous memory when null) and waits until the segment is set up.
     // Raises VSDCCorrupted; the result may have no segment when not even memory could be had.
     static std::unique_ptr<CacheMapping> create(
-            QFile *file, quint32 size, quint32 cacheSize, quint32 pageSize);
+            QFile *file, quint32 size, quint32 cacheSize, quint32 pageSize, quint32 itemPages);
     void detach(bool flush);
 
     char *segment = nullptr;
@@ -239,7 +279,7 @@ public:
 
 private:
     CacheMapping() = default;
-    void waitUntilReady(quint32 cacheSize, quint32 pageSize);
+    void waitUntilReady(quint32 cacheSize, quint32 pageSize, quint32 itemPages);
 };
 
 // The tables of a segment, derived from its header and checked against the mapping, so that a
@@ -249,6 +289,7 @@ struct CacheGeometry
     quint32 pageSize = 0;
     quint32 pageShift = 0;
     quint32 pages = 0;
+    quint32 itemPages = 0;
     quint32 bucketCount = 0;
     quint32 slotCount = 0;
     CacheBucket *buckets = nullptr;
@@ -261,7 +302,7 @@ struct CacheGeometry
     static quint32 slotAt(quint32 bucket, quint32 place) { return bucket * SlotsPerBucket + place; }
     static quint32 bucketOf(quint32 s) { return s / SlotsPerBucket; }
     static quint32 placeOf(quint32 s) { return s % SlotsPerBucket; }
-    quint32 &tag(quint32 s) const { return buckets[bucketOf(s)].tags[placeOf(s)]; }
+    quint16 &tag(quint32 s) const { return buckets[bucketOf(s)].tags[placeOf(s)]; }
     // Sets slot @p s's first page, in the slot and in its bucket.
     void setStart(quint32 s, qint32 page) const
     {
@@ -339,6 +380,12 @@ private:
     bool whole = false;
 };
 
+struct EvictionCandidate
+{
+    qint64 key; // the policy's rank
+    qint32 slot;
+};
+
 class SharedCacheCore
 {
 public:
@@ -382,7 +429,7 @@ public:
     {
         if (header && memo.segment == mapping->segment && memo.mapSize == mapping->mapSize
                 && memo.pageBytes == quint32(header->pageBytes.loadRelaxed())
-                && memo.cacheBytes == header->cacheBytes)
+                && memo.cacheBytes == header->cacheBytes && memo.itemPages == header->itemPages)
             return memo.geometry;
         return computeGeometry();
     }
@@ -418,9 +465,11 @@ public:
     quint32 findFreeRun(const CacheGeometry &g, quint32 count) const;
     // These change the tables; @p marks keeps lock-free readers away from what they change.
     void dropSlot(const CacheGeometry &g, quint32 slot, CacheWriteMarks &marks);
-    // Drops items in the policy's order until @p targetFree pages are free or none is left,
-    // then packs the items.
+    // Drops items in the policy's order until @p targetFree pages are free or none is left.
     void evictPages(const CacheGeometry &g, quint32 targetFree, CacheWriteMarks &marks);
+    // Sets every bucket's summary from the slots in use again, dropping the bits of keys that
+    // went; the caller has marked the whole table.
+    void rebuildSummaries(const CacheGeometry &g) const;
     void compactPages(const CacheGeometry &g, CacheWriteMarks &marks);
     bool insert(const CacheKey &key, const QByteArray &data);
     // Serial, key and value into the item at @p page, whose slot is already set.
@@ -459,6 +508,7 @@ public:
     mutable qsizetype keptBytes = 0; // of the values kept
     mutable qsizetype keptLimit = DefaultKeptLimit;
     mutable quint32 sweep = 0; // where making room goes on
+    std::vector<EvictionCandidate> evictionHeap; // evictPages()' buffer
 
 private:
     [[noreturn]] static void rangeError();
@@ -468,6 +518,7 @@ private:
         quint32 mapSize = 0;
         quint32 pageBytes = 0;
         quint32 cacheBytes = 0;
+        quint32 itemPages = 0;
         CacheGeometry geometry;
     };
     mutable GeometryMemo memo;
