@@ -68,6 +68,17 @@ const char *const hostile[] = {
     "=x",
     "E",
     "%v",
+    // Names a builtin would read through a subscript or as an option.
+    "a[0]",
+    "a[1]=$(touch X)",
+    "a=($(touch X))",
+    "x=$(touch X)",
+    "-tCtouch X",
+    "r",
+    // Integers, the one value an arithmetic test may take.
+    "12",
+    "-3",
+    "+4",
 };
 
 struct Rng
@@ -141,6 +152,38 @@ QString word(Rng &r, int depth)
     return QLatin1String(plain[r.pick(int(std::size(plain)))]);
 }
 
+// Builtins that take names: a value is given as a name unless it holds a subscript or looks like
+// an option. A value that is no valid name fails the builtin (and may end the shell), so only
+// executions count for those.
+const char *const naming[] = { "export %v; p k", "read %v </dev/null; p k", "unset %v; p k",
+    "printf -v %v x; p k", "f() { local %v; }; f; p k", "declare %v; p k", "typeset %v; p k",
+    "readonly %v; p k", "unset -v %v; p %v", "getopts ab %v; p k", "mapfile %v </dev/null; p k",
+    "readarray -t %v </dev/null; p k", "read -r -a %v </dev/null; p k",
+    "declare -n r=%v; p \"$r\"", "f() { local -n %v; }; f; p k",
+    "f() { local \"%v\" x=1; }; f; p k", "export \"%v\"; p %v",
+    "printf -v %v '%s' x; p \"$QqVALqQ\"", "printf -v V %v x; p \"$V\"",
+    "getopts ab o %v; p \"$o\"", "export %v=1; p k" };
+
+bool isNaming(const QString &templ)
+{
+    for (const char *form : naming) {
+        if (templ.contains(QLatin1String(form)))
+            return true;
+    }
+    return false;
+}
+
+bool isName(const QString &value)
+{
+    if (value.isEmpty() || !(value.at(0).isLetter() || value.at(0) == u'_'))
+        return false;
+    for (const QChar c : value) {
+        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == u'_'))
+            return false;
+    }
+    return true;
+}
+
 QString statement(Rng &r, int depth)
 {
     switch (r.pick(depth < 2 ? 16 : 12)) {
@@ -171,10 +214,15 @@ QString statement(Rng &r, int depth)
             "p \"$(p ${Y+$'%v'})\"", "p \"$(p ${Y+`p %v`})\"", "[ \"%v\" -eq 1 ]; p k",
             "test 1 -lt %v; p k", "printf '%d' %v; p k", "read %v </dev/null; p k", "unset %v; p k",
             "printf -v %v x; p k", "f() { local %v; }; f; p k", "export %v; p k",
-            "time let %v; p k", "command let \"%v\"; p k" };
+            "time let %v; p k", "command let \"%v\"; p k", "[ %v -eq %v ]; p k",
+            // Arithmetic tests: only a whole decimal integer may stand there.
+            "[ %v -eq %v ]; p k", "[ 1 -ne \"%v\" ]; p k", "test %v -ge 0; p k",
+            "[ x%v -eq 1 ]; p k", "test 1 -lt \"%v\" && p %v" };
         return QLatin1String(evaluating[r.pick(int(std::size(evaluating)))]);
     }
     case 8:
+        if (r.chance(50))
+            return QLatin1String(naming[r.pick(int(std::size(naming)))]);
         return QLatin1String("{ ") + statement(r, depth + 1) + QLatin1String("; }");
     case 9:
         return QLatin1String("(") + statement(r, depth + 1) + QLatin1Char(')');
@@ -222,6 +270,7 @@ struct Case
     int templ;
     QString value;
     QString command;
+    bool onlyExecutions = false; // a value no builtin takes as the name it wants
 };
 
 QString singleQuoted(const QString &s)
@@ -281,7 +330,7 @@ void tst_ShellDiff::generated()
                 ++refusals;
                 continue;
             }
-            cases.push_back({ t, value, command });
+            cases.push_back({ t, value, command, isNaming(templ) && !isName(value) });
         }
     }
 
@@ -392,6 +441,8 @@ void tst_ShellDiff::generated()
                 fail("ran touch");
                 continue;
             }
+            if (c.onlyExecutions)
+                continue;
             const QString stag = QLatin1Char('s') + QString::number(c.templ);
             if (!printed.contains(stag) || printed.value(stag).isEmpty())
                 continue; // the template prints nothing to compare

@@ -514,7 +514,15 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("let") << "let x=%v"
                          << "1" << 6 << "evaluates";
     QTest::newRow("declare -i") << "declare -i n=%v"
-                                << "1" << 13 << "evaluates";
+                                << "1" << 13 << "after an option";
+    QTest::newRow("declare -i, a name") << "declare -i %v"
+                                        << "n" << 11 << "-i or -n";
+    QTest::newRow("declare -n") << "declare -n r=%v"
+                                << "x" << 13 << "after an option";
+    QTest::newRow("local -n, a name") << "local -n %v"
+                                      << "r" << 9 << "-i or -n";
+    QTest::newRow("integer") << "integer %v"
+                             << "n" << 8 << "evaluates";
     QTest::newRow("[[") << "[[ %v -eq 1 ]]"
                         << "1" << 3 << "[[";
     QTest::newRow("loop variable") << "for %v in a; do :; done"
@@ -523,14 +531,57 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("test -eq, value first") << "[ \"%v\" -eq 1 ]" << run << 3 << "arithmetic test";
     QTest::newRow("test -lt, value after") << "test 1 -lt %v" << run << 11 << "arithmetic test";
     QTest::newRow("test -f") << "[ -f %v ]" << run << -1 << "[ -f '$(touch X)' ]";
+    // An integer is the one value an arithmetic test cannot evaluate into anything else.
+    QTest::newRow("test -eq, an integer") << "[ \"%v\" -eq 1 ]"
+                                          << "-12" << -1 << "[ \"-12\" -eq 1 ]";
+    QTest::newRow("test -lt, an integer after") << "test 1 -lt %v"
+                                                << "+7" << -1 << "test 1 -lt +7";
+    QTest::newRow("test -eq, an integer joined to a name")
+            << "[ x%v -eq 1 ]" << QStringLiteral("1") << 3 << "arithmetic test";
+    QTest::newRow("test -eq, an integer joined after -eq")
+            << "[ 1 -eq x%v ]" << QStringLiteral("1") << 9 << "arithmetic test";
+    QTest::newRow("test -eq, a float") << "[ %v -eq 1 ]"
+                                       << "1.5" << 2 << "arithmetic test";
     QTest::newRow("printf %d") << "printf '%d\\n' %v" << run << 14 << "numeric";
-    QTest::newRow("printf -v") << "printf -v %v x" << run << 10 << "printf -v";
+    QTest::newRow("printf -v") << "printf -v %v x" << QStringLiteral("a[$(touch X)]") << 10
+                               << "printf -v";
+    QTest::newRow("printf -v, a name") << "printf -v %v x"
+                                       << "a b" << -1 << "printf -v 'a b' x";
+    QTest::newRow("printf -v, a subscript")
+            << "printf -v %v x" << QStringLiteral("a[0]") << 10 << "printf -v";
+    QTest::newRow("printf -v, the format") << "printf -v V %v"
+                                           << "%s" << -1 << "printf -v V %s";
+    QTest::newRow("printf -v, numeric") << "printf -v V '%d' %v"
+                                        << "1" << 17 << "numeric";
     QTest::newRow("printf %s") << "printf '%s\\n' \"%v\"" << run << -1
                                << "printf '%s\\n' \"\\$(touch X)\"";
+    // Names: refused by what the value holds, a subscript or an option.
     QTest::newRow("read") << "read %v"
-                          << "a" << 5 << "evaluates";
+                          << "a b" << -1 << "read 'a b'";
+    QTest::newRow("read, a subscript") << "read %v" << QStringLiteral("a[$(touch X)]") << 5
+                                       << "name given to read";
+    QTest::newRow("read -r -a") << "read -r -a %v"
+                                << "a" << -1 << "read -r -a a";
+    QTest::newRow("read -t") << "read -t %v x"
+                             << "1" << 8 << "after an option";
     QTest::newRow("unset") << "unset \"%v\""
-                           << "a" << 7 << "evaluates";
+                           << "a" << -1 << "unset \"a\"";
+    QTest::newRow("unset, a subscript in quotes")
+            << "unset \"%v\"" << QStringLiteral("a[0]") << 7 << "name given to read";
+    QTest::newRow("unset -f") << "unset -f %v"
+                              << "f" << -1 << "unset -f f";
+    QTest::newRow("mapfile, an option as the value")
+            << "mapfile %v" << QStringLiteral("-tCtouch X") << 8 << "leading option";
+    QTest::newRow("mapfile -C") << "mapfile -C %v a"
+                                << "x" << 11 << "after an option";
+    QTest::newRow("getopts") << "getopts ab %v"
+                             << "o" << -1 << "getopts ab o";
+    QTest::newRow("declare") << "declare %v"
+                             << "a=b c" << -1 << "declare 'a=b c'";
+    QTest::newRow("typeset, an option as the value")
+            << "typeset %v" << QStringLiteral("-i") << 8 << "leading option";
+    QTest::newRow("local -r") << "local -r %v"
+                              << "a" << -1 << "local -r a";
     QTest::newRow("eval") << "eval \"p %v\""
                           << "a" << 8 << "evaluates";
     QTest::newRow("time let") << "time let x=%v"
@@ -538,7 +589,9 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("let, quoted") << "let \"x=%v\""
                                  << "1" << 7 << "evaluates";
     QTest::newRow("export, quoted name") << "export \"%v\""
-                                         << "V" << 8 << "export";
+                                         << "V" << -1 << "export \"V\"";
+    QTest::newRow("export, a subscript")
+            << "export %v" << QStringLiteral("a[$(touch X)]=1") << 7 << "export";
     QTest::newRow("export NAME=\"value\"") << "export V=\"%v\""
                                            << "a b" << -1 << "export V=\"a b\"";
     QTest::newRow("after arithmetic it cannot read") << "p $(( (1) )) %v"
@@ -559,7 +612,7 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("export NAME=value") << "export V=%v"
                                        << "a b" << -1 << "export V='a b'";
     QTest::newRow("export NAME") << "export %v"
-                                 << "V" << 7 << "export";
+                                 << "/tmp/a b.txt" << -1 << "export '/tmp/a b.txt'";
     QTest::newRow("joined in a command word") << "%v.sh"
                                               << "if" << -1 << "'if'.sh";
     QTest::newRow("option with a value") << "cmd --file=%v"

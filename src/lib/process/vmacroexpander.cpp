@@ -106,12 +106,49 @@ enum Phase {
 // What the command word of the current simple command does with its arguments.
 enum Verb {
     Plain,
-    Evaluating, // let, declare, eval, read, unset...: arguments may be code, numbers or names
-    Declaring, // export, local, readonly: only the value of NAME=value is a plain word
+    Evaluating, // let, integer, eval, trap, alias: arguments may be code or numbers
+    Declaring, // export, local, readonly, declare, typeset: names and values of NAME=value
+    Naming, // read, unset, getopts, mapfile, readarray: the arguments are variable names
     LoopName, // the word after "for" or "select"
     Testing, // test and "[": an operand of -eq and the like is evaluated as a number
     Printing, // printf: with -v or a numeric conversion its arguments are numbers or names
 };
+
+// Options of a naming or declaring builtin after which an argument is still a plain name:
+// none of them takes an argument, makes a name an integer, an array or a reference.
+const char *safeOptions(QStringView verb)
+{
+    if (verb == u"read")
+        return "-rsaAeE";
+    if (verb == u"unset")
+        return "-vfn";
+    if (verb == u"mapfile" || verb == u"readarray")
+        return "-t";
+    if (verb == u"getopts")
+        return "-";
+    return "-rxgtfFp"; // export, local, readonly, declare, typeset
+}
+
+// A shell reads a name only through a subscript ("a[...]", arithmetic in several shells); a
+// leading "-" or "+" would make the value an option, and mapfile's -C takes a command.
+bool isSafeName(const QString &value)
+{
+    return !value.contains(QLatin1Char('[')) && !value.startsWith(QLatin1Char('-'))
+            && !value.startsWith(QLatin1Char('+'));
+}
+
+// A decimal integer, signed or not: what every shell reads as the same number and nothing else.
+bool isPlainInteger(const QString &value)
+{
+    qsizetype i = value.startsWith(QLatin1Char('-')) || value.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (i >= value.size())
+        return false;
+    for (; i < value.size(); ++i) {
+        if (!isDigit(value.at(i)))
+            return false;
+    }
+    return true;
+}
 
 // Operators of test whose operands one shell evaluates as arithmetic.
 bool isArithmeticTest(QStringView w)
@@ -157,11 +194,16 @@ struct Frame
     int wordMacroLength = 0;
     const char *wordSpecial = nullptr; // an unquoted character of it that would change a value
     Verb verb = Plain;
-    bool options = false; // Declaring: an option came before
+    bool options = false; // Declaring, Naming: an option came before
+    bool unsafeOptions = false; // and one of them is not in `safe`
+    bool printfName = false; // Printing: the first argument was -v, a name follows
+    const char *safe = nullptr; // Declaring, Naming: options that keep a name a name
     bool numeric = false; // Testing, Printing: the arguments are read as numbers or names
     int args = 0; // Testing, Printing: words after the command word so far
     qsizetype commandMacro = -1; // Testing: source position of a value among the arguments
     int commandMacroLength = 0;
+    qsizetype integerMacro = -1; // Testing: an integer value in the word being read
+    int integerMacroLength = 0;
     // HereDoc
     bool quoted = false; // the delimiter was quoted
     bool stripTabs = false; // "<<-"
@@ -242,11 +284,15 @@ private:
     {
         f.verb = Plain;
         f.options = false;
+        f.unsafeOptions = false;
+        f.printfName = false;
         f.numeric = false;
         f.args = 0;
         f.commandMacro = -1;
+        f.integerMacro = -1;
     }
-    const char *verbRefusal(Frame &owner, qsizetype at, int length, const QString &out);
+    const char *verbRefusal(Frame &owner, const QString &value, qsizetype at, int length,
+            const QString &out);
     Status lost(const char *why, const QString &src, qsizetype &pos, QString &out);
     Status substitute(const QStringList &words, qsizetype at, int length, QString &out);
     QString commandValue(Frame &f, const QStringList &words, qsizetype at, int length,
@@ -318,17 +364,42 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
         f.verb = Testing;
     else if (f.verb == Testing || f.verb == Printing) {
         ++f.args;
+        if (f.integerMacro >= 0) {
+            // An integer stays one only as the whole word: "x%v" would name a variable.
+            QString bare = text.toString();
+            bare.remove(QLatin1Char('"'));
+            bare.remove(QLatin1Char('\''));
+            if (!isPlainInteger(bare)) {
+                if (f.numeric)
+                    return refuse(f.integerMacro, f.integerMacroLength,
+                            "an operand of an arithmetic test (-eq, -lt...)");
+                if (f.commandMacro < 0) {
+                    f.commandMacro = f.integerMacro;
+                    f.commandMacroLength = f.integerMacroLength;
+                }
+            }
+            f.integerMacro = -1;
+        }
         if (f.verb == Testing && isArithmeticTest(text)) {
             f.numeric = true;
             if (f.commandMacro >= 0)
                 return refuse(f.commandMacro, f.commandMacroLength,
                         "an operand of an arithmetic test (-eq, -lt...)");
         }
-        if (f.verb == Printing && f.args == 1 && (text == u"-v" || hasNumericConversion(text)))
+        if (f.verb == Printing && f.args == 1 && text == u"-v")
+            f.printfName = true;
+        else if (f.verb == Printing && f.args == (f.printfName ? 3 : 1)
+                && hasNumericConversion(text))
             f.numeric = true;
     }
-    if (f.verb == Declaring && (text.startsWith(u'-') || text.startsWith(u'+')))
+    if ((f.verb == Declaring || f.verb == Naming)
+            && (text.startsWith(u'-') || text.startsWith(u'+'))) {
         f.options = true;
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            if (!QLatin1String(f.safe).contains(text.at(i)))
+                f.unsafeOptions = true;
+        }
+    }
     if (f.verb == LoopName)
         f.verb = Plain;
     f.wordStart = -1;
@@ -340,26 +411,50 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
 // Why the command a value would be an argument of may not get it; null when it may.
 template <typename Offer>
 const char *ShellScanner<Offer>::verbRefusal(
-        Frame &owner, qsizetype at, int length, const QString &out)
+        Frame &owner, const QString &value, qsizetype at, int length, const QString &out)
 {
     switch (owner.verb) {
     case Plain:
         return nullptr;
     case Evaluating:
-        return "argument of a command that evaluates it (let, declare, eval, read, unset...)";
+        return "argument of a command that evaluates it (let, integer, eval, trap, alias...)";
     case LoopName:
         return "loop variable name";
+    case Naming:
+        if (owner.unsafeOptions)
+            return "argument of read, unset, getopts or mapfile after an option that takes one";
+        if (!isSafeName(value))
+            return "name given to read, unset, getopts or mapfile with a \"[\" or a leading option";
+        return nullptr;
     case Declaring: {
         const QStringView word =
                 owner.wordStart >= 0 ? QStringView(out).mid(owner.wordStart) : QStringView();
-        if (!isAssignment(word))
-            return "name given to export, local or readonly";
+        if (!isAssignment(word)) {
+            if (owner.unsafeOptions)
+                return "name given to export, local or readonly after an option such as -i or -n";
+            if (!isSafeName(value))
+                return "name given to export, local or readonly with a \"[\" or a leading option";
+            return nullptr;
+        }
         if (owner.options)
             return "argument of export, local or readonly after an option";
         return nullptr;
     }
     case Testing:
     case Printing:
+        if (owner.verb == Printing && owner.printfName && owner.args == 1) {
+            if (!isSafeName(value))
+                return "name given to printf -v with a \"[\" or a leading option";
+            return nullptr;
+        }
+        if (owner.verb == Testing && isPlainInteger(value)) {
+            // No shell evaluates a decimal integer into anything else; endWord() sees the rest.
+            if (owner.integerMacro < 0) {
+                owner.integerMacro = at;
+                owner.integerMacroLength = length;
+            }
+            return nullptr;
+        }
         if (owner.numeric)
             return owner.verb == Testing ? "an operand of an arithmetic test (-eq, -lt...)"
                                          : "an argument of printf -v or of a numeric conversion";
@@ -405,7 +500,7 @@ template <typename Offer>
 QString ShellScanner<Offer>::commandValue(Frame &f, const QStringList &ws, qsizetype at, int length,
         const QString &out, const char **why)
 {
-    if ((*why = verbRefusal(f, at, length, out)))
+    if ((*why = verbRefusal(f, ws.join(QLatin1Char(' ')), at, length, out)))
         return QString();
     const QString joined = ws.join(QLatin1Char(' '));
     if (f.kind == Case && f.phase != CaseBody)
@@ -466,7 +561,7 @@ Status ShellScanner<Offer>::substitute(
     const char *why = nullptr;
     if (f.kind != HereDoc && f.kind != Command && f.kind != Case) {
         Frame &owner = stack[f.owner];
-        if (owner.kind != HereDoc && (why = verbRefusal(owner, at, length, out)))
+        if (owner.kind != HereDoc && (why = verbRefusal(owner, joined, at, length, out)))
             return refuse(at, length, why);
     }
     QString r;
@@ -920,16 +1015,19 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
     } else if (atCommand && (w == u"time" || w == u"command" || w == u"builtin" || w == u"exec")) {
         // the command word follows
     } else if (atCommand) {
-        if (w == u"let" || w == u"declare" || w == u"typeset" || w == u"integer" || w == u"eval"
-                || w == u"read" || w == u"unset" || w == u"getopts" || w == u"mapfile"
-                || w == u"readarray" || w == u"trap" || w == u"alias")
+        if (w == u"let" || w == u"integer" || w == u"eval" || w == u"trap" || w == u"alias")
             f.verb = Evaluating;
-        else if (w == u"export" || w == u"local" || w == u"readonly")
+        else if (w == u"export" || w == u"local" || w == u"readonly" || w == u"declare"
+                || w == u"typeset")
             f.verb = Declaring;
+        else if (w == u"read" || w == u"unset" || w == u"getopts" || w == u"mapfile"
+                || w == u"readarray")
+            f.verb = Naming;
         else if (w == u"test")
             f.verb = Testing;
         else if (w == u"printf")
             f.verb = Printing;
+        f.safe = safeOptions(w);
         commandPosition = false;
     } else if (f.verb == Testing || f.verb == Printing) {
         ++f.args; // a lowercase argument, read here rather than by endWord()
