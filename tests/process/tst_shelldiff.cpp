@@ -161,8 +161,8 @@ const char *const naming[] = { "export %v; p k", "read %v </dev/null; p k", "uns
     "readarray -t %v </dev/null; p k", "read -r -a %v </dev/null; p k",
     "declare -n r=%v; p \"$r\"", "f() { local -n %v; }; f; p k",
     "f() { local \"%v\" x=1; }; f; p k", "export \"%v\"; p %v",
-    "printf -v %v '%s' x; p \"$QqVALqQ\"", "printf -v V %v x; p \"$V\"",
-    "getopts ab o %v; p \"$o\"", "export %v=1; p k" };
+    "printf -v %v '%s' %v; p k", "printf -v V %v x; p \"$V\"",
+    "getopts ab o %v; p \"$o\"", "export %v=1; p k", "eval \"export %v\"; p k" };
 
 bool isNaming(const QString &templ)
 {
@@ -182,6 +182,50 @@ bool isName(const QString &value)
             return false;
     }
     return true;
+}
+
+// eval and trap read their arguments twice; the action of an EXIT trap runs as the case ends.
+const char *const evaluated[] = { "eval p %v", "eval \"p %v\"", "eval 'p %v'", "eval \"p \\\"%v\\\"\"",
+    "eval \"p '%v'\"", "eval 'p \"%v\"'", "eval 'p \"a %v $H\"'", "eval p \"'%v'\"",
+    "F=p; eval \"$F\" %v '\"$H\"'", "eval p x%vy", "eval \"p x%vy\"", "eval 'p \"${U-%v}\"'",
+    "eval 'p $(p %v)'", "eval \"for i in %v; do p \\\"\\$i\\\"; done\"",
+    "eval 'case %v in ZzZ) p e;; *) p o;; esac'", "eval \"V=%v; p \\\"\\$V\\\"\"",
+    "eval \"eval p %v\"", "eval \"export %v\"; p k", "eval p \\\"%v\\\"", "eval p %v 2>/dev/null",
+    "eval \"p \\\"\\\\\\\"%v\\\\\\\"\\\"\"", "eval 'p %v' '\"%v\"' \"'%v'\"", "eval \"sh -c 'p %v'\"",
+    "trap 'p %v' EXIT; p k", "trap \"p %v\" EXIT", "trap \"p \\\"%v\\\"\" EXIT",
+    "trap 'p \"%v\"' EXIT", "trap -- 'p %v' EXIT", "trap '' %v; p k", "trap %v EXIT; p k",
+    "trap 'p \"$H\" %v' 0", "trap \"p '%v' \\\"\\$H\\\"\" EXIT" };
+
+// `w` inside double quotes, with (or without) its parameters left to the first reading.
+QString doubleQuotedWord(const QString &w, bool escapeDollar)
+{
+    QString r;
+    for (const QChar c : w) {
+        if (c == u'"' || c == u'\\' || c == u'`' || (escapeDollar && c == u'$'))
+            r.append(QLatin1Char('\\'));
+        r.append(c);
+    }
+    return r;
+}
+
+QString evaluatedStatement(Rng &r, int depth)
+{
+    switch (r.pick(6)) {
+    case 0:
+        return QLatin1String("eval p ") + word(r, depth) + QLatin1Char(' ') + word(r, depth);
+    case 1: {
+        const QString w = word(r, depth);
+        if (!w.contains(QLatin1Char('\'')))
+            return QLatin1String(r.chance(50) ? "eval 'p " : "trap 'p ") + w
+                    + QLatin1String(r.chance(50) ? "'" : "' EXIT");
+        return QLatin1String("eval p ") + w;
+    }
+    case 2:
+        return QLatin1String(r.chance(50) ? "eval \"p " : "trap \"p ")
+                + doubleQuotedWord(word(r, depth), r.chance(50)) + QLatin1String("\" EXIT");
+    default:
+        return QLatin1String(evaluated[r.pick(int(std::size(evaluated)))]);
+    }
 }
 
 QString statement(Rng &r, int depth)
@@ -207,6 +251,8 @@ QString statement(Rng &r, int depth)
     case 6:
         return QLatin1String("p ") + word(r, depth) + QLatin1String(" # c %v");
     case 7: {
+        if (r.chance(50))
+            return evaluatedStatement(r, depth);
         static const char *const evaluating[] = { "(( %v )) ; p k", "((( %v )) ); p k",
             "a[%v]=1; p k", "a=([%v]=1); p k", "let x=%v; p k", "[[ %v == x ]]; p k",
             "declare -i n=%v; p k", "a=(\"%v\"); p k", "for %v in a; do p k; done",

@@ -422,6 +422,17 @@ void tst_VMacroExpander::hostileValues()
         { "printf '[%s]' \"$\"%f", "[$V]", false },
         { "printf '[%s]' $\\'%f", "[$'V]", false },
         { "%f", nullptr, false },
+        // Read twice: quoted for the command eval or trap runs, then for the word it is in.
+        { "eval printf \"'[%s]'\" %f", "[V]", false },
+        { "eval \"printf '[%s]' %f\"", "[V]", false },
+        { "eval 'printf \"[%s]\" %f'", "[V]", false },
+        { "eval \"printf '[%s]' \\\"%f\\\"\"", "[V]", false },
+        { "eval \"printf '[%s]' '%f'\"", "[V]", false },
+        { "eval 'printf \"[%s]\" \"a %f\"'", "[a V]", false },
+        { "f=printf; eval \"$f\" \"'[%s]'\" x%fy", "[xVy]", false },
+        { "trap 'printf \"[%s]\" %f' EXIT", "[V]", false },
+        { "trap \"printf '[%s]' %f\" EXIT", "[V]", false },
+        { "trap -- 'printf \"[%s]\" \"%f\"' EXIT", "[V]", false },
         { "echo $((1+%f))", nullptr, false, true },
         { "echo \"$((1+%f))\"", nullptr, false, true },
         { "printf '[%s]' \"${UNSET_X:-%f}\"", nullptr, false, true },
@@ -582,8 +593,66 @@ void tst_VMacroExpander::refusals_data()
             << "typeset %v" << QStringLiteral("-i") << 8 << "leading option";
     QTest::newRow("local -r") << "local -r %v"
                               << "a" << -1 << "local -r a";
-    QTest::newRow("eval") << "eval \"p %v\""
-                          << "a" << 8 << "evaluates";
+    // eval and trap: the value quoted for the second reading, then for the first.
+    QTest::newRow("eval, in double quotes") << "eval \"p %v\""
+                                            << "a b" << -1 << "eval \"p 'a b'\"";
+    QTest::newRow("eval, unquoted") << "eval \"$cmp\" %v '\"$tmp\"'" << "/tmp/a b.txt" << -1
+                                    << "eval \"$cmp\" ''\\''/tmp/a b.txt'\\''' '\"$tmp\"'";
+    QTest::newRow("eval, in single quotes")
+            << "eval 'p %v'"
+            << "it's" << -1 << "eval 'p '\\''it'\\''\\'\\'''\\''s'\\'''";
+    QTest::newRow("eval, double quotes in double quotes")
+            << "eval \"p \\\"%v\\\"\"" << run << -1 << "eval \"p \\\"\\\\\\$(touch X)\\\"\"";
+    QTest::newRow("eval, a redirection after") << "eval p %v 2>/dev/null"
+                                               << "a" << -1 << "eval p a 2>/dev/null";
+    QTest::newRow("eval, after the redirection") << "eval p >/dev/null %v"
+                                                 << "a" << 18 << "evaluates";
+    QTest::newRow("eval in eval") << "eval \"eval %v\""
+                                  << "a" << 11 << "evaluates";
+    QTest::newRow("sh -c in eval") << "eval \"sh -c %v\""
+                                   << "a" << 12 << "evaluates";
+    QTest::newRow("eval, command substitution inside")
+            << "eval 'p $(p %v)'" << QStringLiteral("a") << 12 << "command substitution";
+    QTest::newRow("eval, backquotes inside") << "eval 'p `p %v`'"
+                                             << "a" << 11 << "cannot read";
+    QTest::newRow("eval, arithmetic inside") << "eval 'p $((%v))'"
+                                             << "1" << 11 << "arithmetic";
+    QTest::newRow("eval, a subscript inside") << "eval 'a[%v]=1'"
+                                              << "1" << 8 << "subscript";
+    QTest::newRow("eval, a glob in the first reading") << "eval p *%v"
+                                                       << "a" << 8 << "evaluates";
+    QTest::newRow("eval, after $NAME") << "eval p $H%v"
+                                       << "a" << 9 << "evaluates";
+    QTest::newRow("eval, a parameter rewritten inside") << "eval 'p $H'%v"
+                                                        << "a" << 11 << "quoting would change";
+    QTest::newRow("trap, in single quotes") << "trap 'rm %v' EXIT"
+                                            << "/tmp/a b.txt" << -1
+                                            << "trap 'rm '\\''/tmp/a b.txt'\\''' EXIT";
+    QTest::newRow("trap, the whole action") << "trap %v HUP"
+                                            << "a b" << -1 << "trap ''\\''a b'\\''' HUP";
+    QTest::newRow("trap, a signal name") << "trap '' %v"
+                                         << "a b" << -1 << "trap '' 'a b'";
+    QTest::newRow("trap, an action read as a signal") << "trap %v INT"
+                                                      << "2" << 5 << "signal";
+    QTest::newRow("trap, an action read as an option") << "trap %v INT"
+                                                       << "-" << 5 << "signal";
+    QTest::newRow("trap, a signal name after an action with a parameter")
+            << "trap \"rm -f $tmp\" %v" << QStringLiteral("INT") << -1 << "trap \"rm -f $tmp\" INT";
+    // What a command substitution prints becomes part of the argument around it.
+    QTest::newRow("eval of a command substitution") << "eval \"$(p %v)\"" << run << 10 << "evaluates";
+    QTest::newRow("eval of backquotes") << "eval `p %v`" << run << 8 << "evaluates";
+    QTest::newRow("let of a command substitution") << "let x=$(p %v)"
+                                                   << "1" << 10 << "evaluates";
+    QTest::newRow("read of backquotes, in double quotes") << "read \"`p %v`\""
+                                                          << "a" << 9 << "name given to read";
+    QTest::newRow("-eq of a command substitution")
+            << "[ \"$(p %v)\" -eq 1 ]" << QStringLiteral("1") << 7 << "arithmetic test";
+    QTest::newRow("local NAME=$(...)") << "local x=$(p %v)"
+                                       << "a b" << -1 << "local x=$(p 'a b')";
+    QTest::newRow("export of a command substitution in ${...}")
+            << "export \"${U-$(p %v)}\"" << QStringLiteral("a") << 16 << "name given to export";
+    QTest::newRow("trap -p") << "trap -p %v"
+                             << "INT" << 8 << "evaluates";
     QTest::newRow("time let") << "time let x=%v"
                               << "1" << 11 << "evaluates";
     QTest::newRow("let, quoted") << "let \"x=%v\""

@@ -205,6 +205,7 @@ struct Frame
     qsizetype integerMacro = -1; // Testing: an integer value in the word being read
     int integerMacroLength = 0;
     // HereDoc
+    bool substitution = false; // Command: the body of "$(...)"
     bool quoted = false; // the delimiter was quoted
     bool stripTabs = false; // "<<-"
     qsizetype bodyEnd = 0; // start of the delimiter line
@@ -244,6 +245,12 @@ public:
     qsizetype refusedAt = -1;
     int refusedLength = 0;
     const char *refusal = nullptr;
+    // Scanning the text an eval or trap of the command evaluates: no eval or trap in it is read
+    // again, and where each value went is recorded.
+    bool nested = false;
+    // Set for the contents of backquotes that stand in an argument no value may reach.
+    const char *enclosing = nullptr;
+    QList<QPair<qsizetype, qsizetype>> *valueRanges = nullptr;
 
 private:
     Frame &top() { return stack.last(); }
@@ -267,6 +274,27 @@ private:
     {
         stack.removeLast();
         tilde = false;
+    }
+    // Why a value printed by a command substitution here may not become part of the argument of
+    // an enclosing command (eval, read, [ ... -eq ...]); null when it may. The frames below the
+    // owner of the innermost context, and with `withOwner` that owner too (a backquote's output
+    // joins its word); with `dryRun` nothing is noted in them.
+    const char *substitutionRefusal(
+            qsizetype at, int length, const QString &out, bool withOwner, bool dryRun)
+    {
+        if (enclosing)
+            return enclosing;
+        static const QString unknown = QStringLiteral("["); // what the substitution prints
+        const int owner = top().owner;
+        for (int i = 0; i <= owner && i < stack.size(); ++i) {
+            if ((i == owner && !withOwner)
+                    || (stack[i].kind != Command && stack[i].kind != Case))
+                continue;
+            Frame copy = stack[i];
+            if (const char *why = verbRefusal(dryRun ? copy : stack[i], unknown, at, length, out))
+                return why;
+        }
+        return nullptr;
     }
     Status refuse(qsizetype at, int length, const char *why)
     {
@@ -305,6 +333,7 @@ private:
     Status startHereDoc(const QString &src, qsizetype &pos, QString &out);
     Status word(const QString &src, qsizetype &pos, QString &out);
     Status comment(const QString &src, qsizetype &pos, QString &out);
+    Status evaluated(const QString &src, qsizetype &pos, QString &out, bool trap, bool &handled);
     Status endHereDoc(const QString &src, qsizetype &pos, QString &out);
 
     Status stepSingleQuoted(const QString &src, qsizetype &pos, QString &out);
@@ -558,7 +587,9 @@ Status ShellScanner<Offer>::substitute(
         return refuse(at, length, f.refuse);
     if (tilde)
         return refuse(at, length, "in a tilde prefix");
-    const char *why = nullptr;
+    const char *why = substitutionRefusal(at, length, out, false, false);
+    if (why)
+        return refuse(at, length, why);
     if (f.kind != HereDoc && f.kind != Command && f.kind != Case) {
         Frame &owner = stack[f.owner];
         if (owner.kind != HereDoc && (why = verbRefusal(owner, joined, at, length, out)))
@@ -643,6 +674,13 @@ Status ShellScanner<Offer>::substitute(
         out.append(QLatin1Char('}'));
     }
     nameEnd = -1;
+    if (valueRanges) {
+        for (const Frame &g : std::as_const(stack)) {
+            if (g.substitution)
+                return refuse(at, length, "in a command substitution in what eval or trap evaluates");
+        }
+        valueRanges->append({ out.size(), r.size() });
+    }
     out.append(r);
     ++macros;
     return Done;
@@ -667,6 +705,7 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
     const Kind kind = top().kind;
     const bool dq = kind == DoubleQuoted;
     QString content;
+    qsizetype unescapedFrom = -1; // where the content first lost a backslash
     qsizetype p = pos + 1;
     for (;;) {
         if (p >= end) {
@@ -681,10 +720,13 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
             // Whether "\"" loses its backslash is clear only inside or outside double quotes.
             if (next == u'"' && kind != DoubleQuoted && kind != Command && kind != Case)
                 return lost("in backquotes that shells read differently", src, pos, out);
-            if (next == u'$' || next == u'`' || next == u'\\' || (next == u'"' && dq))
+            if (next == u'$' || next == u'`' || next == u'\\' || (next == u'"' && dq)) {
+                if (unescapedFrom < 0)
+                    unescapedFrom = content.size();
                 content.append(next);
-            else
+            } else {
                 content.append(src.mid(p, 2));
+            }
             p += 2;
             continue;
         }
@@ -694,11 +736,16 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
     if (top().kind == Command || top().kind == Case)
         beginWord(top(), out);
     ShellScanner inner(offer, escape, inHereDoc());
+    inner.enclosing = substitutionRefusal(start, int(p + 1 - start), out, true, true);
     QString innerOut;
     qsizetype innerPos = 0;
     const Status status = inner.run(content, innerPos, innerOut);
-    if (status == Refused)
+    if (status == Refused) {
+        // Up to the first backslash taken out, the content is the text itself.
+        if (inner.refusedAt >= 0 && (unescapedFrom < 0 || inner.refusedAt < unescapedFrom))
+            return refuse(start + 1 + inner.refusedAt, inner.refusedLength, inner.refusal);
         return refuse(start, int(p + 1 - start), inner.refusal);
+    }
     if (status == Lost || status != Done || !inner.closed()) {
         // Not rewritten: "$( ...)" around what the scanner cannot read might change it.
         if (inner.macros > 0 || inner.escapes > 0)
@@ -708,6 +755,8 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
         return Done;
     }
     if (inner.macros > 0) {
+        if (const char *why = substitutionRefusal(start, int(p + 1 - start), out, true, false))
+            return refuse(start, int(p + 1 - start), why);
         if (inHereDoc()) {
             if (innerOut.contains(QLatin1Char('\n')))
                 return refuse(start, int(p + 1 - start), "a newline in a here-document");
@@ -807,6 +856,7 @@ Status ShellScanner<Offer>::dollar(const QString &src, qsizetype &pos, QString &
         Frame f;
         f.kind = Command;
         f.closer = u')';
+        f.substitution = true;
         push(f);
         commandPosition = true;
     } else if ((d == u'\'' || d == u'"') && !dq) {
@@ -960,7 +1010,7 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
     while (p < src.size() && src.at(p).unicode() >= u'a' && src.at(p).unicode() <= u'z')
         ++p;
     const bool whole = p == src.size() || isBoundary(src.at(p));
-    const QStringView w = QStringView(src).mid(pos, p - pos);
+    QStringView w = QStringView(src).mid(pos, p - pos);
     Frame &f = top();
     // With no escape character (or a letter for one) a macro may start inside the word.
     bool macroInside = false;
@@ -1014,7 +1064,20 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
         commandPosition = false;
     } else if (atCommand && (w == u"time" || w == u"command" || w == u"builtin" || w == u"exec")) {
         // the command word follows
+    } else if (atCommand && !nested && (w == u"eval" || w == u"trap") && !inHereDoc()
+            && pending.isEmpty()) {
+        commandPosition = false;
+        f.verb = Evaluating; // for what follows the arguments, or all of them when not handled
+        bool handled = false;
+        const Status s = evaluated(src, pos, out, w == u"trap", handled);
+        if (s != Done || handled)
+            return s;
     } else if (atCommand) {
+        if (nested
+                && (w == u"sh" || w == u"bash" || w == u"dash" || w == u"zsh" || w == u"ksh"
+                        || w == u"mksh" || w == u"yash" || w == u"busybox" || w == u"ssh"
+                        || w == u"su"))
+            w = u"eval"; // a command that runs its arguments as a third reading
         if (w == u"let" || w == u"integer" || w == u"eval" || w == u"trap" || w == u"alias")
             f.verb = Evaluating;
         else if (w == u"export" || w == u"local" || w == u"readonly" || w == u"declare"
@@ -1032,6 +1095,368 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
     } else if (f.verb == Testing || f.verb == Printing) {
         ++f.args; // a lowercase argument, read here rather than by endWord()
     }
+    return Done;
+}
+
+// Where a value stands in the first reading of an eval or trap argument.
+enum FirstReading { Unquoted, InDoubleQuotes, InSingleQuotes };
+
+// Private-use characters stand for the values in the text eval or trap evaluates.
+constexpr char16_t markerBase = 0xE000;
+constexpr int maxMarkers = 0x1000;
+
+// Offers the values of the markers of `values` and nothing else.
+struct MarkerOffer
+{
+    const QList<QStringList> *values;
+    int operator()(const QString &s, int p, QStringList &ret) const
+    {
+        const char16_t u = s.at(p).unicode();
+        if (u < markerBase || u >= markerBase + values->size())
+            return 0;
+        ret.append(values->at(u - markerBase));
+        return 1;
+    }
+};
+
+// `text` put where the first reading leaves it as it is, in context `ctx`.
+QString quotedForFirstReading(const QString &text, FirstReading ctx)
+{
+    switch (ctx) {
+    case Unquoted:
+        return text.isEmpty() ? text : VShell::quoteArg(text);
+    case InDoubleQuotes:
+        return backslashed(text, QLatin1String("$`\"\\"));
+    case InSingleQuotes:
+        break;
+    }
+    QString r = text;
+    r.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return r;
+}
+
+// The arguments of eval (all of them, joined with spaces) and the action of trap are read twice:
+// once as words of this command, then as a command. From `pos` (after the command word) the
+// arguments are read in a small grammar — plain characters, quotes, backslashes, "$NAME" and
+// "${NAME}" — giving the text the second reading sees, a private-use marker for each value and
+// a plain word for each parameter. That text is scanned as a command to quote each value for
+// its second context; the result is then quoted for the first. With no value among the
+// arguments, or anything else there, `handled` stays false and the caller reads on as before
+// (refusing any value).
+template <typename Offer>
+Status ShellScanner<Offer>::evaluated(
+        const QString &src, qsizetype &pos, QString &out, bool trap, bool &handled)
+{
+    struct Value
+    {
+        qsizetype at;
+        int length;
+        QStringList words;
+        FirstReading ctx;
+        int arg;
+        qsizetype slot; // position in `first`
+        int marker; // -1: a signal name of trap, read once
+    };
+    const qsizetype end = limit();
+    QString first; // the arguments as they will be written, values left out
+    QStringList args; // what the first reading makes of each argument
+    QList<Value> values;
+    QList<QStringList> markerValues;
+    QStringList probe;
+    bool inWord = false;
+    bool digitsOnly = true;
+    bool afterName = false; // a "$NAME" just read, which a value would extend
+    int actionArg = 0;
+    qsizetype q = pos;
+
+    // A value at `q`, or the escape character as text; false when neither.
+    const auto takeMacro = [&](FirstReading ctx, bool &bad) {
+        QStringList ws;
+        const int n = offer(src, int(q), ws);
+        if (n == 0)
+            return false;
+        const QString joined = ws.join(QLatin1Char(' '));
+        if (n < 0) {
+            bad = true;
+            return true;
+        }
+        if (!inWord) {
+            args.append(QString());
+            inWord = true;
+        }
+        digitsOnly = false;
+        if (escapeText(joined)) {
+            first.append(joined);
+            args.last().append(joined);
+            ++escapes;
+        } else {
+            if (afterName || values.size() >= maxMarkers) {
+                bad = true;
+                return true;
+            }
+            const int arg = int(args.size() - 1);
+            const bool read2 = !trap || arg == actionArg;
+            Value v { q, n, ws, ctx, arg, first.size(), read2 ? int(markerValues.size()) : -1 };
+            if (read2) {
+                args.last().append(QChar(char16_t(markerBase + markerValues.size())));
+                markerValues.append(ws);
+            }
+            values.append(v);
+        }
+        afterName = false;
+        q += n;
+        return true;
+    };
+    // "$NAME", "$1", "$@", "${NAME}"... at `q`: a plain word of unknown content.
+    const auto parameter = [&](bool &bad) {
+        qsizetype r = q + 1;
+        bool grows = false;
+        if (r < end && isNameStart(src.at(r))) {
+            while (r < end && isWordChar(src.at(r)) && offer(src, int(r), probe) == 0)
+                ++r;
+            grows = true;
+        } else if (r < end && (isDigit(src.at(r)) || QLatin1String("#?!$@*-").contains(src.at(r)))) {
+            ++r;
+        } else if (r + 1 < end && src.at(r) == u'{') {
+            ++r;
+            const qsizetype nameAt = r;
+            while (r < end && isWordChar(src.at(r)) && offer(src, int(r), probe) == 0)
+                ++r;
+            if (r == nameAt || r >= end || src.at(r) != u'}') {
+                bad = true;
+                return;
+            }
+            ++r;
+        } else {
+            bad = true;
+            return;
+        }
+        probe.clear();
+        first.append(QStringView(src).mid(q, r - q));
+        args.last().append(QLatin1Char('x'));
+        digitsOnly = false;
+        afterName = grows;
+        q = r;
+    };
+
+    bool bad = false;
+    while (!bad && q < end) {
+        const QChar c = src.at(q);
+        if (c.unicode() >= markerBase && c.unicode() < markerBase + maxMarkers) {
+            bad = true;
+            break;
+        }
+        if (takeMacro(Unquoted, bad))
+            continue;
+        afterName = false;
+        if (c == u' ' || c == u'\t') {
+            if (inWord && trap && args.size() == 1 && args.first() == u"--"
+                    && QStringView(first).endsWith(u"--"))
+                actionArg = 1;
+            else if (inWord && trap && args.size() == 1 && args.first().startsWith(u'-'))
+                bad = true; // -p, -l: no action
+            inWord = false;
+            digitsOnly = true;
+            first.append(c);
+            ++q;
+            continue;
+        }
+        if (c == u';' || c == u'&' || c == u'|' || c == u'\n' || c == u')' || c == u'<'
+                || c == u'>' || (c == u'#' && !inWord))
+            break;
+        if (!inWord) {
+            args.append(QString());
+            inWord = true;
+        }
+        if (c == u'\'') {
+            first.append(c);
+            ++q;
+            digitsOnly = false;
+            for (;;) {
+                if (q >= end) {
+                    bad = true;
+                    break;
+                }
+                if (takeMacro(InSingleQuotes, bad)) {
+                    if (bad)
+                        break;
+                    continue;
+                }
+                const QChar e = src.at(q++);
+                first.append(e);
+                if (e == u'\'')
+                    break;
+                args.last().append(e);
+            }
+        } else if (c == u'"') {
+            first.append(c);
+            ++q;
+            digitsOnly = false;
+            for (;;) {
+                if (q >= end) {
+                    bad = true;
+                    break;
+                }
+                if (takeMacro(InDoubleQuotes, bad)) {
+                    if (bad)
+                        break;
+                    continue;
+                }
+                afterName = false;
+                const QChar e = src.at(q);
+                if (e == u'"') {
+                    first.append(e);
+                    ++q;
+                    break;
+                }
+                if (e == u'`' || (e.unicode() >= markerBase && e.unicode() < markerBase + maxMarkers)) {
+                    bad = true;
+                    break;
+                }
+                if (e == u'$') {
+                    parameter(bad);
+                    if (bad)
+                        break;
+                    continue;
+                }
+                if (e == u'\\') {
+                    if (q + 1 >= end) {
+                        bad = true;
+                        break;
+                    }
+                    const QChar n = src.at(q + 1);
+                    first.append(QStringView(src).mid(q, 2));
+                    q += 2;
+                    if (n == u'$' || n == u'`' || n == u'"' || n == u'\\')
+                        args.last().append(n);
+                    else if (n != u'\n')
+                        args.last().append(QStringView(src).mid(q - 2, 2));
+                    continue;
+                }
+                first.append(e);
+                args.last().append(e);
+                ++q;
+            }
+        } else if (c == u'\\') {
+            if (q + 1 >= end) {
+                bad = true;
+                break;
+            }
+            first.append(QStringView(src).mid(q, 2));
+            if (src.at(q + 1) != u'\n')
+                args.last().append(src.at(q + 1));
+            q += 2;
+            digitsOnly = false;
+        } else if (c == u'$') {
+            parameter(bad);
+        } else if (c.unicode() < 128
+                && (isWordChar(c) || QLatin1String("-./,:+@%^").contains(c)
+                        || ((c == u'=' || c == u'#') && !args.last().isEmpty()))) {
+            first.append(c);
+            args.last().append(c);
+            digitsOnly = digitsOnly && isDigit(c);
+            ++q;
+        } else {
+            bad = true;
+        }
+    }
+    if (bad || values.isEmpty())
+        return Done; // not handled: the arguments are read as those of any evaluating command
+    if (q < end && (src.at(q) == u'<' || src.at(q) == u'>') && inWord) {
+        if (!digitsOnly)
+            return Done;
+        args.removeLast(); // the number of a redirected descriptor, not an argument
+    }
+    if (trap && (actionArg >= args.size()))
+        return Done;
+
+    // The second reading.
+    QString text;
+    if (trap) {
+        text = args.at(actionArg);
+    } else {
+        text = args.join(QLatin1Char(' '));
+    }
+    QList<QPair<qsizetype, qsizetype>> ranges;
+    QString second = text; // no value there: trap's signal names alone hold them
+    if (!markerValues.isEmpty()) {
+        second.clear();
+        const MarkerOffer markerOffer { &markerValues };
+        ShellScanner<MarkerOffer> inner(markerOffer, QChar(), false);
+        inner.nested = true;
+        inner.valueRanges = &ranges;
+        qsizetype innerPos = 0;
+        const Status status = inner.run(text, innerPos, second);
+        if (status == Refused) {
+            const qsizetype r = inner.refusedAt;
+            const char16_t u = r >= 0 && r < text.size() ? text.at(r).unicode() : 0;
+            const int m = u >= markerBase && u < markerBase + markerValues.size() ? u - markerBase : 0;
+            for (const Value &v : std::as_const(values)) {
+                if (v.marker == m)
+                    return refuse(v.at, v.length, inner.refusal);
+            }
+        }
+        if (status != Done || !inner.closed() || ranges.size() != markerValues.size())
+            return refuse(values.first().at, values.first().length,
+                    "in what eval or trap evaluates, which the scanner cannot read");
+    }
+    // Each value's second form, checked to be the only change the scan made.
+    QStringList forms;
+    QString rebuilt;
+    qsizetype prev = 0;
+    for (qsizetype i = 0, m = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < markerBase || u >= markerBase + maxMarkers)
+            continue;
+        rebuilt.append(QStringView(text).mid(prev, i - prev));
+        const QString form = second.mid(ranges.at(m).first, ranges.at(m).second);
+        rebuilt.append(form);
+        forms.append(form);
+        prev = i + 1;
+        ++m;
+    }
+    rebuilt.append(QStringView(text).mid(prev));
+    if (rebuilt != second)
+        return refuse(values.first().at, values.first().length,
+                "in what eval or trap evaluates, which quoting would change");
+    if (trap) {
+        // trap reads an action "-", a number or nothing as something else.
+        bool number = !second.isEmpty();
+        for (const QChar c : std::as_const(second))
+            number = number && isDigit(c);
+        if (second.isEmpty() || second.startsWith(QLatin1Char('-')) || number) {
+            for (const Value &v : std::as_const(values)) {
+                if (v.marker >= 0)
+                    return refuse(v.at, v.length, "a trap action that would read as a signal");
+            }
+        }
+    }
+
+    // The first reading.
+    QString result;
+    qsizetype copied = 0;
+    for (const Value &v : std::as_const(values)) {
+        const QString joined = v.words.join(QLatin1Char(' '));
+        if (joined.contains(QChar(0)) || !QStringView(joined).isValidUtf16())
+            return refuse(v.at, v.length, "the value holds U+0000 or a lone surrogate");
+        QString form;
+        if (v.marker >= 0) {
+            form = quotedForFirstReading(forms.at(v.marker), v.ctx);
+        } else if (v.ctx == Unquoted) {
+            form = VShell::joinArgs(v.words); // signal names of trap: words of this command alone
+        } else {
+            form = quotedForFirstReading(joined, v.ctx);
+        }
+        result.append(QStringView(first).mid(copied, v.slot - copied));
+        result.append(form);
+        copied = v.slot;
+    }
+    result.append(QStringView(first).mid(copied));
+    out.append(result);
+    macros += int(values.size());
+    pos = q;
+    nameEnd = -1;
+    handled = true;
     return Done;
 }
 
