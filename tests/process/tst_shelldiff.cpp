@@ -162,7 +162,7 @@ const char *const naming[] = { "export %v; p k", "read %v </dev/null; p k", "uns
     "declare -n r=%v; p \"$r\"", "f() { local -n %v; }; f; p k",
     "f() { local \"%v\" x=1; }; f; p k", "export \"%v\"; p %v",
     "printf -v %v '%s' %v; p k", "printf -v V %v x; p \"$V\"",
-    "getopts ab o %v; p \"$o\"", "export %v=1; p k", "eval \"export %v\"; p k" };
+    "getopts ab o %v; p \"$o\"", "export %v=1; p k", "eval \"export %v\"; p k", "nameref r=%v; p \"$r\"" };
 
 bool isNaming(const QString &templ)
 {

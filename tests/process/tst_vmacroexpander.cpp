@@ -532,6 +532,8 @@ void tst_VMacroExpander::refusals_data()
                                 << "x" << 13 << "after an option";
     QTest::newRow("local -n, a name") << "local -n %v"
                                       << "r" << 9 << "-i or -n";
+    QTest::newRow("nameref") << "nameref r=%v"
+                             << "x" << 10 << "evaluates";
     QTest::newRow("integer") << "integer %v"
                              << "n" << 8 << "evaluates";
     QTest::newRow("[[") << "[[ %v -eq 1 ]]"
@@ -651,6 +653,8 @@ void tst_VMacroExpander::refusals_data()
                                        << "a b" << -1 << "local x=$(p 'a b')";
     QTest::newRow("export of a command substitution in ${...}")
             << "export \"${U-$(p %v)}\"" << QStringLiteral("a") << 16 << "name given to export";
+    QTest::newRow("eval, a private-use character in quotes")
+            << QStringLiteral("eval 'p \uE000' %v") << QStringLiteral("a") << 11 << "private-use";
     QTest::newRow("trap -p") << "trap -p %v"
                              << "INT" << 8 << "evaluates";
     QTest::newRow("time let") << "time let x=%v"

@@ -106,7 +106,7 @@ enum Phase {
 // What the command word of the current simple command does with its arguments.
 enum Verb {
     Plain,
-    Evaluating, // let, integer, eval, trap, alias: arguments may be code or numbers
+    Evaluating, // let, integer, eval, trap, alias, nameref: arguments may be code or numbers
     Declaring, // export, local, readonly, declare, typeset: names and values of NAME=value
     Naming, // read, unset, getopts, mapfile, readarray: the arguments are variable names
     LoopName, // the word after "for" or "select"
@@ -227,7 +227,9 @@ enum Status { Done, Stopped, Unterminated, Refused, Lost };
 // One pass over a command: run() dispatches each character to the step function of the
 // innermost context; substitute() quotes a value by the same context. Every character is looked
 // at once, apart from backquote contents, here-document bodies and arithmetic, which a forward
-// search delimits before they are scanned; nothing is scanned again from a saved position.
+// search delimits before they are scanned, and the arguments of eval and trap, which are read
+// ahead once and then either copied or scanned as usual, and their evaluated text scanned once;
+// nothing is scanned again from a saved position.
 template <typename Offer> class ShellScanner
 {
 public:
@@ -1078,7 +1080,8 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
                         || w == u"mksh" || w == u"yash" || w == u"busybox" || w == u"ssh"
                         || w == u"su"))
             w = u"eval"; // a command that runs its arguments as a third reading
-        if (w == u"let" || w == u"integer" || w == u"eval" || w == u"trap" || w == u"alias")
+        if (w == u"let" || w == u"integer" || w == u"eval" || w == u"trap" || w == u"alias"
+                || w == u"nameref") // one shell's typeset -n, whose names are evaluated
             f.verb = Evaluating;
         else if (w == u"export" || w == u"local" || w == u"readonly" || w == u"declare"
                 || w == u"typeset")
@@ -1377,6 +1380,13 @@ Status ShellScanner<Offer>::evaluated(
     } else {
         text = args.join(QLatin1Char(' '));
     }
+    // The command's own text may hold those characters too (quoted or after a backslash).
+    qsizetype markers = 0;
+    for (const QChar c : std::as_const(text))
+        markers += c.unicode() >= markerBase && c.unicode() < markerBase + maxMarkers ? 1 : 0;
+    if (markers != markerValues.size())
+        return refuse(values.first().at, values.first().length,
+                "in what eval or trap evaluates, beside a private-use character");
     QList<QPair<qsizetype, qsizetype>> ranges;
     QString second = text; // no value there: trap's signal names alone hold them
     if (!markerValues.isEmpty()) {
