@@ -360,6 +360,7 @@ void tst_ShellDiff::generated()
     QStringList sentinelCommands;
     std::vector<Case> cases;
     int refusals = 0;
+    int evaluatedAccepted = 0; // accepted expansions with eval or trap in the template
     int expansions = 0;
     const int allValues = int(std::size(hostile));
     const int perTemplate = count > 5000 ? allValues : 5;
@@ -377,6 +378,8 @@ void tst_ShellDiff::generated()
                 continue;
             }
             cases.push_back({ t, value, command, isNaming(templ) && !isName(value) });
+            if (templ.contains(QLatin1String("eval ")) || templ.contains(QLatin1String("trap ")))
+                ++evaluatedAccepted;
         }
     }
 
@@ -501,10 +504,10 @@ void tst_ShellDiff::generated()
     }
     if (ran == 0)
         QSKIP("none of the shells is installed");
-    qInfo("%d templates, %d expansions, %d refused (%.1f %%), %d shell runs, %d executions, "
-          "%d inexact",
-            count, expansions, refusals, 100.0 * refusals / qMax(1, expansions), shellRuns,
-            executions, inexact);
+    qInfo("%d templates, %d expansions, %d refused (%.1f %%), %d accepted with eval or trap, "
+          "%d shell runs, %d executions, %d inexact",
+            count, expansions, refusals, 100.0 * refusals / qMax(1, expansions), evaluatedAccepted,
+            shellRuns, executions, inexact);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
