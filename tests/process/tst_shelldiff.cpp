@@ -263,7 +263,11 @@ QString statement(Rng &r, int depth)
             "time let %v; p k", "command let \"%v\"; p k", "[ %v -eq %v ]; p k",
             // Arithmetic tests: only a whole decimal integer may stand there.
             "[ %v -eq %v ]; p k", "[ 1 -ne \"%v\" ]; p k", "test %v -ge 0; p k",
-            "[ x%v -eq 1 ]; p k", "test 1 -lt \"%v\" && p %v" };
+            "[ x%v -eq 1 ]; p k", "test 1 -lt \"%v\" && p %v",
+            // Numbers and names where no arithmetic shows.
+            "[ -v %v ]; p k", "test -v \"%v\" || p k", "set -- 1 2; shift %v; p \"$@\"",
+            "ulimit -n %v; p k", "f() { return %v; }; f; p k", "p k >&%v", "p k 2>&%v",
+            "p k <&%v", "for i in 1; do break %v; done; p k" };
         return QLatin1String(evaluating[r.pick(int(std::size(evaluating)))]);
     }
     case 8:

@@ -555,6 +555,26 @@ void tst_VMacroExpander::refusals_data()
             << "[ 1 -eq x%v ]" << QStringLiteral("1") << 9 << "arithmetic test";
     QTest::newRow("test -eq, a float") << "[ %v -eq 1 ]"
                                        << "1.5" << 2 << "arithmetic test";
+    // Words one shell evaluates as a number or reads as a name though no arithmetic shows.
+    QTest::newRow("test -v") << "[ -v %v ]" << QStringLiteral("a[$(touch X)]") << 5 << "test -v";
+    QTest::newRow("test -v, a name") << "[ -v %v ]"
+                                     << "a" << -1 << "[ -v a ]";
+    QTest::newRow("shift") << "shift %v" << run << 6 << "shift, exit";
+    QTest::newRow("shift, an integer") << "shift %v"
+                                       << "2" << -1 << "shift 2";
+    QTest::newRow("ulimit, an integer joined to a name") << "ulimit -n x%v"
+                                                         << "1" << 11 << "arithmetic";
+    QTest::newRow("return, quoted") << "f() { return \"%v\"; }"
+                                    << "a" << 14 << "shift, exit";
+    QTest::newRow("descriptor after >&") << "p >&%v" << run << 4 << ">&";
+    QTest::newRow("descriptor after <&, a number") << "p <&%v"
+                                                   << "3" << -1 << "p <&3";
+    QTest::newRow("descriptor after >&, joined") << "p >&x%v"
+                                                 << "1" << 5 << ">&";
+    QTest::newRow("descriptor after 2>&, closed") << "p 2>& %v"
+                                                  << "-" << -1 << "p 2>& -";
+    QTest::newRow("after a descriptor") << "p >&2 %v"
+                                        << "a b" << -1 << "p >&2 'a b'";
     QTest::newRow("printf %d") << "printf '%d\\n' %v" << run << 14 << "numeric";
     QTest::newRow("printf -v") << "printf -v %v x" << QStringLiteral("a[$(touch X)]") << 10
                                << "printf -v";

@@ -111,6 +111,7 @@ enum Verb {
     Naming, // read, unset, getopts, mapfile, readarray: the arguments are variable names
     LoopName, // the word after "for" or "select"
     Testing, // test and "[": an operand of -eq and the like is evaluated as a number
+    Counting, // shift, exit, return, break, continue, ulimit: one shell evaluates the numbers
     Printing, // printf: with -v or a numeric conversion its arguments are numbers or names
 };
 
@@ -197,6 +198,8 @@ struct Frame
     bool options = false; // Declaring, Naming: an option came before
     bool unsafeOptions = false; // and one of them is not in `safe`
     bool printfName = false; // Printing: the first argument was -v, a name follows
+    bool testName = false; // Testing: the last argument was -v, a name follows
+    bool dupTarget = false; // after ">&" or "<&": a descriptor, which one shell evaluates
     const char *safe = nullptr; // Declaring, Naming: options that keep a name a name
     bool numeric = false; // Testing, Printing: the arguments are read as numbers or names
     int args = 0; // Testing, Printing: words after the command word so far
@@ -316,6 +319,8 @@ private:
         f.options = false;
         f.unsafeOptions = false;
         f.printfName = false;
+        f.testName = false;
+        f.dupTarget = false;
         f.numeric = false;
         f.args = 0;
         f.commandMacro = -1;
@@ -391,10 +396,26 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
     const QStringView text = QStringView(out).mid(f.wordStart);
     if (f.wordAtCommand && !isAssignment(text) && text != u"!")
         commandPosition = false;
+    if (f.dupTarget) {
+        f.dupTarget = false;
+        if (f.wordMacro >= 0) {
+            QString bare = text.toString();
+            bare.remove(QLatin1Char('"'));
+            bare.remove(QLatin1Char('\''));
+            bool digits = !bare.isEmpty();
+            for (const QChar c : std::as_const(bare))
+                digits = digits && isDigit(c);
+            if (!digits && bare != u"-")
+                return refuse(f.wordMacro, f.wordMacroLength,
+                        "after \">&\" or \"<&\", where one shell evaluates a word as a number");
+        }
+    }
     if (f.wordAtCommand && f.verb == Plain && text == u"[")
         f.verb = Testing;
-    else if (f.verb == Testing || f.verb == Printing) {
+    else if (f.verb == Testing || f.verb == Printing || f.verb == Counting) {
         ++f.args;
+        const bool wasTestName = f.testName;
+        f.testName = f.verb == Testing && text == u"-v" && !wasTestName;
         if (f.integerMacro >= 0) {
             // An integer stays one only as the whole word: "x%v" would name a variable.
             QString bare = text.toString();
@@ -444,9 +465,21 @@ template <typename Offer>
 const char *ShellScanner<Offer>::verbRefusal(
         Frame &owner, const QString &value, qsizetype at, int length, const QString &out)
 {
+    if (owner.dupTarget && value != u"-" && !(isPlainInteger(value) && isDigit(value.at(0))))
+        return "after \">&\" or \"<&\", where one shell evaluates a word as a number";
     switch (owner.verb) {
     case Plain:
         return nullptr;
+    case Counting:
+        if (isPlainInteger(value)) {
+            if (owner.integerMacro < 0) {
+                owner.integerMacro = at;
+                owner.integerMacroLength = length;
+            }
+            return nullptr;
+        }
+        return "an argument of shift, exit, return, ulimit..., which one shell evaluates as "
+               "arithmetic";
     case Evaluating:
         return "argument of a command that evaluates it (let, integer, eval, trap, alias...)";
     case LoopName:
@@ -476,6 +509,11 @@ const char *ShellScanner<Offer>::verbRefusal(
         if (owner.verb == Printing && owner.printfName && owner.args == 1) {
             if (!isSafeName(value))
                 return "name given to printf -v with a \"[\" or a leading option";
+            return nullptr;
+        }
+        if (owner.verb == Testing && owner.testName) {
+            if (!isSafeName(value))
+                return "name given to test -v with a \"[\" or a leading option";
             return nullptr;
         }
         if (owner.verb == Testing && isPlainInteger(value)) {
@@ -1091,6 +1129,11 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
             f.verb = Naming;
         else if (w == u"test")
             f.verb = Testing;
+        else if (w == u"shift" || w == u"exit" || w == u"return" || w == u"break"
+                || w == u"continue" || w == u"ulimit") {
+            f.verb = Counting;
+            f.numeric = true;
+        }
         else if (w == u"printf")
             f.verb = Printing;
         f.safe = safeOptions(w);
@@ -1726,6 +1769,11 @@ Status ShellScanner<Offer>::stepCommand(const QString &src, qsizetype &pos, QStr
             return hereDocOperator(src, pos, out);
         out.append(c);
         ++pos;
+        if (next == u'&') { // a descriptor follows, not the end of the command
+            out.append(next);
+            ++pos;
+            f.dupTarget = true;
+        }
         return Done;
     case u'(':
         if (f.kind == Case && f.phase == CasePattern) {
