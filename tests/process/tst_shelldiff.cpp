@@ -162,15 +162,32 @@ const char *const naming[] = { "export %v; p k", "read %v </dev/null; p k", "uns
     "declare -n r=%v; p \"$r\"", "f() { local -n %v; }; f; p k",
     "f() { local \"%v\" x=1; }; f; p k", "export \"%v\"; p %v",
     "printf -v %v '%s' %v; p k", "printf -v V %v x; p \"$V\"",
-    "getopts ab o %v; p \"$o\"", "export %v=1; p k", "eval \"export %v\"; p k", "nameref r=%v; p \"$r\"" };
+    "getopts ab o %v; p \"$o\"", "export %v=1; p k", "eval \"export %v\"; p k", "nameref r=%v; p \"$r\"",
+    "read -t %v x </dev/null; p k", "read -n %v x </dev/null; p k", "getopts a %v; p k" };
 
-bool isNaming(const QString &templ)
+// Builtins that take a number, which fail (and may end the shell) on anything else.
+const char *const counting[] = { "f() { return %v; }; f; p k", "for i in 1; do break %v; done; p k",
+    "ulimit -n %v; p k", "set -- 1 2; shift %v; p \"$@\"" };
+
+template <size_t N> bool holdsForm(const QString &templ, const char *const (&forms)[N])
 {
-    for (const char *form : naming) {
+    for (const char *form : forms) {
         if (templ.contains(QLatin1String(form)))
             return true;
     }
     return false;
+}
+
+bool isNaming(const QString &templ)
+{
+    return holdsForm(templ, naming);
+}
+
+bool isInteger(const QString &value)
+{
+    bool ok = false;
+    value.toLongLong(&ok);
+    return ok && !value.startsWith(QLatin1Char('+'));
 }
 
 bool isName(const QString &value)
@@ -381,7 +398,9 @@ void tst_ShellDiff::generated()
                 ++refusals;
                 continue;
             }
-            cases.push_back({ t, value, command, isNaming(templ) && !isName(value) });
+            cases.push_back({ t, value, command,
+                    (isNaming(templ) && !isName(value))
+                            || (holdsForm(templ, counting) && !isInteger(value)) });
             if (templ.contains(QLatin1String("eval ")) || templ.contains(QLatin1String("trap ")))
                 ++evaluatedAccepted;
         }

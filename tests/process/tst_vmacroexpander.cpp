@@ -559,13 +559,13 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("test -v") << "[ -v %v ]" << QStringLiteral("a[$(touch X)]") << 5 << "test -v";
     QTest::newRow("test -v, a name") << "[ -v %v ]"
                                      << "a" << -1 << "[ -v a ]";
-    QTest::newRow("shift") << "shift %v" << run << 6 << "shift, exit";
+    QTest::newRow("shift") << "shift %v" << run << 6 << "shift or ulimit";
     QTest::newRow("shift, an integer") << "shift %v"
                                        << "2" << -1 << "shift 2";
     QTest::newRow("ulimit, an integer joined to a name") << "ulimit -n x%v"
                                                          << "1" << 11 << "arithmetic";
-    QTest::newRow("return, quoted") << "f() { return \"%v\"; }"
-                                    << "a" << 14 << "shift, exit";
+    QTest::newRow("shift, quoted") << "f() { shift \"%v\"; }"
+                                   << "a" << 13 << "shift or ulimit";
     QTest::newRow("descriptor after >&") << "p >&%v" << run << 4 << ">&";
     QTest::newRow("descriptor after <&, a number") << "p <&%v"
                                                    << "3" << -1 << "p <&3";

@@ -111,7 +111,7 @@ enum Verb {
     Naming, // read, unset, getopts, mapfile, readarray: the arguments are variable names
     LoopName, // the word after "for" or "select"
     Testing, // test and "[": an operand of -eq and the like is evaluated as a number
-    Counting, // shift, exit, return, break, continue, ulimit: one shell evaluates the numbers
+    Counting, // shift, ulimit: one shell evaluates their numbers as arithmetic
     Printing, // printf: with -v or a numeric conversion its arguments are numbers or names
 };
 
@@ -478,8 +478,7 @@ const char *ShellScanner<Offer>::verbRefusal(
             }
             return nullptr;
         }
-        return "an argument of shift, exit, return, ulimit..., which one shell evaluates as "
-               "arithmetic";
+        return "an argument of shift or ulimit, which one shell evaluates as arithmetic";
     case Evaluating:
         return "argument of a command that evaluates it (let, integer, eval, trap, alias...)";
     case LoopName:
@@ -1129,8 +1128,7 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
             f.verb = Naming;
         else if (w == u"test")
             f.verb = Testing;
-        else if (w == u"shift" || w == u"exit" || w == u"return" || w == u"break"
-                || w == u"continue" || w == u"ulimit") {
+        else if (w == u"shift" || w == u"ulimit") {
             f.verb = Counting;
             f.numeric = true;
         }
