@@ -563,7 +563,7 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("shift, an integer") << "shift %v"
                                        << "2" << -1 << "shift 2";
     QTest::newRow("ulimit, an integer joined to a name") << "ulimit -n x%v"
-                                                         << "1" << 11 << "arithmetic";
+                                                         << "1" << 11 << "shift or ulimit";
     QTest::newRow("shift, quoted") << "f() { shift \"%v\"; }"
                                    << "a" << 13 << "shift or ulimit";
     QTest::newRow("descriptor after >&") << "p >&%v" << run << 4 << ">&";

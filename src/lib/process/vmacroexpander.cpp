@@ -424,7 +424,10 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
             if (!isPlainInteger(bare)) {
                 if (f.numeric)
                     return refuse(f.integerMacro, f.integerMacroLength,
-                            "an operand of an arithmetic test (-eq, -lt...)");
+                            f.verb == Counting
+                                    ? "an argument of shift or ulimit, which one shell evaluates "
+                                      "as arithmetic"
+                                    : "an operand of an arithmetic test (-eq, -lt...)");
                 if (f.commandMacro < 0) {
                     f.commandMacro = f.integerMacro;
                     f.commandMacroLength = f.integerMacroLength;
