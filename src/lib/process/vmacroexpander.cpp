@@ -295,7 +295,11 @@ private:
             if ((i == owner && !withOwner)
                     || (stack[i].kind != Command && stack[i].kind != Case))
                 continue;
-            Frame copy = stack[i];
+            if (stack[i].verb == Plain && !stack[i].dupTarget)
+                continue;
+            Frame copy;
+            if (dryRun)
+                copy = stack[i];
             if (const char *why = verbRefusal(dryRun ? copy : stack[i], unknown, at, length, out))
                 return why;
         }
