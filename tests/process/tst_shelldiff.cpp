@@ -167,7 +167,8 @@ const char *const naming[] = { "export %v; p k", "read %v </dev/null; p k", "uns
 
 // Builtins that take a number, which fail (and may end the shell) on anything else.
 const char *const counting[] = { "f() { return %v; }; f; p k", "for i in 1; do break %v; done; p k",
-    "ulimit -n %v; p k", "set -- 1 2; shift %v; p \"$@\"" };
+    "ulimit -n %v; p k", "set -- 1 2; shift %v; p \"$@\"", "(exit %v); p k",
+    "f() { return \"x[%v]\"; }; f; p k", "for i in 1; do continue %v; done; p k" };
 
 template <size_t N> bool holdsForm(const QString &templ, const char *const (&forms)[N])
 {
@@ -183,12 +184,6 @@ bool isNaming(const QString &templ)
     return holdsForm(templ, naming);
 }
 
-bool isInteger(const QString &value)
-{
-    bool ok = false;
-    value.toLongLong(&ok);
-    return ok && !value.startsWith(QLatin1Char('+'));
-}
 
 bool isName(const QString &value)
 {
@@ -284,7 +279,8 @@ QString statement(Rng &r, int depth)
             // Numbers and names where no arithmetic shows.
             "[ -v %v ]; p k", "test -v \"%v\" || p k", "set -- 1 2; shift %v; p \"$@\"",
             "ulimit -n %v; p k", "f() { return %v; }; f; p k", "p k >&%v", "p k 2>&%v",
-            "p k <&%v", "for i in 1; do break %v; done; p k" };
+            "p k <&%v", "for i in 1; do break %v; done; p k", "(exit %v); p k",
+            "f() { return \"x[%v]\"; }; f; p k", "for i in 1; do continue %v; done; p k" };
         return QLatin1String(evaluating[r.pick(int(std::size(evaluating)))]);
     }
     case 8:
@@ -398,9 +394,10 @@ void tst_ShellDiff::generated()
                 ++refusals;
                 continue;
             }
+            // The sentinel is no number: what a counting builtin does with a value cannot be
+            // compared.
             cases.push_back({ t, value, command,
-                    (isNaming(templ) && !isName(value))
-                            || (holdsForm(templ, counting) && !isInteger(value)) });
+                    (isNaming(templ) && !isName(value)) || holdsForm(templ, counting) });
             if (templ.contains(QLatin1String("eval ")) || templ.contains(QLatin1String("trap ")))
                 ++evaluatedAccepted;
         }
@@ -411,6 +408,8 @@ void tst_ShellDiff::generated()
     int inexact = 0;
     int ran = 0;
     QStringList failures;
+    QStringList ranFailures;
+    static const char ranTouch[] = "ran touch";
     // Scripts of a few thousand commands (one shell slows down on long scripts), each run by
     // all shells at once: each command runs in a subshell through eval, which reads it as "-c"
     // would; markers delimit what it printed and whether it ran "touch".
@@ -495,9 +494,12 @@ void tst_ShellDiff::generated()
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case &c = cases[i];
             const QString tag = QLatin1Char('c') + QString::number(i);
+            // Executions are listed first, inexact values after them, 20 of each at most.
             const auto fail = [&](const char *what) {
-                if (failures.size() < 20)
-                    failures.append(QStringLiteral("%1: %2\n  template: %3\n  value: %4\n  "
+                const bool ran = what == ranTouch;
+                QStringList &list = ran ? ranFailures : failures;
+                if (list.size() < 20)
+                    list.append(QStringLiteral("%1: %2\n  template: %3\n  value: %4\n  "
                                                    "command: %5\n  printed: %6")
                                             .arg(QLatin1String(shell.name), QLatin1String(what),
                                                     templates.at(c.templ), c.value, c.command,
@@ -510,7 +512,7 @@ void tst_ShellDiff::generated()
             }
             if (executed.contains(tag)) {
                 ++executions;
-                fail("ran touch");
+                fail(ranTouch);
                 continue;
             }
             if (c.onlyExecutions)
@@ -531,6 +533,7 @@ void tst_ShellDiff::generated()
           "%d shell runs, %d executions, %d inexact",
             count, expansions, refusals, 100.0 * refusals / qMax(1, expansions), evaluatedAccepted,
             shellRuns, executions, inexact);
+    failures = ranFailures + failures;
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 

@@ -559,13 +559,21 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("test -v") << "[ -v %v ]" << QStringLiteral("a[$(touch X)]") << 5 << "test -v";
     QTest::newRow("test -v, a name") << "[ -v %v ]"
                                      << "a" << -1 << "[ -v a ]";
-    QTest::newRow("shift") << "shift %v" << run << 6 << "shift or ulimit";
+    // Arithmetic that reads variables alone (the command's own, trusted) may stand there.
+    QTest::newRow("shift, a subscript") << "shift %v" << QStringLiteral("a[$(touch X)]") << 6
+                                        << "evaluated as arithmetic";
     QTest::newRow("shift, an integer") << "shift %v"
                                        << "2" << -1 << "shift 2";
-    QTest::newRow("ulimit, an integer joined to a name") << "ulimit -n x%v"
-                                                         << "1" << 11 << "shift or ulimit";
-    QTest::newRow("shift, quoted") << "f() { shift \"%v\"; }"
-                                   << "a" << 13 << "shift or ulimit";
+    QTest::newRow("exit, a path") << "exit %v"
+                                  << "/tmp/a b.txt" << -1 << "exit '/tmp/a b.txt'";
+    QTest::newRow("return, an assignment") << "f() { return \"%v\"; }"
+                                           << "x=1" << 14 << "evaluated as arithmetic";
+    QTest::newRow("break, an increment") << "break %v"
+                                         << "x++" << 6 << "evaluated as arithmetic";
+    QTest::newRow("continue, a subscript made with the command's text")
+            << "continue \"a[%v]\"" << QStringLiteral("1") << 12 << "evaluated as arithmetic";
+    QTest::newRow("ulimit, of a command substitution") << "ulimit -n $(p %v)"
+                                                       << "1" << 14 << "evaluated as arithmetic";
     QTest::newRow("descriptor after >&") << "p >&%v" << run << 4 << ">&";
     QTest::newRow("descriptor after <&, a number") << "p <&%v"
                                                    << "3" << -1 << "p <&3";

@@ -111,7 +111,7 @@ enum Verb {
     Naming, // read, unset, getopts, mapfile, readarray: the arguments are variable names
     LoopName, // the word after "for" or "select"
     Testing, // test and "[": an operand of -eq and the like is evaluated as a number
-    Counting, // shift, ulimit: one shell evaluates their numbers as arithmetic
+    Counting, // shift, exit, return, break, continue, ulimit: two shells evaluate the numbers
     Printing, // printf: with -v or a numeric conversion its arguments are numbers or names
 };
 
@@ -149,6 +149,15 @@ bool isPlainInteger(const QString &value)
             return false;
     }
     return true;
+}
+
+// Arithmetic that can only read numbers and variables: no subscript (whose command
+// substitutions two shells run) and no assignment or increment. The variables it names are the
+// command's own or the environment's, trusted as the rest of the command is.
+bool isInertArithmetic(const QString &value)
+{
+    return !value.contains(QLatin1Char('[')) && !value.contains(QLatin1Char('='))
+            && !value.contains(QLatin1String("++")) && !value.contains(QLatin1String("--"));
 }
 
 // Operators of test whose operands one shell evaluates as arithmetic.
@@ -425,12 +434,13 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
             QString bare = text.toString();
             bare.remove(QLatin1Char('"'));
             bare.remove(QLatin1Char('\''));
-            if (!isPlainInteger(bare)) {
+            if (f.verb == Counting ? !isInertArithmetic(bare) : !isPlainInteger(bare)) {
                 if (f.numeric)
                     return refuse(f.integerMacro, f.integerMacroLength,
                             f.verb == Counting
-                                    ? "an argument of shift or ulimit, which one shell evaluates "
-                                      "as arithmetic"
+                                    ? "an argument of shift, exit, return, break, continue or "
+                                      "ulimit with \"[\", \"=\", \"++\" or \"--\", "
+                                      "evaluated as arithmetic"
                                     : "an operand of an arithmetic test (-eq, -lt...)");
                 if (f.commandMacro < 0) {
                     f.commandMacro = f.integerMacro;
@@ -478,14 +488,15 @@ const char *ShellScanner<Offer>::verbRefusal(
     case Plain:
         return nullptr;
     case Counting:
-        if (isPlainInteger(value)) {
+        if (isInertArithmetic(value)) {
             if (owner.integerMacro < 0) {
                 owner.integerMacro = at;
                 owner.integerMacroLength = length;
             }
             return nullptr;
         }
-        return "an argument of shift or ulimit, which one shell evaluates as arithmetic";
+        return "an argument of shift, exit, return, break, continue or ulimit with \"[\", \"=\", "
+               "\"++\" or \"--\", evaluated as arithmetic";
     case Evaluating:
         return "argument of a command that evaluates it (let, integer, eval, trap, alias...)";
     case LoopName:
@@ -1135,7 +1146,8 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
             f.verb = Naming;
         else if (w == u"test")
             f.verb = Testing;
-        else if (w == u"shift" || w == u"ulimit") {
+        else if (w == u"shift" || w == u"exit" || w == u"return" || w == u"break"
+                || w == u"continue" || w == u"ulimit") {
             f.verb = Counting;
             f.numeric = true;
         }

@@ -54,8 +54,10 @@ public:
      * | a whole plain word; a "for ... in" list | VShell::joinArgs() of its words; no words: nothing |
      * | a plain word beside other text | the same; in a command word every word single-quoted, so that it cannot complete a reserved word or an assignment |
      * | an assignment NAME=..., a case word or pattern, NAME=... given to export, local, readonly, declare or typeset | one word: VShell::quoteArg() of the words joined with spaces |
-     * | a name given to read, unset, getopts, mapfile, readarray, export, local, readonly, declare, typeset or "printf -v" | as a plain word, when the value holds no "[" and does not start with "-" or "+"; refused after an option that makes a name an integer, an array or a reference (-i, -a, -n...) or takes an argument of its own |
+     * | a name given to read, unset, getopts, mapfile, readarray, export, local, readonly, declare, typeset, "printf -v" or "test -v" | as a plain word, when the value holds no "[" and does not start with "-" or "+"; refused after an option that makes a name an integer, an array or a reference (-i, -a, -n...) or takes an argument of its own |
      * | an operand of an arithmetic test of test or "[" (-eq, -lt...) | as a plain word, when the whole word is a decimal integer with an optional sign |
+     * | an argument of shift, exit, return, break, continue or ulimit | as a plain word, when neither the value nor the word holds "[", "=", "++" or "--": two shells evaluate it as arithmetic, which then only reads variables |
+     * | a descriptor after ">&" or "<&" | as a plain word, when the word is a decimal number or "-" |
      * | an argument of eval; the action of trap | quoted twice: first for where it stands in the text the command evaluates (eval's arguments joined with spaces, trap's action, after this command's own quote removal), scanned as a command like the rest; then that form for where it stands in this command, unquoted, in "..." or in '...' |
      * | a signal name given to trap | as a plain word |
      * | right after "$NAME" or "$1", "$#"... | as its context, the parameter rewritten as "${NAME}" |
