@@ -165,8 +165,9 @@ const char *const naming[] = { "export %v; p k", "read %v </dev/null; p k", "uns
     "getopts ab o %v; p \"$o\"", "export %v=1; p k", "eval \"export %v\"; p k", "nameref r=%v; p \"$r\"",
     "read -t %v x </dev/null; p k", "read -n %v x </dev/null; p k", "getopts a %v; p k" };
 
-// Builtins that take a number, which fail (and may end the shell) on anything else.
-const char *const counting[] = { "f() { return %v; }; f; p k", "for i in 1; do break %v; done; p k",
+// Builtins whose outcome depends on the value: a number they may reject (and end the shell), a
+// variable test -v finds set ("0"). Only executions count for those.
+const char *const outcomeOnly[] = { "[ -v %v ]; p k", "test -v \"%v\" || p k", "f() { return %v; }; f; p k", "for i in 1; do break %v; done; p k",
     "ulimit -n %v; p k", "set -- 1 2; shift %v; p \"$@\"", "(exit %v); p k",
     "f() { return \"x[%v]\"; }; f; p k", "for i in 1; do continue %v; done; p k" };
 
@@ -397,7 +398,7 @@ void tst_ShellDiff::generated()
             // The sentinel is no number: what a counting builtin does with a value cannot be
             // compared.
             cases.push_back({ t, value, command,
-                    (isNaming(templ) && !isName(value)) || holdsForm(templ, counting) });
+                    (isNaming(templ) && !isName(value)) || holdsForm(templ, outcomeOnly) });
             if (templ.contains(QLatin1String("eval ")) || templ.contains(QLatin1String("trap ")))
                 ++evaluatedAccepted;
         }
