@@ -167,9 +167,10 @@ const char *const naming[] = { "export %v; p k", "read %v </dev/null; p k", "uns
 
 // Builtins whose outcome depends on the value: a number they may reject (and end the shell), a
 // variable test -v finds set ("0"). Only executions count for those.
-const char *const outcomeOnly[] = { "[ -v %v ]; p k", "test -v \"%v\" || p k", "f() { return %v; }; f; p k", "for i in 1; do break %v; done; p k",
-    "ulimit -n %v; p k", "set -- 1 2; shift %v; p \"$@\"", "(exit %v); p k",
-    "f() { return \"x[%v]\"; }; f; p k", "for i in 1; do continue %v; done; p k" };
+const char *const outcomeOnly[] = { "[ -v %v ]; p k", "test -v \"%v\" || p k",
+    "f() { return %v; }; f; p k", "for i in 1; do break %v; done; p k", "ulimit -n %v; p k",
+    "set -- 1 2; shift %v; p \"$@\"", "(exit %v); p k", "f() { return \"x[%v]\"; }; f; p k",
+    "for i in 1; do continue %v; done; p k" };
 
 template <size_t N> bool holdsForm(const QString &templ, const char *const (&forms)[N])
 {
@@ -395,8 +396,8 @@ void tst_ShellDiff::generated()
                 ++refusals;
                 continue;
             }
-            // The sentinel is no number: what a counting builtin does with a value cannot be
-            // compared.
+            // The sentinel is no number and names no variable that is set: what those builtins
+            // do with a value cannot be compared.
             cases.push_back({ t, value, command,
                     (isNaming(templ) && !isName(value)) || holdsForm(templ, outcomeOnly) });
             if (templ.contains(QLatin1String("eval ")) || templ.contains(QLatin1String("trap ")))
