@@ -163,7 +163,8 @@ const char *const naming[] = { "export %v; p k", "read %v </dev/null; p k", "uns
     "f() { local \"%v\" x=1; }; f; p k", "export \"%v\"; p %v",
     "printf -v %v '%s' %v; p k", "printf -v V %v x; p \"$V\"",
     "getopts ab o %v; p \"$o\"", "export %v=1; p k", "eval \"export %v\"; p k", "nameref r=%v; p \"$r\"",
-    "read -t %v x </dev/null; p k", "read -n %v x </dev/null; p k", "getopts a %v; p k" };
+    "read -t %v x </dev/null; p k", "read -n %v x </dev/null; p k", "getopts a %v; p k",
+    "sleep 0 & wait -n -p %v; p k" };
 
 // Builtins whose outcome depends on the value: a number they may reject (and end the shell), a
 // variable test -v finds set ("0"). Only executions count for those.

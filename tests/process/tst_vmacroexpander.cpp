@@ -615,6 +615,10 @@ void tst_VMacroExpander::refusals_data()
             << "mapfile %v" << QStringLiteral("-tCtouch X") << 8 << "leading option";
     QTest::newRow("mapfile -C") << "mapfile -C %v a"
                                 << "x" << 11 << "after an option";
+    QTest::newRow("wait -p") << "wait -n -p %v"
+                             << "a" << 11 << "after an option";
+    QTest::newRow("wait, a job") << "wait %v"
+                                 << "12" << -1 << "wait 12";
     QTest::newRow("getopts") << "getopts ab %v"
                              << "o" << -1 << "getopts ab o";
     QTest::newRow("declare") << "declare %v"

@@ -108,7 +108,7 @@ enum Verb {
     Plain,
     Evaluating, // let, integer, eval, trap, alias, nameref: arguments may be code or numbers
     Declaring, // export, local, readonly, declare, typeset: names and values of NAME=value
-    Naming, // read, unset, getopts, mapfile, readarray: the arguments are variable names
+    Naming, // read, unset, getopts, mapfile, readarray, wait: arguments may be variable names
     LoopName, // the word after "for" or "select"
     Testing, // test and "[": an operand of -eq and the like is evaluated as a number
     Counting, // shift, exit, return, break, continue, ulimit: two shells evaluate the numbers
@@ -127,6 +127,8 @@ const char *safeOptions(QStringView verb)
         return "-t";
     if (verb == u"getopts")
         return "-";
+    if (verb == u"wait")
+        return "-nf";
     return "-rxgtfFp"; // export, local, readonly, declare, typeset
 }
 
@@ -1142,7 +1144,7 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
                 || w == u"typeset")
             f.verb = Declaring;
         else if (w == u"read" || w == u"unset" || w == u"getopts" || w == u"mapfile"
-                || w == u"readarray")
+                || w == u"readarray" || w == u"wait") // wait -p takes a name
             f.verb = Naming;
         else if (w == u"test")
             f.verb = Testing;
