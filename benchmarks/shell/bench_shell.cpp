@@ -112,7 +112,8 @@ static void lengthRows()
 {
     const QHash<QChar, QString> map { { QLatin1Char('f'), QStringLiteral("it's a \"$(value)\"") } };
     const QString line = QStringLiteral(
-            "echo \"%f\" '%f' $(ls %f) X=%f \"${X:-x}\" `a %f` $((1)) # %f\ncat <<E\n%f\nE\n");
+            "echo \"%f\" '%f' $(ls %f) X=%f \"${X:-x}\" `a %f` $((1)) # %f\ncat <<E\n%f\nE\n"
+            "eval \"p %f\" '\"%f\"' %f; trap 'rm %f' 0; read -r %f\n");
     std::printf("expandMacrosShellQuote by command length (ns per character):\n");
     for (qsizetype target : { qsizetype(1000), qsizetype(100000), qsizetype(10000000) }) {
         QString command;
@@ -147,6 +148,7 @@ static void growthRows()
         { "char, %f", "%f", false, false },
         { "word shell-quoted, %{", "%{", true, true },
         { "char shell-quoted, %f", "%f ", false, true },
+        { "char shell-quoted, eval", "eval p '%f' \"%f\";", false, true },
     };
     std::printf("macro expansion by length, 64 KiB / 256 KiB / 1 MiB of UTF-16 (ns per "
                 "character):\n");

@@ -68,6 +68,17 @@ const char *const hostile[] = {
     "=x",
     "E",
     "%v",
+    // Names a builtin would read through a subscript or as an option.
+    "a[0]",
+    "a[1]=$(touch X)",
+    "a=($(touch X))",
+    "x=$(touch X)",
+    "-tCtouch X",
+    "r",
+    // Integers, the one value an arithmetic test may take.
+    "12",
+    "-3",
+    "+4",
 };
 
 struct Rng
@@ -141,6 +152,97 @@ QString word(Rng &r, int depth)
     return QLatin1String(plain[r.pick(int(std::size(plain)))]);
 }
 
+// Builtins that take names: a value is given as a name unless it holds a subscript or looks like
+// an option. A value that is no valid name fails the builtin (and may end the shell), so only
+// executions count for those.
+const char *const naming[] = { "export %v; p k", "read %v </dev/null; p k", "unset %v; p k",
+    "printf -v %v x; p k", "f() { local %v; }; f; p k", "declare %v; p k", "typeset %v; p k",
+    "readonly %v; p k", "unset -v %v; p %v", "getopts ab %v; p k", "mapfile %v </dev/null; p k",
+    "readarray -t %v </dev/null; p k", "read -r -a %v </dev/null; p k",
+    "declare -n r=%v; p \"$r\"", "f() { local -n %v; }; f; p k",
+    "f() { local \"%v\" x=1; }; f; p k", "export \"%v\"; p %v",
+    "printf -v %v '%s' %v; p k", "printf -v V %v x; p \"$V\"",
+    "getopts ab o %v; p \"$o\"", "export %v=1; p k", "eval \"export %v\"; p k", "nameref r=%v; p \"$r\"",
+    "read -t %v x </dev/null; p k", "read -n %v x </dev/null; p k", "getopts a %v; p k",
+    "sleep 0 & wait -n -p %v; p k" };
+
+// Builtins whose outcome depends on the value: a number they may reject (and end the shell), a
+// variable test -v finds set ("0"). Only executions count for those.
+const char *const outcomeOnly[] = { "[ -v %v ]; p k", "test -v \"%v\" || p k",
+    "f() { return %v; }; f; p k", "for i in 1; do break %v; done; p k", "ulimit -n %v; p k",
+    "set -- 1 2; shift %v; p \"$@\"", "(exit %v); p k", "f() { return \"x[%v]\"; }; f; p k",
+    "for i in 1; do continue %v; done; p k" };
+
+template <size_t N> bool holdsForm(const QString &templ, const char *const (&forms)[N])
+{
+    for (const char *form : forms) {
+        if (templ.contains(QLatin1String(form)))
+            return true;
+    }
+    return false;
+}
+
+bool isNaming(const QString &templ)
+{
+    return holdsForm(templ, naming);
+}
+
+
+bool isName(const QString &value)
+{
+    if (value.isEmpty() || !(value.at(0).isLetter() || value.at(0) == u'_'))
+        return false;
+    for (const QChar c : value) {
+        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == u'_'))
+            return false;
+    }
+    return true;
+}
+
+// eval and trap read their arguments twice; the action of an EXIT trap runs as the case ends.
+const char *const evaluated[] = { "eval p %v", "eval \"p %v\"", "eval 'p %v'", "eval \"p \\\"%v\\\"\"",
+    "eval \"p '%v'\"", "eval 'p \"%v\"'", "eval 'p \"a %v $H\"'", "eval p \"'%v'\"",
+    "F=p; eval \"$F\" %v '\"$H\"'", "eval p x%vy", "eval \"p x%vy\"", "eval 'p \"${U-%v}\"'",
+    "eval 'p $(p %v)'", "eval \"for i in %v; do p \\\"\\$i\\\"; done\"",
+    "eval 'case %v in ZzZ) p e;; *) p o;; esac'", "eval \"V=%v; p \\\"\\$V\\\"\"",
+    "eval \"eval p %v\"", "eval \"export %v\"; p k", "eval p \\\"%v\\\"", "eval p %v 2>/dev/null",
+    "eval \"p \\\"\\\\\\\"%v\\\\\\\"\\\"\"", "eval 'p %v' '\"%v\"' \"'%v'\"", "eval \"sh -c 'p %v'\"",
+    "trap 'p %v' EXIT; p k", "trap \"p %v\" EXIT", "trap \"p \\\"%v\\\"\" EXIT",
+    "trap 'p \"%v\"' EXIT", "trap -- 'p %v' EXIT", "trap '' %v; p k", "trap %v EXIT; p k",
+    "trap 'p \"$H\" %v' 0", "trap \"p '%v' \\\"\\$H\\\"\" EXIT" };
+
+// `w` inside double quotes, with (or without) its parameters left to the first reading.
+QString doubleQuotedWord(const QString &w, bool escapeDollar)
+{
+    QString r;
+    for (const QChar c : w) {
+        if (c == u'"' || c == u'\\' || c == u'`' || (escapeDollar && c == u'$'))
+            r.append(QLatin1Char('\\'));
+        r.append(c);
+    }
+    return r;
+}
+
+QString evaluatedStatement(Rng &r, int depth)
+{
+    switch (r.pick(6)) {
+    case 0:
+        return QLatin1String("eval p ") + word(r, depth) + QLatin1Char(' ') + word(r, depth);
+    case 1: {
+        const QString w = word(r, depth);
+        if (!w.contains(QLatin1Char('\'')))
+            return QLatin1String(r.chance(50) ? "eval 'p " : "trap 'p ") + w
+                    + QLatin1String(r.chance(50) ? "'" : "' EXIT");
+        return QLatin1String("eval p ") + w;
+    }
+    case 2:
+        return QLatin1String(r.chance(50) ? "eval \"p " : "trap \"p ")
+                + doubleQuotedWord(word(r, depth), r.chance(50)) + QLatin1String("\" EXIT");
+    default:
+        return QLatin1String(evaluated[r.pick(int(std::size(evaluated)))]);
+    }
+}
+
 QString statement(Rng &r, int depth)
 {
     switch (r.pick(depth < 2 ? 16 : 12)) {
@@ -164,6 +266,8 @@ QString statement(Rng &r, int depth)
     case 6:
         return QLatin1String("p ") + word(r, depth) + QLatin1String(" # c %v");
     case 7: {
+        if (r.chance(50))
+            return evaluatedStatement(r, depth);
         static const char *const evaluating[] = { "(( %v )) ; p k", "((( %v )) ); p k",
             "a[%v]=1; p k", "a=([%v]=1); p k", "let x=%v; p k", "[[ %v == x ]]; p k",
             "declare -i n=%v; p k", "a=(\"%v\"); p k", "for %v in a; do p k; done",
@@ -171,10 +275,20 @@ QString statement(Rng &r, int depth)
             "p \"$(p ${Y+$'%v'})\"", "p \"$(p ${Y+`p %v`})\"", "[ \"%v\" -eq 1 ]; p k",
             "test 1 -lt %v; p k", "printf '%d' %v; p k", "read %v </dev/null; p k", "unset %v; p k",
             "printf -v %v x; p k", "f() { local %v; }; f; p k", "export %v; p k",
-            "time let %v; p k", "command let \"%v\"; p k" };
+            "time let %v; p k", "command let \"%v\"; p k", "[ %v -eq %v ]; p k",
+            // Arithmetic tests: only a whole decimal integer may stand there.
+            "[ %v -eq %v ]; p k", "[ 1 -ne \"%v\" ]; p k", "test %v -ge 0; p k",
+            "[ x%v -eq 1 ]; p k", "test 1 -lt \"%v\" && p %v",
+            // Numbers and names where no arithmetic shows.
+            "[ -v %v ]; p k", "test -v \"%v\" || p k", "set -- 1 2; shift %v; p \"$@\"",
+            "ulimit -n %v; p k", "f() { return %v; }; f; p k", "p k >&%v", "p k 2>&%v",
+            "p k <&%v", "for i in 1; do break %v; done; p k", "(exit %v); p k",
+            "f() { return \"x[%v]\"; }; f; p k", "for i in 1; do continue %v; done; p k" };
         return QLatin1String(evaluating[r.pick(int(std::size(evaluating)))]);
     }
     case 8:
+        if (r.chance(50))
+            return QLatin1String(naming[r.pick(int(std::size(naming)))]);
         return QLatin1String("{ ") + statement(r, depth + 1) + QLatin1String("; }");
     case 9:
         return QLatin1String("(") + statement(r, depth + 1) + QLatin1Char(')');
@@ -222,6 +336,7 @@ struct Case
     int templ;
     QString value;
     QString command;
+    bool onlyExecutions = false; // a value no builtin takes as the name it wants
 };
 
 QString singleQuoted(const QString &s)
@@ -265,6 +380,7 @@ void tst_ShellDiff::generated()
     QStringList sentinelCommands;
     std::vector<Case> cases;
     int refusals = 0;
+    int evaluatedAccepted = 0; // accepted expansions with eval or trap in the template
     int expansions = 0;
     const int allValues = int(std::size(hostile));
     const int perTemplate = count > 5000 ? allValues : 5;
@@ -281,7 +397,12 @@ void tst_ShellDiff::generated()
                 ++refusals;
                 continue;
             }
-            cases.push_back({ t, value, command });
+            // The sentinel is no number and names no variable that is set: what those builtins
+            // do with a value cannot be compared.
+            cases.push_back({ t, value, command,
+                    (isNaming(templ) && !isName(value)) || holdsForm(templ, outcomeOnly) });
+            if (templ.contains(QLatin1String("eval ")) || templ.contains(QLatin1String("trap ")))
+                ++evaluatedAccepted;
         }
     }
 
@@ -290,6 +411,8 @@ void tst_ShellDiff::generated()
     int inexact = 0;
     int ran = 0;
     QStringList failures;
+    QStringList ranFailures;
+    static const char ranTouch[] = "ran touch";
     // Scripts of a few thousand commands (one shell slows down on long scripts), each run by
     // all shells at once: each command runs in a subshell through eval, which reads it as "-c"
     // would; markers delimit what it printed and whether it ran "touch".
@@ -374,9 +497,12 @@ void tst_ShellDiff::generated()
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case &c = cases[i];
             const QString tag = QLatin1Char('c') + QString::number(i);
+            // Executions are listed first, inexact values after them, 20 of each at most.
             const auto fail = [&](const char *what) {
-                if (failures.size() < 20)
-                    failures.append(QStringLiteral("%1: %2\n  template: %3\n  value: %4\n  "
+                const bool ran = what == ranTouch;
+                QStringList &list = ran ? ranFailures : failures;
+                if (list.size() < 20)
+                    list.append(QStringLiteral("%1: %2\n  template: %3\n  value: %4\n  "
                                                    "command: %5\n  printed: %6")
                                             .arg(QLatin1String(shell.name), QLatin1String(what),
                                                     templates.at(c.templ), c.value, c.command,
@@ -389,9 +515,11 @@ void tst_ShellDiff::generated()
             }
             if (executed.contains(tag)) {
                 ++executions;
-                fail("ran touch");
+                fail(ranTouch);
                 continue;
             }
+            if (c.onlyExecutions)
+                continue;
             const QString stag = QLatin1Char('s') + QString::number(c.templ);
             if (!printed.contains(stag) || printed.value(stag).isEmpty())
                 continue; // the template prints nothing to compare
@@ -404,10 +532,11 @@ void tst_ShellDiff::generated()
     }
     if (ran == 0)
         QSKIP("none of the shells is installed");
-    qInfo("%d templates, %d expansions, %d refused (%.1f %%), %d shell runs, %d executions, "
-          "%d inexact",
-            count, expansions, refusals, 100.0 * refusals / qMax(1, expansions), shellRuns,
-            executions, inexact);
+    qInfo("%d templates, %d expansions, %d refused (%.1f %%), %d accepted with eval or trap, "
+          "%d shell runs, %d executions, %d inexact",
+            count, expansions, refusals, 100.0 * refusals / qMax(1, expansions), evaluatedAccepted,
+            shellRuns, executions, inexact);
+    failures = ranFailures + failures;
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 

@@ -422,6 +422,17 @@ void tst_VMacroExpander::hostileValues()
         { "printf '[%s]' \"$\"%f", "[$V]", false },
         { "printf '[%s]' $\\'%f", "[$'V]", false },
         { "%f", nullptr, false },
+        // Read twice: quoted for the command eval or trap runs, then for the word it is in.
+        { "eval printf \"'[%s]'\" %f", "[V]", false },
+        { "eval \"printf '[%s]' %f\"", "[V]", false },
+        { "eval 'printf \"[%s]\" %f'", "[V]", false },
+        { "eval \"printf '[%s]' \\\"%f\\\"\"", "[V]", false },
+        { "eval \"printf '[%s]' '%f'\"", "[V]", false },
+        { "eval 'printf \"[%s]\" \"a %f\"'", "[a V]", false },
+        { "f=printf; eval \"$f\" \"'[%s]'\" x%fy", "[xVy]", false },
+        { "trap 'printf \"[%s]\" %f' EXIT", "[V]", false },
+        { "trap \"printf '[%s]' %f\" EXIT", "[V]", false },
+        { "trap -- 'printf \"[%s]\" \"%f\"' EXIT", "[V]", false },
         { "echo $((1+%f))", nullptr, false, true },
         { "echo \"$((1+%f))\"", nullptr, false, true },
         { "printf '[%s]' \"${UNSET_X:-%f}\"", nullptr, false, true },
@@ -514,7 +525,17 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("let") << "let x=%v"
                          << "1" << 6 << "evaluates";
     QTest::newRow("declare -i") << "declare -i n=%v"
-                                << "1" << 13 << "evaluates";
+                                << "1" << 13 << "after an option";
+    QTest::newRow("declare -i, a name") << "declare -i %v"
+                                        << "n" << 11 << "-i or -n";
+    QTest::newRow("declare -n") << "declare -n r=%v"
+                                << "x" << 13 << "after an option";
+    QTest::newRow("local -n, a name") << "local -n %v"
+                                      << "r" << 9 << "-i or -n";
+    QTest::newRow("nameref") << "nameref r=%v"
+                             << "x" << 10 << "evaluates";
+    QTest::newRow("integer") << "integer %v"
+                             << "n" << 8 << "evaluates";
     QTest::newRow("[[") << "[[ %v -eq 1 ]]"
                         << "1" << 3 << "[[";
     QTest::newRow("loop variable") << "for %v in a; do :; done"
@@ -523,22 +544,159 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("test -eq, value first") << "[ \"%v\" -eq 1 ]" << run << 3 << "arithmetic test";
     QTest::newRow("test -lt, value after") << "test 1 -lt %v" << run << 11 << "arithmetic test";
     QTest::newRow("test -f") << "[ -f %v ]" << run << -1 << "[ -f '$(touch X)' ]";
+    // An integer is the one value an arithmetic test cannot evaluate into anything else.
+    QTest::newRow("test -eq, an integer") << "[ \"%v\" -eq 1 ]"
+                                          << "-12" << -1 << "[ \"-12\" -eq 1 ]";
+    QTest::newRow("test -lt, an integer after") << "test 1 -lt %v"
+                                                << "+7" << -1 << "test 1 -lt +7";
+    QTest::newRow("test -eq, an integer joined to a name")
+            << "[ x%v -eq 1 ]" << QStringLiteral("1") << 3 << "arithmetic test";
+    QTest::newRow("test -eq, an integer joined after -eq")
+            << "[ 1 -eq x%v ]" << QStringLiteral("1") << 9 << "arithmetic test";
+    QTest::newRow("test -eq, a float") << "[ %v -eq 1 ]"
+                                       << "1.5" << 2 << "arithmetic test";
+    // Words one shell evaluates as a number or reads as a name though no arithmetic shows.
+    QTest::newRow("test -v") << "[ -v %v ]" << QStringLiteral("a[$(touch X)]") << 5 << "test -v";
+    QTest::newRow("test -v, a name") << "[ -v %v ]"
+                                     << "a" << -1 << "[ -v a ]";
+    // Arithmetic that reads variables alone (the command's own, trusted) may stand there.
+    QTest::newRow("shift, a subscript") << "shift %v" << QStringLiteral("a[$(touch X)]") << 6
+                                        << "evaluated as arithmetic";
+    QTest::newRow("shift, an integer") << "shift %v"
+                                       << "2" << -1 << "shift 2";
+    QTest::newRow("exit, a path") << "exit %v"
+                                  << "/tmp/a b.txt" << -1 << "exit '/tmp/a b.txt'";
+    QTest::newRow("return, an assignment") << "f() { return \"%v\"; }"
+                                           << "x=1" << 14 << "evaluated as arithmetic";
+    QTest::newRow("break, an increment") << "break %v"
+                                         << "x++" << 6 << "evaluated as arithmetic";
+    QTest::newRow("continue, a subscript made with the command's text")
+            << "continue \"a[%v]\"" << QStringLiteral("1") << 12 << "evaluated as arithmetic";
+    QTest::newRow("ulimit, of a command substitution") << "ulimit -n $(p %v)"
+                                                       << "1" << 14 << "evaluated as arithmetic";
+    QTest::newRow("descriptor after >&") << "p >&%v" << run << 4 << ">&";
+    QTest::newRow("descriptor after <&, a number") << "p <&%v"
+                                                   << "3" << -1 << "p <&3";
+    QTest::newRow("descriptor after >&, joined") << "p >&x%v"
+                                                 << "1" << 5 << ">&";
+    QTest::newRow("descriptor after 2>&, closed") << "p 2>& %v"
+                                                  << "-" << -1 << "p 2>& -";
+    QTest::newRow("after a descriptor") << "p >&2 %v"
+                                        << "a b" << -1 << "p >&2 'a b'";
     QTest::newRow("printf %d") << "printf '%d\\n' %v" << run << 14 << "numeric";
-    QTest::newRow("printf -v") << "printf -v %v x" << run << 10 << "printf -v";
+    QTest::newRow("printf -v") << "printf -v %v x" << QStringLiteral("a[$(touch X)]") << 10
+                               << "printf -v";
+    QTest::newRow("printf -v, a name") << "printf -v %v x"
+                                       << "a b" << -1 << "printf -v 'a b' x";
+    QTest::newRow("printf -v, a subscript")
+            << "printf -v %v x" << QStringLiteral("a[0]") << 10 << "printf -v";
+    QTest::newRow("printf -v, the format") << "printf -v V %v"
+                                           << "%s" << -1 << "printf -v V %s";
+    QTest::newRow("printf -v, numeric") << "printf -v V '%d' %v"
+                                        << "1" << 17 << "numeric";
     QTest::newRow("printf %s") << "printf '%s\\n' \"%v\"" << run << -1
                                << "printf '%s\\n' \"\\$(touch X)\"";
+    // Names: refused by what the value holds, a subscript or an option.
     QTest::newRow("read") << "read %v"
-                          << "a" << 5 << "evaluates";
+                          << "a b" << -1 << "read 'a b'";
+    QTest::newRow("read, a subscript") << "read %v" << QStringLiteral("a[$(touch X)]") << 5
+                                       << "name given to read";
+    QTest::newRow("read -r -a") << "read -r -a %v"
+                                << "a" << -1 << "read -r -a a";
+    QTest::newRow("read -t") << "read -t %v x"
+                             << "1" << 8 << "after an option";
     QTest::newRow("unset") << "unset \"%v\""
-                           << "a" << 7 << "evaluates";
-    QTest::newRow("eval") << "eval \"p %v\""
-                          << "a" << 8 << "evaluates";
+                           << "a" << -1 << "unset \"a\"";
+    QTest::newRow("unset, a subscript in quotes")
+            << "unset \"%v\"" << QStringLiteral("a[0]") << 7 << "name given to read";
+    QTest::newRow("unset -f") << "unset -f %v"
+                              << "f" << -1 << "unset -f f";
+    QTest::newRow("mapfile, an option as the value")
+            << "mapfile %v" << QStringLiteral("-tCtouch X") << 8 << "leading option";
+    QTest::newRow("mapfile -C") << "mapfile -C %v a"
+                                << "x" << 11 << "after an option";
+    QTest::newRow("wait -p") << "wait -n -p %v"
+                             << "a" << 11 << "after an option";
+    QTest::newRow("wait, a job") << "wait %v"
+                                 << "12" << -1 << "wait 12";
+    QTest::newRow("getopts") << "getopts ab %v"
+                             << "o" << -1 << "getopts ab o";
+    QTest::newRow("declare") << "declare %v"
+                             << "a=b c" << -1 << "declare 'a=b c'";
+    QTest::newRow("typeset, an option as the value")
+            << "typeset %v" << QStringLiteral("-i") << 8 << "leading option";
+    QTest::newRow("local -r") << "local -r %v"
+                              << "a" << -1 << "local -r a";
+    // eval and trap: the value quoted for the second reading, then for the first.
+    QTest::newRow("eval, in double quotes") << "eval \"p %v\""
+                                            << "a b" << -1 << "eval \"p 'a b'\"";
+    QTest::newRow("eval, unquoted") << "eval \"$cmp\" %v '\"$tmp\"'" << "/tmp/a b.txt" << -1
+                                    << "eval \"$cmp\" ''\\''/tmp/a b.txt'\\''' '\"$tmp\"'";
+    QTest::newRow("eval, in single quotes")
+            << "eval 'p %v'"
+            << "it's" << -1 << "eval 'p '\\''it'\\''\\'\\'''\\''s'\\'''";
+    QTest::newRow("eval, double quotes in double quotes")
+            << "eval \"p \\\"%v\\\"\"" << run << -1 << "eval \"p \\\"\\\\\\$(touch X)\\\"\"";
+    QTest::newRow("eval, a redirection after") << "eval p %v 2>/dev/null"
+                                               << "a" << -1 << "eval p a 2>/dev/null";
+    QTest::newRow("eval, after the redirection") << "eval p >/dev/null %v"
+                                                 << "a" << 18 << "evaluates";
+    QTest::newRow("eval in eval") << "eval \"eval %v\""
+                                  << "a" << 11 << "evaluates";
+    QTest::newRow("sh -c in eval") << "eval \"sh -c %v\""
+                                   << "a" << 12 << "evaluates";
+    QTest::newRow("eval, command substitution inside")
+            << "eval 'p $(p %v)'" << QStringLiteral("a") << 12 << "command substitution";
+    QTest::newRow("eval, backquotes inside") << "eval 'p `p %v`'"
+                                             << "a" << 11 << "cannot read";
+    QTest::newRow("eval, arithmetic inside") << "eval 'p $((%v))'"
+                                             << "1" << 11 << "arithmetic";
+    QTest::newRow("eval, a subscript inside") << "eval 'a[%v]=1'"
+                                              << "1" << 8 << "subscript";
+    QTest::newRow("eval, a glob in the first reading") << "eval p *%v"
+                                                       << "a" << 8 << "evaluates";
+    QTest::newRow("eval, after $NAME") << "eval p $H%v"
+                                       << "a" << 9 << "evaluates";
+    QTest::newRow("eval, a parameter rewritten inside") << "eval 'p $H'%v"
+                                                        << "a" << 11 << "quoting would change";
+    QTest::newRow("trap, in single quotes") << "trap 'rm %v' EXIT"
+                                            << "/tmp/a b.txt" << -1
+                                            << "trap 'rm '\\''/tmp/a b.txt'\\''' EXIT";
+    QTest::newRow("trap, the whole action") << "trap %v HUP"
+                                            << "a b" << -1 << "trap ''\\''a b'\\''' HUP";
+    QTest::newRow("trap, a signal name") << "trap '' %v"
+                                         << "a b" << -1 << "trap '' 'a b'";
+    QTest::newRow("trap, an action read as a signal") << "trap %v INT"
+                                                      << "2" << 5 << "signal";
+    QTest::newRow("trap, an action read as an option") << "trap %v INT"
+                                                       << "-" << 5 << "signal";
+    QTest::newRow("trap, a signal name after an action with a parameter")
+            << "trap \"rm -f $tmp\" %v" << QStringLiteral("INT") << -1 << "trap \"rm -f $tmp\" INT";
+    // What a command substitution prints becomes part of the argument around it.
+    QTest::newRow("eval of a command substitution") << "eval \"$(p %v)\"" << run << 10 << "evaluates";
+    QTest::newRow("eval of backquotes") << "eval `p %v`" << run << 8 << "evaluates";
+    QTest::newRow("let of a command substitution") << "let x=$(p %v)"
+                                                   << "1" << 10 << "evaluates";
+    QTest::newRow("read of backquotes, in double quotes") << "read \"`p %v`\""
+                                                          << "a" << 9 << "name given to read";
+    QTest::newRow("-eq of a command substitution")
+            << "[ \"$(p %v)\" -eq 1 ]" << QStringLiteral("1") << 7 << "arithmetic test";
+    QTest::newRow("local NAME=$(...)") << "local x=$(p %v)"
+                                       << "a b" << -1 << "local x=$(p 'a b')";
+    QTest::newRow("export of a command substitution in ${...}")
+            << "export \"${U-$(p %v)}\"" << QStringLiteral("a") << 16 << "name given to export";
+    QTest::newRow("eval, a private-use character in quotes")
+            << QStringLiteral("eval 'p \uE000' %v") << QStringLiteral("a") << 11 << "private-use";
+    QTest::newRow("trap -p") << "trap -p %v"
+                             << "INT" << 8 << "evaluates";
     QTest::newRow("time let") << "time let x=%v"
                               << "1" << 11 << "evaluates";
     QTest::newRow("let, quoted") << "let \"x=%v\""
                                  << "1" << 7 << "evaluates";
     QTest::newRow("export, quoted name") << "export \"%v\""
-                                         << "V" << 8 << "export";
+                                         << "V" << -1 << "export \"V\"";
+    QTest::newRow("export, a subscript")
+            << "export %v" << QStringLiteral("a[$(touch X)]=1") << 7 << "export";
     QTest::newRow("export NAME=\"value\"") << "export V=\"%v\""
                                            << "a b" << -1 << "export V=\"a b\"";
     QTest::newRow("after arithmetic it cannot read") << "p $(( (1) )) %v"
@@ -559,7 +717,7 @@ void tst_VMacroExpander::refusals_data()
     QTest::newRow("export NAME=value") << "export V=%v"
                                        << "a b" << -1 << "export V='a b'";
     QTest::newRow("export NAME") << "export %v"
-                                 << "V" << 7 << "export";
+                                 << "/tmp/a b.txt" << -1 << "export '/tmp/a b.txt'";
     QTest::newRow("joined in a command word") << "%v.sh"
                                               << "if" << -1 << "'if'.sh";
     QTest::newRow("option with a value") << "cmd --file=%v"

@@ -106,12 +106,61 @@ enum Phase {
 // What the command word of the current simple command does with its arguments.
 enum Verb {
     Plain,
-    Evaluating, // let, declare, eval, read, unset...: arguments may be code, numbers or names
-    Declaring, // export, local, readonly: only the value of NAME=value is a plain word
+    Evaluating, // let, integer, eval, trap, alias, nameref: arguments may be code or numbers
+    Declaring, // export, local, readonly, declare, typeset: names and values of NAME=value
+    Naming, // read, unset, getopts, mapfile, readarray, wait: arguments may be variable names
     LoopName, // the word after "for" or "select"
     Testing, // test and "[": an operand of -eq and the like is evaluated as a number
+    Counting, // shift, exit, return, break, continue, ulimit: two shells evaluate the numbers
     Printing, // printf: with -v or a numeric conversion its arguments are numbers or names
 };
+
+// Options of a naming or declaring builtin after which an argument is still a plain name:
+// none of them takes an argument, makes a name an integer, an array or a reference.
+const char *safeOptions(QStringView verb)
+{
+    if (verb == u"read")
+        return "-rsaAeE";
+    if (verb == u"unset")
+        return "-vfn";
+    if (verb == u"mapfile" || verb == u"readarray")
+        return "-t";
+    if (verb == u"getopts")
+        return "-";
+    if (verb == u"wait")
+        return "-nf";
+    return "-rxgtfFp"; // export, local, readonly, declare, typeset
+}
+
+// A shell reads a name only through a subscript ("a[...]", arithmetic in several shells); a
+// leading "-" or "+" would make the value an option, and mapfile's -C takes a command.
+bool isSafeName(const QString &value)
+{
+    return !value.contains(QLatin1Char('[')) && !value.startsWith(QLatin1Char('-'))
+            && !value.startsWith(QLatin1Char('+'));
+}
+
+// A decimal integer, signed or not: what every shell reads as the same number and nothing else.
+bool isPlainInteger(const QString &value)
+{
+    qsizetype i = value.startsWith(QLatin1Char('-')) || value.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (i >= value.size())
+        return false;
+    for (; i < value.size(); ++i) {
+        if (!isDigit(value.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// Arithmetic that can only read numbers and variables: no subscript (whose command
+// substitutions two shells run) and no assignment or increment. The variables it names are the
+// command's own or the environment's, trusted as the rest of the command is.
+bool isInertArithmetic(const QString &value)
+{
+    return !value.contains(QLatin1Char('[')) && !value.contains(QLatin1Char('='))
+            && !value.contains(QLatin1String("++")) && !value.contains(QLatin1String("--"));
+}
 
 // Operators of test whose operands one shell evaluates as arithmetic.
 bool isArithmeticTest(QStringView w)
@@ -157,12 +206,20 @@ struct Frame
     int wordMacroLength = 0;
     const char *wordSpecial = nullptr; // an unquoted character of it that would change a value
     Verb verb = Plain;
-    bool options = false; // Declaring: an option came before
+    bool options = false; // Declaring, Naming: an option came before
+    bool unsafeOptions = false; // and one of them is not in `safe`
+    bool printfName = false; // Printing: the first argument was -v, a name follows
+    bool testName = false; // Testing: the last argument was -v, a name follows
+    bool dupTarget = false; // after ">&" or "<&": a descriptor, which one shell evaluates
+    const char *safe = nullptr; // Declaring, Naming: options that keep a name a name
     bool numeric = false; // Testing, Printing: the arguments are read as numbers or names
     int args = 0; // Testing, Printing: words after the command word so far
     qsizetype commandMacro = -1; // Testing: source position of a value among the arguments
     int commandMacroLength = 0;
+    qsizetype integerMacro = -1; // Testing: an integer value in the word being read
+    int integerMacroLength = 0;
     // HereDoc
+    bool substitution = false; // Command: the body of "$(...)"
     bool quoted = false; // the delimiter was quoted
     bool stripTabs = false; // "<<-"
     qsizetype bodyEnd = 0; // start of the delimiter line
@@ -184,7 +241,9 @@ enum Status { Done, Stopped, Unterminated, Refused, Lost };
 // One pass over a command: run() dispatches each character to the step function of the
 // innermost context; substitute() quotes a value by the same context. Every character is looked
 // at once, apart from backquote contents, here-document bodies and arithmetic, which a forward
-// search delimits before they are scanned; nothing is scanned again from a saved position.
+// search delimits before they are scanned, and the arguments of eval and trap, which are read
+// ahead once and then either copied or scanned as usual, and their evaluated text scanned once;
+// nothing is scanned again from a saved position.
 template <typename Offer> class ShellScanner
 {
 public:
@@ -202,6 +261,12 @@ public:
     qsizetype refusedAt = -1;
     int refusedLength = 0;
     const char *refusal = nullptr;
+    // Scanning the text an eval or trap of the command evaluates: no eval or trap in it is read
+    // again, and where each value went is recorded.
+    bool nested = false;
+    // Set for the contents of backquotes that stand in an argument no value may reach.
+    const char *enclosing = nullptr;
+    QList<QPair<qsizetype, qsizetype>> *valueRanges = nullptr;
 
 private:
     Frame &top() { return stack.last(); }
@@ -226,6 +291,31 @@ private:
         stack.removeLast();
         tilde = false;
     }
+    // Why a value printed by a command substitution here may not become part of the argument of
+    // an enclosing command (eval, read, [ ... -eq ...]); null when it may. The frames below the
+    // owner of the innermost context, and with `withOwner` that owner too (a backquote's output
+    // joins its word); with `dryRun` nothing is noted in them.
+    const char *substitutionRefusal(
+            qsizetype at, int length, const QString &out, bool withOwner, bool dryRun)
+    {
+        if (enclosing)
+            return enclosing;
+        static const QString unknown = QStringLiteral("["); // what the substitution prints
+        const int owner = top().owner;
+        for (int i = 0; i <= owner && i < stack.size(); ++i) {
+            if ((i == owner && !withOwner)
+                    || (stack[i].kind != Command && stack[i].kind != Case))
+                continue;
+            if (stack[i].verb == Plain && !stack[i].dupTarget)
+                continue;
+            Frame copy;
+            if (dryRun)
+                copy = stack[i];
+            if (const char *why = verbRefusal(dryRun ? copy : stack[i], unknown, at, length, out))
+                return why;
+        }
+        return nullptr;
+    }
     Status refuse(qsizetype at, int length, const char *why)
     {
         refusedAt = at;
@@ -242,11 +332,17 @@ private:
     {
         f.verb = Plain;
         f.options = false;
+        f.unsafeOptions = false;
+        f.printfName = false;
+        f.testName = false;
+        f.dupTarget = false;
         f.numeric = false;
         f.args = 0;
         f.commandMacro = -1;
+        f.integerMacro = -1;
     }
-    const char *verbRefusal(Frame &owner, qsizetype at, int length, const QString &out);
+    const char *verbRefusal(Frame &owner, const QString &value, qsizetype at, int length,
+            const QString &out);
     Status lost(const char *why, const QString &src, qsizetype &pos, QString &out);
     Status substitute(const QStringList &words, qsizetype at, int length, QString &out);
     QString commandValue(Frame &f, const QStringList &words, qsizetype at, int length,
@@ -259,6 +355,7 @@ private:
     Status startHereDoc(const QString &src, qsizetype &pos, QString &out);
     Status word(const QString &src, qsizetype &pos, QString &out);
     Status comment(const QString &src, qsizetype &pos, QString &out);
+    Status evaluated(const QString &src, qsizetype &pos, QString &out, bool trap, bool &handled);
     Status endHereDoc(const QString &src, qsizetype &pos, QString &out);
 
     Status stepSingleQuoted(const QString &src, qsizetype &pos, QString &out);
@@ -314,21 +411,66 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
     const QStringView text = QStringView(out).mid(f.wordStart);
     if (f.wordAtCommand && !isAssignment(text) && text != u"!")
         commandPosition = false;
+    if (f.dupTarget) {
+        f.dupTarget = false;
+        if (f.wordMacro >= 0) {
+            QString bare = text.toString();
+            bare.remove(QLatin1Char('"'));
+            bare.remove(QLatin1Char('\''));
+            bool digits = !bare.isEmpty();
+            for (const QChar c : std::as_const(bare))
+                digits = digits && isDigit(c);
+            if (!digits && bare != u"-")
+                return refuse(f.wordMacro, f.wordMacroLength,
+                        "after \">&\" or \"<&\", where one shell evaluates a word as a number");
+        }
+    }
     if (f.wordAtCommand && f.verb == Plain && text == u"[")
         f.verb = Testing;
-    else if (f.verb == Testing || f.verb == Printing) {
+    else if (f.verb == Testing || f.verb == Printing || f.verb == Counting) {
         ++f.args;
+        const bool wasTestName = f.testName;
+        f.testName = f.verb == Testing && text == u"-v" && !wasTestName;
+        if (f.integerMacro >= 0) {
+            // An integer stays one only as the whole word: "x%v" would name a variable.
+            QString bare = text.toString();
+            bare.remove(QLatin1Char('"'));
+            bare.remove(QLatin1Char('\''));
+            if (f.verb == Counting ? !isInertArithmetic(bare) : !isPlainInteger(bare)) {
+                if (f.numeric)
+                    return refuse(f.integerMacro, f.integerMacroLength,
+                            f.verb == Counting
+                                    ? "an argument of shift, exit, return, break, continue or "
+                                      "ulimit with \"[\", \"=\", \"++\" or \"--\", "
+                                      "evaluated as arithmetic"
+                                    : "an operand of an arithmetic test (-eq, -lt...)");
+                if (f.commandMacro < 0) {
+                    f.commandMacro = f.integerMacro;
+                    f.commandMacroLength = f.integerMacroLength;
+                }
+            }
+            f.integerMacro = -1;
+        }
         if (f.verb == Testing && isArithmeticTest(text)) {
             f.numeric = true;
             if (f.commandMacro >= 0)
                 return refuse(f.commandMacro, f.commandMacroLength,
                         "an operand of an arithmetic test (-eq, -lt...)");
         }
-        if (f.verb == Printing && f.args == 1 && (text == u"-v" || hasNumericConversion(text)))
+        if (f.verb == Printing && f.args == 1 && text == u"-v")
+            f.printfName = true;
+        else if (f.verb == Printing && f.args == (f.printfName ? 3 : 1)
+                && hasNumericConversion(text))
             f.numeric = true;
     }
-    if (f.verb == Declaring && (text.startsWith(u'-') || text.startsWith(u'+')))
+    if ((f.verb == Declaring || f.verb == Naming)
+            && (text.startsWith(u'-') || text.startsWith(u'+'))) {
         f.options = true;
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            if (!QLatin1String(f.safe).contains(text.at(i)))
+                f.unsafeOptions = true;
+        }
+    }
     if (f.verb == LoopName)
         f.verb = Plain;
     f.wordStart = -1;
@@ -340,26 +482,67 @@ template <typename Offer> Status ShellScanner<Offer>::endWord(Frame &f, const QS
 // Why the command a value would be an argument of may not get it; null when it may.
 template <typename Offer>
 const char *ShellScanner<Offer>::verbRefusal(
-        Frame &owner, qsizetype at, int length, const QString &out)
+        Frame &owner, const QString &value, qsizetype at, int length, const QString &out)
 {
+    if (owner.dupTarget && value != u"-" && !(isPlainInteger(value) && isDigit(value.at(0))))
+        return "after \">&\" or \"<&\", where one shell evaluates a word as a number";
     switch (owner.verb) {
     case Plain:
         return nullptr;
+    case Counting:
+        if (isInertArithmetic(value)) {
+            if (owner.integerMacro < 0) {
+                owner.integerMacro = at;
+                owner.integerMacroLength = length;
+            }
+            return nullptr;
+        }
+        return "an argument of shift, exit, return, break, continue or ulimit with \"[\", \"=\", "
+               "\"++\" or \"--\", evaluated as arithmetic";
     case Evaluating:
-        return "argument of a command that evaluates it (let, declare, eval, read, unset...)";
+        return "argument of a command that evaluates it (let, integer, eval, trap, alias...)";
     case LoopName:
         return "loop variable name";
+    case Naming:
+        if (owner.unsafeOptions)
+            return "argument of read, unset, getopts or mapfile after an option that takes one";
+        if (!isSafeName(value))
+            return "name given to read, unset, getopts or mapfile with a \"[\" or a leading option";
+        return nullptr;
     case Declaring: {
         const QStringView word =
                 owner.wordStart >= 0 ? QStringView(out).mid(owner.wordStart) : QStringView();
-        if (!isAssignment(word))
-            return "name given to export, local or readonly";
+        if (!isAssignment(word)) {
+            if (owner.unsafeOptions)
+                return "name given to export, local or readonly after an option such as -i or -n";
+            if (!isSafeName(value))
+                return "name given to export, local or readonly with a \"[\" or a leading option";
+            return nullptr;
+        }
         if (owner.options)
             return "argument of export, local or readonly after an option";
         return nullptr;
     }
     case Testing:
     case Printing:
+        if (owner.verb == Printing && owner.printfName && owner.args == 1) {
+            if (!isSafeName(value))
+                return "name given to printf -v with a \"[\" or a leading option";
+            return nullptr;
+        }
+        if (owner.verb == Testing && owner.testName) {
+            if (!isSafeName(value))
+                return "name given to test -v with a \"[\" or a leading option";
+            return nullptr;
+        }
+        if (owner.verb == Testing && isPlainInteger(value)) {
+            // No shell evaluates a decimal integer into anything else; endWord() sees the rest.
+            if (owner.integerMacro < 0) {
+                owner.integerMacro = at;
+                owner.integerMacroLength = length;
+            }
+            return nullptr;
+        }
         if (owner.numeric)
             return owner.verb == Testing ? "an operand of an arithmetic test (-eq, -lt...)"
                                          : "an argument of printf -v or of a numeric conversion";
@@ -405,7 +588,7 @@ template <typename Offer>
 QString ShellScanner<Offer>::commandValue(Frame &f, const QStringList &ws, qsizetype at, int length,
         const QString &out, const char **why)
 {
-    if ((*why = verbRefusal(f, at, length, out)))
+    if ((*why = verbRefusal(f, ws.join(QLatin1Char(' ')), at, length, out)))
         return QString();
     const QString joined = ws.join(QLatin1Char(' '));
     if (f.kind == Case && f.phase != CaseBody)
@@ -463,10 +646,12 @@ Status ShellScanner<Offer>::substitute(
         return refuse(at, length, f.refuse);
     if (tilde)
         return refuse(at, length, "in a tilde prefix");
-    const char *why = nullptr;
+    const char *why = substitutionRefusal(at, length, out, false, false);
+    if (why)
+        return refuse(at, length, why);
     if (f.kind != HereDoc && f.kind != Command && f.kind != Case) {
         Frame &owner = stack[f.owner];
-        if (owner.kind != HereDoc && (why = verbRefusal(owner, at, length, out)))
+        if (owner.kind != HereDoc && (why = verbRefusal(owner, joined, at, length, out)))
             return refuse(at, length, why);
     }
     QString r;
@@ -548,6 +733,13 @@ Status ShellScanner<Offer>::substitute(
         out.append(QLatin1Char('}'));
     }
     nameEnd = -1;
+    if (valueRanges) {
+        for (const Frame &g : std::as_const(stack)) {
+            if (g.substitution)
+                return refuse(at, length, "in a command substitution in what eval or trap evaluates");
+        }
+        valueRanges->append({ out.size(), r.size() });
+    }
     out.append(r);
     ++macros;
     return Done;
@@ -572,6 +764,7 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
     const Kind kind = top().kind;
     const bool dq = kind == DoubleQuoted;
     QString content;
+    qsizetype unescapedFrom = -1; // where the content first lost a backslash
     qsizetype p = pos + 1;
     for (;;) {
         if (p >= end) {
@@ -586,10 +779,13 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
             // Whether "\"" loses its backslash is clear only inside or outside double quotes.
             if (next == u'"' && kind != DoubleQuoted && kind != Command && kind != Case)
                 return lost("in backquotes that shells read differently", src, pos, out);
-            if (next == u'$' || next == u'`' || next == u'\\' || (next == u'"' && dq))
+            if (next == u'$' || next == u'`' || next == u'\\' || (next == u'"' && dq)) {
+                if (unescapedFrom < 0)
+                    unescapedFrom = content.size();
                 content.append(next);
-            else
+            } else {
                 content.append(src.mid(p, 2));
+            }
             p += 2;
             continue;
         }
@@ -599,11 +795,16 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
     if (top().kind == Command || top().kind == Case)
         beginWord(top(), out);
     ShellScanner inner(offer, escape, inHereDoc());
+    inner.enclosing = substitutionRefusal(start, int(p + 1 - start), out, true, true);
     QString innerOut;
     qsizetype innerPos = 0;
     const Status status = inner.run(content, innerPos, innerOut);
-    if (status == Refused)
+    if (status == Refused) {
+        // Up to the first backslash taken out, the content is the text itself.
+        if (inner.refusedAt >= 0 && (unescapedFrom < 0 || inner.refusedAt < unescapedFrom))
+            return refuse(start + 1 + inner.refusedAt, inner.refusedLength, inner.refusal);
         return refuse(start, int(p + 1 - start), inner.refusal);
+    }
     if (status == Lost || status != Done || !inner.closed()) {
         // Not rewritten: "$( ...)" around what the scanner cannot read might change it.
         if (inner.macros > 0 || inner.escapes > 0)
@@ -613,6 +814,8 @@ Status ShellScanner<Offer>::backquote(const QString &src, qsizetype &pos, QStrin
         return Done;
     }
     if (inner.macros > 0) {
+        if (const char *why = substitutionRefusal(start, int(p + 1 - start), out, true, false))
+            return refuse(start, int(p + 1 - start), why);
         if (inHereDoc()) {
             if (innerOut.contains(QLatin1Char('\n')))
                 return refuse(start, int(p + 1 - start), "a newline in a here-document");
@@ -712,6 +915,7 @@ Status ShellScanner<Offer>::dollar(const QString &src, qsizetype &pos, QString &
         Frame f;
         f.kind = Command;
         f.closer = u')';
+        f.substitution = true;
         push(f);
         commandPosition = true;
     } else if ((d == u'\'' || d == u'"') && !dq) {
@@ -865,7 +1069,7 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
     while (p < src.size() && src.at(p).unicode() >= u'a' && src.at(p).unicode() <= u'z')
         ++p;
     const bool whole = p == src.size() || isBoundary(src.at(p));
-    const QStringView w = QStringView(src).mid(pos, p - pos);
+    QStringView w = QStringView(src).mid(pos, p - pos);
     Frame &f = top();
     // With no escape character (or a letter for one) a macro may start inside the word.
     bool macroInside = false;
@@ -919,21 +1123,412 @@ Status ShellScanner<Offer>::word(const QString &src, qsizetype &pos, QString &ou
         commandPosition = false;
     } else if (atCommand && (w == u"time" || w == u"command" || w == u"builtin" || w == u"exec")) {
         // the command word follows
+    } else if (atCommand && !nested && (w == u"eval" || w == u"trap") && !inHereDoc()
+            && pending.isEmpty()) {
+        commandPosition = false;
+        f.verb = Evaluating; // for what follows the arguments, or all of them when not handled
+        bool handled = false;
+        const Status s = evaluated(src, pos, out, w == u"trap", handled);
+        if (s != Done || handled)
+            return s;
     } else if (atCommand) {
-        if (w == u"let" || w == u"declare" || w == u"typeset" || w == u"integer" || w == u"eval"
-                || w == u"read" || w == u"unset" || w == u"getopts" || w == u"mapfile"
-                || w == u"readarray" || w == u"trap" || w == u"alias")
+        if (nested
+                && (w == u"sh" || w == u"bash" || w == u"dash" || w == u"zsh" || w == u"ksh"
+                        || w == u"mksh" || w == u"yash" || w == u"busybox" || w == u"ssh"
+                        || w == u"su"))
+            w = u"eval"; // a command that runs its arguments as a third reading
+        if (w == u"let" || w == u"integer" || w == u"eval" || w == u"trap" || w == u"alias"
+                || w == u"nameref") // one shell's typeset -n, whose names are evaluated
             f.verb = Evaluating;
-        else if (w == u"export" || w == u"local" || w == u"readonly")
+        else if (w == u"export" || w == u"local" || w == u"readonly" || w == u"declare"
+                || w == u"typeset")
             f.verb = Declaring;
+        else if (w == u"read" || w == u"unset" || w == u"getopts" || w == u"mapfile"
+                || w == u"readarray" || w == u"wait") // wait -p takes a name
+            f.verb = Naming;
         else if (w == u"test")
             f.verb = Testing;
+        else if (w == u"shift" || w == u"exit" || w == u"return" || w == u"break"
+                || w == u"continue" || w == u"ulimit") {
+            f.verb = Counting;
+            f.numeric = true;
+        }
         else if (w == u"printf")
             f.verb = Printing;
+        f.safe = safeOptions(w);
         commandPosition = false;
     } else if (f.verb == Testing || f.verb == Printing) {
         ++f.args; // a lowercase argument, read here rather than by endWord()
     }
+    return Done;
+}
+
+// Where a value stands in the first reading of an eval or trap argument.
+enum FirstReading { Unquoted, InDoubleQuotes, InSingleQuotes };
+
+// Private-use characters stand for the values in the text eval or trap evaluates.
+constexpr char16_t markerBase = 0xE000;
+constexpr int maxMarkers = 0x1000;
+
+// Offers the values of the markers of `values` and nothing else.
+struct MarkerOffer
+{
+    const QList<QStringList> *values;
+    int operator()(const QString &s, int p, QStringList &ret) const
+    {
+        const char16_t u = s.at(p).unicode();
+        if (u < markerBase || u >= markerBase + values->size())
+            return 0;
+        ret.append(values->at(u - markerBase));
+        return 1;
+    }
+};
+
+// `text` put where the first reading leaves it as it is, in context `ctx`.
+QString quotedForFirstReading(const QString &text, FirstReading ctx)
+{
+    switch (ctx) {
+    case Unquoted:
+        return text.isEmpty() ? text : VShell::quoteArg(text);
+    case InDoubleQuotes:
+        return backslashed(text, QLatin1String("$`\"\\"));
+    case InSingleQuotes:
+        break;
+    }
+    QString r = text;
+    r.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return r;
+}
+
+// The arguments of eval (all of them, joined with spaces) and the action of trap are read twice:
+// once as words of this command, then as a command. From `pos` (after the command word) the
+// arguments are read in a small grammar — plain characters, quotes, backslashes, "$NAME" and
+// "${NAME}" — giving the text the second reading sees, a private-use marker for each value and
+// a plain word for each parameter. That text is scanned as a command to quote each value for
+// its second context; the result is then quoted for the first. With no value among the
+// arguments, or anything else there, `handled` stays false and the caller reads on as before
+// (refusing any value).
+template <typename Offer>
+Status ShellScanner<Offer>::evaluated(
+        const QString &src, qsizetype &pos, QString &out, bool trap, bool &handled)
+{
+    struct Value
+    {
+        qsizetype at;
+        int length;
+        QStringList words;
+        FirstReading ctx;
+        int arg;
+        qsizetype slot; // position in `first`
+        int marker; // -1: a signal name of trap, read once
+    };
+    const qsizetype end = limit();
+    QString first; // the arguments as they will be written, values left out
+    QStringList args; // what the first reading makes of each argument
+    QList<Value> values;
+    QList<QStringList> markerValues;
+    QStringList probe;
+    bool inWord = false;
+    bool digitsOnly = true;
+    bool afterName = false; // a "$NAME" just read, which a value would extend
+    int actionArg = 0;
+    qsizetype q = pos;
+
+    // A value at `q`, or the escape character as text; false when neither.
+    const auto takeMacro = [&](FirstReading ctx, bool &bad) {
+        QStringList ws;
+        const int n = offer(src, int(q), ws);
+        if (n == 0)
+            return false;
+        const QString joined = ws.join(QLatin1Char(' '));
+        if (n < 0) {
+            bad = true;
+            return true;
+        }
+        if (!inWord) {
+            args.append(QString());
+            inWord = true;
+        }
+        digitsOnly = false;
+        if (escapeText(joined)) {
+            first.append(joined);
+            args.last().append(joined);
+            ++escapes;
+        } else {
+            if (afterName || values.size() >= maxMarkers) {
+                bad = true;
+                return true;
+            }
+            const int arg = int(args.size() - 1);
+            const bool read2 = !trap || arg == actionArg;
+            Value v { q, n, ws, ctx, arg, first.size(), read2 ? int(markerValues.size()) : -1 };
+            if (read2) {
+                args.last().append(QChar(char16_t(markerBase + markerValues.size())));
+                markerValues.append(ws);
+            }
+            values.append(v);
+        }
+        afterName = false;
+        q += n;
+        return true;
+    };
+    // "$NAME", "$1", "$@", "${NAME}"... at `q`: a plain word of unknown content.
+    const auto parameter = [&](bool &bad) {
+        qsizetype r = q + 1;
+        bool grows = false;
+        if (r < end && isNameStart(src.at(r))) {
+            while (r < end && isWordChar(src.at(r)) && offer(src, int(r), probe) == 0)
+                ++r;
+            grows = true;
+        } else if (r < end && (isDigit(src.at(r)) || QLatin1String("#?!$@*-").contains(src.at(r)))) {
+            ++r;
+        } else if (r + 1 < end && src.at(r) == u'{') {
+            ++r;
+            const qsizetype nameAt = r;
+            while (r < end && isWordChar(src.at(r)) && offer(src, int(r), probe) == 0)
+                ++r;
+            if (r == nameAt || r >= end || src.at(r) != u'}') {
+                bad = true;
+                return;
+            }
+            ++r;
+        } else {
+            bad = true;
+            return;
+        }
+        probe.clear();
+        first.append(QStringView(src).mid(q, r - q));
+        args.last().append(QLatin1Char('x'));
+        digitsOnly = false;
+        afterName = grows;
+        q = r;
+    };
+
+    bool bad = false;
+    while (!bad && q < end) {
+        const QChar c = src.at(q);
+        if (c.unicode() >= markerBase && c.unicode() < markerBase + maxMarkers) {
+            bad = true;
+            break;
+        }
+        if (takeMacro(Unquoted, bad))
+            continue;
+        afterName = false;
+        if (c == u' ' || c == u'\t') {
+            if (inWord && trap && args.size() == 1 && args.first() == u"--"
+                    && QStringView(first).endsWith(u"--"))
+                actionArg = 1;
+            else if (inWord && trap && args.size() == 1 && args.first().startsWith(u'-'))
+                bad = true; // -p, -l: no action
+            inWord = false;
+            digitsOnly = true;
+            first.append(c);
+            ++q;
+            continue;
+        }
+        if (c == u';' || c == u'&' || c == u'|' || c == u'\n' || c == u')' || c == u'<'
+                || c == u'>' || (c == u'#' && !inWord))
+            break;
+        if (!inWord) {
+            args.append(QString());
+            inWord = true;
+        }
+        if (c == u'\'') {
+            first.append(c);
+            ++q;
+            digitsOnly = false;
+            for (;;) {
+                if (q >= end) {
+                    bad = true;
+                    break;
+                }
+                if (takeMacro(InSingleQuotes, bad)) {
+                    if (bad)
+                        break;
+                    continue;
+                }
+                const QChar e = src.at(q++);
+                first.append(e);
+                if (e == u'\'')
+                    break;
+                args.last().append(e);
+            }
+        } else if (c == u'"') {
+            first.append(c);
+            ++q;
+            digitsOnly = false;
+            for (;;) {
+                if (q >= end) {
+                    bad = true;
+                    break;
+                }
+                if (takeMacro(InDoubleQuotes, bad)) {
+                    if (bad)
+                        break;
+                    continue;
+                }
+                afterName = false;
+                const QChar e = src.at(q);
+                if (e == u'"') {
+                    first.append(e);
+                    ++q;
+                    break;
+                }
+                if (e == u'`' || (e.unicode() >= markerBase && e.unicode() < markerBase + maxMarkers)) {
+                    bad = true;
+                    break;
+                }
+                if (e == u'$') {
+                    parameter(bad);
+                    if (bad)
+                        break;
+                    continue;
+                }
+                if (e == u'\\') {
+                    if (q + 1 >= end) {
+                        bad = true;
+                        break;
+                    }
+                    const QChar n = src.at(q + 1);
+                    first.append(QStringView(src).mid(q, 2));
+                    q += 2;
+                    if (n == u'$' || n == u'`' || n == u'"' || n == u'\\')
+                        args.last().append(n);
+                    else if (n != u'\n')
+                        args.last().append(QStringView(src).mid(q - 2, 2));
+                    continue;
+                }
+                first.append(e);
+                args.last().append(e);
+                ++q;
+            }
+        } else if (c == u'\\') {
+            if (q + 1 >= end) {
+                bad = true;
+                break;
+            }
+            first.append(QStringView(src).mid(q, 2));
+            if (src.at(q + 1) != u'\n')
+                args.last().append(src.at(q + 1));
+            q += 2;
+            digitsOnly = false;
+        } else if (c == u'$') {
+            parameter(bad);
+        } else if (c.unicode() < 128
+                && (isWordChar(c) || QLatin1String("-./,:+@%^").contains(c)
+                        || ((c == u'=' || c == u'#') && !args.last().isEmpty()))) {
+            first.append(c);
+            args.last().append(c);
+            digitsOnly = digitsOnly && isDigit(c);
+            ++q;
+        } else {
+            bad = true;
+        }
+    }
+    if (bad || values.isEmpty())
+        return Done; // not handled: the arguments are read as those of any evaluating command
+    if (q < end && (src.at(q) == u'<' || src.at(q) == u'>') && inWord) {
+        if (!digitsOnly)
+            return Done;
+        args.removeLast(); // the number of a redirected descriptor, not an argument
+    }
+    if (trap && (actionArg >= args.size()))
+        return Done;
+
+    // The second reading.
+    QString text;
+    if (trap) {
+        text = args.at(actionArg);
+    } else {
+        text = args.join(QLatin1Char(' '));
+    }
+    // The command's own text may hold those characters too (quoted or after a backslash).
+    qsizetype markers = 0;
+    for (const QChar c : std::as_const(text))
+        markers += c.unicode() >= markerBase && c.unicode() < markerBase + maxMarkers ? 1 : 0;
+    if (markers != markerValues.size())
+        return refuse(values.first().at, values.first().length,
+                "in what eval or trap evaluates, beside a private-use character");
+    QList<QPair<qsizetype, qsizetype>> ranges;
+    QString second = text; // no value there: trap's signal names alone hold them
+    if (!markerValues.isEmpty()) {
+        second.clear();
+        const MarkerOffer markerOffer { &markerValues };
+        ShellScanner<MarkerOffer> inner(markerOffer, QChar(), false);
+        inner.nested = true;
+        inner.valueRanges = &ranges;
+        qsizetype innerPos = 0;
+        const Status status = inner.run(text, innerPos, second);
+        if (status == Refused) {
+            const qsizetype r = inner.refusedAt;
+            const char16_t u = r >= 0 && r < text.size() ? text.at(r).unicode() : 0;
+            const int m = u >= markerBase && u < markerBase + markerValues.size() ? u - markerBase : 0;
+            for (const Value &v : std::as_const(values)) {
+                if (v.marker == m)
+                    return refuse(v.at, v.length, inner.refusal);
+            }
+        }
+        if (status != Done || !inner.closed() || ranges.size() != markerValues.size())
+            return refuse(values.first().at, values.first().length,
+                    "in what eval or trap evaluates, which the scanner cannot read");
+    }
+    // Each value's second form, checked to be the only change the scan made.
+    QStringList forms;
+    QString rebuilt;
+    qsizetype prev = 0;
+    for (qsizetype i = 0, m = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < markerBase || u >= markerBase + maxMarkers)
+            continue;
+        rebuilt.append(QStringView(text).mid(prev, i - prev));
+        const QString form = second.mid(ranges.at(m).first, ranges.at(m).second);
+        rebuilt.append(form);
+        forms.append(form);
+        prev = i + 1;
+        ++m;
+    }
+    rebuilt.append(QStringView(text).mid(prev));
+    if (rebuilt != second)
+        return refuse(values.first().at, values.first().length,
+                "in what eval or trap evaluates, which quoting would change");
+    if (trap) {
+        // trap reads an action "-", a number or nothing as something else.
+        bool number = !second.isEmpty();
+        for (const QChar c : std::as_const(second))
+            number = number && isDigit(c);
+        if (second.isEmpty() || second.startsWith(QLatin1Char('-')) || number) {
+            for (const Value &v : std::as_const(values)) {
+                if (v.marker >= 0)
+                    return refuse(v.at, v.length, "a trap action that would read as a signal");
+            }
+        }
+    }
+
+    // The first reading.
+    QString result;
+    qsizetype copied = 0;
+    for (const Value &v : std::as_const(values)) {
+        const QString joined = v.words.join(QLatin1Char(' '));
+        if (joined.contains(QChar(0)) || !QStringView(joined).isValidUtf16())
+            return refuse(v.at, v.length, "the value holds U+0000 or a lone surrogate");
+        QString form;
+        if (v.marker >= 0) {
+            form = quotedForFirstReading(forms.at(v.marker), v.ctx);
+        } else if (v.ctx == Unquoted) {
+            form = VShell::joinArgs(v.words); // signal names of trap: words of this command alone
+        } else {
+            form = quotedForFirstReading(joined, v.ctx);
+        }
+        result.append(QStringView(first).mid(copied, v.slot - copied));
+        result.append(form);
+        copied = v.slot;
+    }
+    result.append(QStringView(first).mid(copied));
+    out.append(result);
+    macros += int(values.size());
+    pos = q;
+    nameEnd = -1;
+    handled = true;
     return Done;
 }
 
@@ -1193,6 +1788,11 @@ Status ShellScanner<Offer>::stepCommand(const QString &src, qsizetype &pos, QStr
             return hereDocOperator(src, pos, out);
         out.append(c);
         ++pos;
+        if (next == u'&') { // a descriptor follows, not the end of the command
+            out.append(next);
+            ++pos;
+            f.dupTarget = true;
+        }
         return Done;
     case u'(':
         if (f.kind == Case && f.phase == CasePattern) {

@@ -53,7 +53,13 @@ public:
      * |---|---|
      * | a whole plain word; a "for ... in" list | VShell::joinArgs() of its words; no words: nothing |
      * | a plain word beside other text | the same; in a command word every word single-quoted, so that it cannot complete a reserved word or an assignment |
-     * | an assignment NAME=..., a case word or pattern, NAME=... given to export, local or readonly | one word: VShell::quoteArg() of the words joined with spaces |
+     * | an assignment NAME=..., a case word or pattern, NAME=... given to export, local, readonly, declare or typeset | one word: VShell::quoteArg() of the words joined with spaces |
+     * | a name given to read, unset, getopts, mapfile, readarray, export, local, readonly, declare, typeset, "printf -v" or "test -v" | as a plain word, when the value holds no "[" and does not start with "-" or "+"; refused after an option that makes a name an integer, an array or a reference (-i, -a, -n...) or takes an argument of its own |
+     * | an operand of an arithmetic test of test or "[" (-eq, -lt...) | as a plain word, when the whole word is a decimal integer with an optional sign |
+     * | an argument of shift, exit, return, break, continue or ulimit | as a plain word, when neither the value nor the word holds "[", "=", "++" or "--": two shells evaluate it as arithmetic, which then only reads variables |
+     * | a descriptor after ">&" or "<&" | as a plain word, when the word is a decimal number or "-" |
+     * | an argument of eval; the action of trap | quoted twice: first for where it stands in the text the command evaluates (eval's arguments joined with spaces, trap's action, after this command's own quote removal), scanned as a command like the rest; then that form for where it stands in this command, unquoted, in "..." or in '...' |
+     * | a signal name given to trap | as a plain word |
      * | right after "$NAME" or "$1", "$#"... | as its context, the parameter rewritten as "${NAME}" |
      * | '...' | each apostrophe written as '\'' |
      * | "..." | a backslash before each $, backquote, double quote and backslash |
@@ -65,7 +71,10 @@ public:
      *
      * | Refused | Why |
      * |---|---|
-     * | "$((...))", "((...))", "$[...]", "for ((", arguments of let, declare, typeset, integer | arithmetic runs what a value holds in several shells |
+     * | "$((...))", "((...))", "$[...]", "for ((", arguments of let and integer, values after declare -i | arithmetic runs what a value holds in several shells |
+     * | a name with "[" or a leading option, as above | a subscript is arithmetic; an option changes what the builtin does (mapfile -C runs a command) |
+     * | in eval's arguments or trap's action: anything but plain characters, quotes, backslashes, "$NAME" and "${NAME}"; a value right after "$NAME"; in the text evaluated, anything refused elsewhere, a command substitution around the value, eval, trap or a shell command (sh, bash, ssh...), or a form the scan would rewrite; a trap action that would read as "-", a number or nothing | the second reading is placed only where both readings are known |
+     * | inside a command substitution or backquotes that are part of an argument of eval, trap, read, unset, a test operand or a name | the value the substitution prints would be evaluated or read as a name |
      * | array subscripts NAME[...], compound assignments NAME=(...), "[[ ... ]]" | subscripts and operands there are arithmetic |
      * | $'...' | an escape of the command can continue into the value |
      * | "${...}" names, patterns, substrings, words after ":=", "=", "?" or "+", unquoted "${X:-...}" words | the value would be read as a pattern, assigned, or split and globbed |
@@ -82,9 +91,15 @@ public:
      * it stands with the rest of the command, so a command without macros there is never
      * refused; any macro after it is refused.
      *
+     * For eval and trap, a parameter of the command ("$cmp", "${1}") is taken as a plain word of
+     * unknown content: the command's own variables are trusted to hold plain words, and one that
+     * stands where a command word would is trusted to name a command that does not evaluate its
+     * arguments.
+     *
      * Quoting cannot protect a value that reaches its command exactly and is then evaluated by
-     * it: "sh -c '... %v'", "ssh host '...'", eval, a printf format, test or "[" in a shell that
-     * evaluates the operands of -eq, a variable declared as an integer.
+     * it: "sh -c '... %v'", "ssh host '...'", a printf format, a variable declared as an integer,
+     * a name given to a builtin (the value chooses the variable it sets), input given to eval by
+     * other means (eval of "$(cat)").
      *
      * The scan takes time linear in the length of the command.
      */
