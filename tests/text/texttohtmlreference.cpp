@@ -5,6 +5,605 @@
 
 #include "private/vtexttohtml_p.h"
 
+// The emoticon pass as it was, which the frozen scan drives.
+#include <QtCore/qhash.h>
+#include <QtCore/qlist.h>
+
+#include <algorithm>
+#include <cstring>
+#include <array>
+#include <iterator>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <vector>
+
+namespace ReferencePass {
+class EmoticonPass
+{
+public:
+    // Replaces what can be decided in data[0, n). With atEnd, n is the end of the text.
+    void advance(QChar *data, qsizetype n, bool atEnd);
+    // After advance(data, n, true): closes the gaps that replacements left; the new length.
+    qsizetype finish(QChar *data, qsizetype n);
+    bool replacedAny() const { return copied != 0; }
+    qsizetype position() const { return pos; }
+
+    // data[from, to) is a whole tag, or a whole link from "<a" to "</a>". Marks come in
+    // increasing order.
+    void markTag(qsizetype from, qsizetype to) { mark(from, to, Tag); }
+    // data[from, to) is one entity, "&" to ";".
+    void markEntity(qsizetype from, qsizetype to) { mark(from, to, Entity); }
+    // At no position inside (from, to) is there a "<", a "&" or a key start, given the
+    // character before it; data[from] itself may be anything.
+    void markQuiet(qsizetype from, qsizetype to)
+    {
+        if (to - from > 1)
+            mark(from, to, Quiet);
+    }
+    // The writer took back everything from @p n on.
+    void truncateMarks(qsizetype n);
+    // Whether some key starts with @p first.
+    static bool isKeyFirst(char16_t first);
+    // Whether a key may start with @p first followed by @p second, or by any entity.
+    static bool mayStartKey(char16_t first, char16_t second);
+
+private:
+    enum MarkKind : quint8 { Tag, Entity, Quiet };
+    struct Mark
+    {
+        qsizetype from;
+        qsizetype to;
+        MarkKind kind;
+    };
+    void mark(qsizetype from, qsizetype to, MarkKind kind)
+    {
+        Q_ASSERT(from < to && (marks.empty() || marks.back().to <= from));
+        marks.push_back({ from, to, kind });
+    }
+    std::vector<Mark> marks;
+    size_t nextMark = 0;
+    qsizetype written = 0; // end of the output, at or before copied
+    qsizetype pos = 0;
+    qsizetype copied = 0; // end of the last replacement
+    bool inTag = false;
+    bool inLink = false;
+    bool ampersand = false;
+    QChar previous = u' ';
+};
+
+} // namespace ReferencePass
+
+namespace ReferencePass {
+
+// The number of code units at the start of [p, end) that are printable ASCII other than "<",
+// "&" and ">": after such a character no key can start, and none of them ends plain text.
+inline qsizetype quietRun(const char16_t *p, const char16_t *end)
+{
+    const char16_t *const begin = p;
+#ifdef __SSE2__
+    const __m128i aboveSpace = _mm_set1_epi16(u' ');
+    const __m128i belowDel = _mm_set1_epi16(0x7F);
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i amp = _mm_set1_epi16(u'&');
+    const __m128i gt = _mm_set1_epi16(u'>');
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed compares: code units from 0x8000 on are negative and fall outside the range.
+        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(v, aboveSpace), _mm_cmplt_epi16(v, belowDel));
+        const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)), _mm_cmpeq_epi16(v, gt));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_andnot_si128(special, inRange)));
+        if (mask != 0xFFFF)
+            return (p - begin) + qCountTrailingZeroBits(~mask) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end) {
+        const char16_t u = *p;
+        if (u <= u' ' || u >= 0x7F || u == u'<' || u == u'&' || u == u'>')
+            break;
+        ++p;
+    }
+    return p - begin;
+}
+
+// The number of positions from @p i on (i > 0) at which the plain-text scan of
+// replaceEmoticons() surely does not stop, found eight at a time. A superset of the stops is
+// tested: "<", "&", and any character after one that is not printable ASCII other than ">",
+// unless it is a lowercase letter followed by neither "." nor "_" (the only second characters of
+// keys that start lowercase) or an uppercase letter followed by a lowercase one (no key that
+// starts uppercase has one second). Ordinary words and the spaces between them pass.
+inline qsizetype noStopRun(const char16_t *data, qsizetype i, qsizetype n)
+{
+    const qsizetype begin = i;
+#ifdef __SSE2__
+    const __m128i aboveSpace = _mm_set1_epi16(u' ');
+    const __m128i belowDel = _mm_set1_epi16(0x7F);
+    const __m128i gt = _mm_set1_epi16(u'>');
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i amp = _mm_set1_epi16(u'&');
+    const __m128i belowA = _mm_set1_epi16(u'a' - 1);
+    const __m128i aboveZ = _mm_set1_epi16(u'z' + 1);
+    const __m128i belowUpperA = _mm_set1_epi16(u'A' - 1);
+    const __m128i aboveUpperZ = _mm_set1_epi16(u'Z' + 1);
+    const __m128i dot = _mm_set1_epi16(u'.');
+    const __m128i underscore = _mm_set1_epi16(u'_');
+    // Each step reads data[i - 1] to data[i + 8].
+    while (n - i >= 9) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 1));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        // Signed compares: code units from 0x8000 on are negative and fall outside the ranges.
+        const __m128i quietBefore = _mm_andnot_si128(_mm_cmpeq_epi16(before, gt),
+                _mm_and_si128(_mm_cmpgt_epi16(before, aboveSpace), _mm_cmplt_epi16(before, belowDel)));
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, belowA), _mm_cmplt_epi16(v, aboveZ));
+        const __m128i keySecond = _mm_or_si128(_mm_cmpeq_epi16(after, dot), _mm_cmpeq_epi16(after, underscore));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, belowUpperA), _mm_cmplt_epi16(v, aboveUpperZ));
+        const __m128i lowerAfter = _mm_and_si128(_mm_cmpgt_epi16(after, belowA), _mm_cmplt_epi16(after, aboveZ));
+        const __m128i safeFirst = _mm_or_si128(
+                _mm_andnot_si128(keySecond, lower), _mm_and_si128(upper, lowerAfter));
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp));
+        const __m128i pass = _mm_andnot_si128(stop, _mm_or_si128(quietBefore, safeFirst));
+        const unsigned mask = unsigned(_mm_movemask_epi8(pass));
+        if (mask != 0xFFFF)
+            return (i - begin) + qCountTrailingZeroBits(~mask) / 2;
+        i += 8;
+    }
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(n);
+#endif
+    return i - begin;
+}
+
+struct EmoticonSource
+{
+    const char16_t *key; // HTML-escaped, as the key appears in finished HTML
+    char32_t emoji;
+    bool variation; // followed by U+FE0F (emoji presentation)
+};
+
+// Grouped by emoji. The double quote of :"-( is stored as &quot; since the conversion always
+// escapes it before this pass runs.
+constexpr EmoticonSource emoticonSource[] = {
+    { u":C", 0x2639, true },
+    { u":c", 0x2639, true },
+    { u":-&gt;", 0x263A, true },
+    { u":-&gt;&gt;", 0x263A, true },
+    { u"&lt;3", 0x2665, true },
+    { u":-))", 0x1F600, false },
+    { u":-D", 0x1F600, false },
+    { u":D", 0x1F600, false },
+    { u":|))", 0x1F600, false },
+    { u":'D", 0x1F606, false },
+    { u":))", 0x1F606, false },
+    { u"=^D", 0x1F606, false },
+    { u"0:)", 0x1F607, false },
+    { u"0:-)", 0x1F607, false },
+    { u"0;)", 0x1F607, false },
+    { u"0=)", 0x1F607, false },
+    { u"O-)", 0x1F607, false },
+    { u"O:)", 0x1F607, false },
+    { u"O:-)", 0x1F607, false },
+    { u"O;", 0x1F607, false },
+    { u"^j^", 0x1F607, false },
+    { u"&gt;:)", 0x1F608, false },
+    { u"3:)", 0x1F608, false },
+    { u"]:-&gt;", 0x1F608, false },
+    { u"}:-)", 0x1F608, false },
+    { u";)", 0x1F609, false },
+    { u";-)", 0x1F609, false },
+    { u"8)", 0x1F60E, false },
+    { u"8-)", 0x1F60E, false },
+    { u"B-)", 0x1F60E, false },
+    { u":-|", 0x1F610, false },
+    { u"(@_@)", 0x1F615, false },
+    { u",':(", 0x1F615, false },
+    { u":-/", 0x1F615, false },
+    { u":-Q", 0x1F615, false },
+    { u":-S", 0x1F615, false },
+    { u":-s", 0x1F615, false },
+    { u":S", 0x1F615, false },
+    { u":s", 0x1F615, false },
+    { u":*", 0x1F617, false },
+    { u":*)", 0x1F617, false },
+    { u":-)*", 0x1F617, false },
+    { u":-*", 0x1F617, false },
+    { u";-(!)", 0x1F617, false },
+    { u"= #", 0x1F617, false },
+    { u":-P", 0x1F61B, false },
+    { u":-p", 0x1F61B, false },
+    { u":-t", 0x1F61B, false },
+    { u":P", 0x1F61B, false },
+    { u":p", 0x1F61B, false },
+    { u"&gt;w&lt;", 0x1F61F, false },
+    { u"/00\\", 0x1F61F, false },
+    { u"&gt;-(", 0x1F620, false },
+    { u"&gt;:(", 0x1F620, false },
+    { u"&gt;:-(", 0x1F620, false },
+    { u"-_-+", 0x1F620, false },
+    { u":-@", 0x1F620, false },
+    { u":-||", 0x1F620, false },
+    { u":@", 0x1F620, false },
+    { u"X-(", 0x1F620, false },
+    { u":&quot;-(", 0x1F622, false },
+    { u":'(", 0x1F622, false },
+    { u":'-(", 0x1F622, false },
+    { u":((", 0x1F622, false },
+    { u":*(", 0x1F622, false },
+    { u":_(", 0x1F622, false },
+    { u";(", 0x1F622, false },
+    { u";-(", 0x1F622, false },
+    { u";_;", 0x1F622, false },
+    { u"='(", 0x1F622, false },
+    { u"8:::(", 0x1F62D, false },
+    { u"T_T", 0x1F62D, false },
+    { u"i_i", 0x1F62D, false },
+    { u":-O", 0x1F62E, false },
+    { u":-o", 0x1F62E, false },
+    { u":O", 0x1F62E, false },
+    { u":o", 0x1F62E, false },
+    { u":-$", 0x1F62F, false },
+    { u":-[", 0x1F62F, false },
+    { u"&lt;-.-&gt;", 0x1F634, false },
+    { u"(-_o)zzZ", 0x1F634, false },
+    { u"-_-", 0x1F634, false },
+    { u"Z_Z", 0x1F634, false },
+    { u":(", 0x1F641, false },
+    { u":-(", 0x1F641, false },
+    { u"=(", 0x1F641, false },
+    { u"=[", 0x1F641, false },
+    { u"D:", 0x1F641, false },
+    { u"D=", 0x1F641, false },
+    { u"T.T", 0x1F641, false },
+    { u"Y_Y", 0x1F641, false },
+    { u"t.t", 0x1F641, false },
+    { u"y_y", 0x1F641, false },
+    { u":)", 0x1F642, false },
+    { u":-)", 0x1F642, false },
+    { u"()-()", 0x1F913, false },
+    { u"-o-o-", 0x1F913, false },
+    { u"\\o-o/", 0x1F913, false },
+    { u"\\~/", 0x1F913, false },
+    { u"O.o", 0x1F914, false },
+    { u"O.o?", 0x1F914, false },
+    { u"({)", 0x1F917, false },
+    { u"(})", 0x1F917, false },
+    { u"&lt;]:o){", 0x1F921, false },
+    { u"&lt;|:^0|", 0x1F921, false },
+    { u"(c:&gt;*", 0x1F921, false },
+    { u"*&lt;:^)", 0x1F921, false },
+    { u"*&lt;:o)", 0x1F921, false },
+    { u"*:o)", 0x1F921, false },
+    { u"*:oB", 0x1F921, false },
+    { u"*:oP", 0x1F921, false },
+    { u":o)", 0x1F921, false },
+    { u"+o(", 0x1F922, false },
+    { u":-&amp;", 0x1F922, false },
+    { u":-X", 0x1F92B, false },
+    { u":-x", 0x1F92B, false },
+    { u":X", 0x1F92B, false },
+    { u":x", 0x1F92B, false },
+    { u"(:|", 0x1F971, false },
+    { u"|-O", 0x1F971, false },
+    { u":/", 0x1FAE4, false },
+    { u":\\", 0x1FAE4, false },
+};
+static_assert(std::size(emoticonSource) == 122);
+
+struct Emoticon
+{
+    QStringView key;
+    QString emoji;
+};
+
+// Keys grouped by their first (ASCII) code unit, longest first, so that the first key that
+// matches is the longest one.
+enum EmoticonCharClass : quint8 {
+    StopBefore = 0x01, // "<" or "&"
+    StartAfter = 0x02, // whitespace or ">": a key may start after it
+    KeyFirst = 0x04, // some key starts with it
+};
+
+struct EmoticonTable
+{
+    std::array<QList<Emoticon>, 128> byFirst;
+    // The same lists split by the second code unit, so that a try compares only keys that
+    // can match: the first character ":" alone has dozens.
+    QHash<quint32, QList<Emoticon>> byFirstTwo;
+    std::array<quint8, 128> classes {};
+    // The second code units of the keys, by first code unit: a bit set of ASCII.
+    std::array<std::array<quint64, 2>, 128> seconds {};
+
+    bool mayStartKey(char16_t first, char16_t second) const
+    {
+        return second < 128 && (seconds[first][second >> 6] >> (second & 63)) & 1;
+    }
+
+    EmoticonTable()
+    {
+        for (const EmoticonSource &e : emoticonSource) {
+            QString emoji = QString::fromUcs4(&e.emoji, 1);
+            if (e.variation)
+                emoji += QChar(0xFE0F);
+            const QStringView key(e.key);
+            Q_ASSERT(key.size() >= 2);
+            byFirst[key.front().unicode()].append(Emoticon { key, emoji });
+            const char16_t second = key[1].unicode();
+            seconds[key.front().unicode()][second >> 6] |= quint64(1) << (second & 63);
+        }
+        for (char16_t u : { u' ', u'\t', u'\n', u'\v', u'\f', u'\r', u'>' })
+            classes[u] |= StartAfter;
+        classes[u'<'] |= StopBefore;
+        classes[u'&'] |= StopBefore;
+        for (int u = 0; u < 128; ++u) {
+            if (!byFirst[u].isEmpty())
+                classes[u] |= KeyFirst;
+        }
+        // noStopRun() relies on this.
+        for (int u = u'a'; u <= u'z'; ++u) {
+            for (const Emoticon &e : byFirst[u])
+                Q_ASSERT(e.key[1] == u'.' || e.key[1] == u'_');
+        }
+        for (int u = u'A'; u <= u'Z'; ++u) {
+            for (const Emoticon &e : byFirst[u])
+                Q_ASSERT(!(e.key[1] >= u'a' && e.key[1] <= u'z'));
+        }
+        for (QList<Emoticon> &list : byFirst) {
+            std::stable_sort(list.begin(), list.end(), [](const Emoticon &a, const Emoticon &b) {
+                return a.key.size() > b.key.size();
+            });
+            for (const Emoticon &e : list)
+                byFirstTwo[pair(e.key[0].unicode(), e.key[1].unicode())].append(e);
+        }
+    }
+
+    static quint32 pair(char16_t first, char16_t second) { return quint32(first) << 16 | second; }
+
+    const Emoticon *longestAt(QStringView text) const
+    {
+        const char16_t first = text.front().unicode();
+        if (first >= 128 || byFirst[first].isEmpty() || text.size() < 2)
+            return nullptr;
+        const auto keys = byFirstTwo.constFind(pair(first, text[1].unicode()));
+        if (keys == byFirstTwo.cend())
+            return nullptr;
+        for (const Emoticon &e : *keys) {
+            if (e.key.size() <= text.size()
+                    && std::equal(e.key.begin() + 2, e.key.end(), text.begin() + 2))
+                return &e;
+        }
+        return nullptr;
+    }
+};
+
+inline bool isSpaceChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return c.isSpace();
+}
+
+
+const EmoticonTable &emoticonTable()
+{
+    static const EmoticonTable table;
+    return table;
+}
+// Enough to see a whole key and the character after it.
+constexpr qsizetype keyLookahead = 32;
+
+void EmoticonPass::advance(QChar *data, qsizetype n, bool atEnd)
+{
+    const EmoticonTable &table = emoticonTable();
+    if (nextMark > 1024) {
+        marks.erase(marks.begin(), marks.begin() + std::ptrdiff_t(nextMark));
+        nextMark = 0;
+    }
+    // Every emoji is at most as long as its key, so the replacement is done in place: what is
+    // written never reaches what is still to be read. Short of the end, a position is looked at
+    // only with a whole key's worth of text after it, and a search that finds nothing before n
+    // waits for more text.
+    const QStringView view(data, n);
+    const qsizetype stopAt = atEnd ? n : n - keyLookahead;
+    while (pos < stopAt) {
+        if (!inTag && !inLink && nextMark < marks.size()) {
+            while (nextMark < marks.size() && marks[nextMark].to <= pos)
+                ++nextMark;
+            if (nextMark < marks.size()) {
+                const Mark &m = marks[nextMark];
+                if (m.kind == Tag) {
+                    // What reading the tags and the link text would leave.
+                    if (m.from == pos && m.to <= stopAt) {
+                        previous = u'>';
+                        pos = m.to;
+                        ++nextMark;
+                        continue;
+                    }
+                } else if (m.kind == Entity) {
+                    // Where no key can start, an entity only records its "&".
+                    if (m.from == pos && m.to <= stopAt && !isSpaceChar(previous)
+                            && previous != u'>') {
+                        ampersand = true;
+                        previous = u';';
+                        pos = m.to;
+                        ++nextMark;
+                        continue;
+                    }
+                } else if (m.from < pos) {
+                    pos = std::min(m.to, stopAt);
+                    previous = view[pos - 1];
+                    continue;
+                }
+            }
+        }
+        const QChar c = view[pos];
+        if (inTag) {
+            // Tags and link texts are skipped whole: the conversion escapes every ">" and "<"
+            // that is not markup.
+            const qsizetype gt = view.indexOf(u'>', pos);
+            if (gt < 0) {
+                if (atEnd)
+                    pos = n;
+                return;
+            }
+            if ((gt > pos ? view[gt - 1] : previous) == u'a')
+                inLink = false;
+            inTag = false;
+            previous = u'>';
+            pos = gt + 1;
+            continue;
+        }
+        if (c == u'<') {
+            inTag = true;
+            if (pos + 1 < n && view[pos + 1] == u'a')
+                inLink = true;
+            previous = c;
+            ++pos;
+            continue;
+        }
+        if (inLink) {
+            const qsizetype lt = view.indexOf(u'<', pos);
+            if (lt < 0) {
+                if (atEnd)
+                    pos = n;
+                return;
+            }
+            previous = view[lt - 1];
+            pos = lt;
+            continue;
+        }
+        if (c != u'&') {
+            // Plain text: only "<", "&" and a key's first character right after whitespace or
+            // ">" need a closer look. Everything else just moves previous along.
+            bool afterStart = isSpaceChar(previous) || previous == u'>';
+            // Up to the inside of the next quiet run, which the top of the loop skips.
+            qsizetype limit = stopAt;
+            if (nextMark < marks.size() && marks[nextMark].kind == Quiet
+                    && marks[nextMark].from < limit)
+                limit = marks[nextMark].from + 1;
+            qsizetype next = pos;
+            for (;;) {
+                const char16_t u = view[next].unicode();
+                const quint8 cl = u < 128 ? table.classes[u] : (QChar::isSpace(u) ? StartAfter : 0);
+                // Every key has at least two code units, so the second one rules most out.
+                if ((cl & StopBefore)
+                        || (afterStart && (cl & KeyFirst) && next + 1 < n
+                                && table.mayStartKey(u, view[next + 1].unicode())))
+                    break;
+                afterStart = cl & StartAfter;
+                if (++next >= limit)
+                    break;
+                if (const qsizetype run = noStopRun(view.utf16(), next, limit)) {
+                    next += run;
+                    if (next >= limit)
+                        break;
+                    const char16_t b = view[next - 1].unicode();
+                    const quint8 bl = b < 128 ? table.classes[b] : (QChar::isSpace(b) ? StartAfter : 0);
+                    afterStart = bl & StartAfter;
+                } else if (!afterStart) {
+                    next += quietRun(view.utf16() + next, view.utf16() + limit);
+                    if (next >= limit)
+                        break;
+                }
+            }
+            if (next > pos) {
+                previous = view[next - 1];
+                pos = next;
+                continue;
+            }
+        }
+        if (isSpaceChar(previous) || previous == u'>') {
+            if (const Emoticon *e = table.longestAt(view.sliced(pos))) {
+                const qsizetype end = pos + e->key.size();
+                const bool delimited = end == n || view[end] == u'<' || view[end] == u'&'
+                        || view[end].isNull() || isSpaceChar(view[end])
+                        // what a NUL of the input became
+                        || view[end] == QChar(QChar::ReplacementCharacter);
+                const bool hadAmpersand = ampersand || c == u'&';
+                if (delimited) {
+                    ampersand = false;
+                    if (written != copied)
+                        memmove(static_cast<void *>(data + written), data + copied,
+                                (pos - copied) * sizeof(QChar));
+                    written += pos - copied;
+                    Q_ASSERT(e->emoji.size() <= e->key.size());
+                    memcpy(static_cast<void *>(data + written), e->emoji.constData(),
+                            e->emoji.size() * sizeof(QChar));
+                    written += e->emoji.size();
+                    previous = e->key.back();
+                    pos = end;
+                    copied = end;
+                    continue;
+                }
+                if (hadAmpersand) {
+                    // Skip the rest of the entity, but never into a tag: the tag and link
+                    // states must see every "<".
+                    qsizetype next = pos;
+                    while (next < n && view[next] != u';' && view[next] != u'<')
+                        ++next;
+                    if (next == n && !atEnd)
+                        return; // where it ends is not known yet
+                    ampersand = false;
+                    if (next < n && view[next] == u';')
+                        ++next;
+                    else
+                        next = std::min(pos + 2, next);
+                    previous = view[next - 1];
+                    pos = next;
+                    continue;
+                }
+                ampersand = false;
+            }
+        }
+        if (c == u'&')
+            ampersand = true;
+        previous = c;
+        ++pos;
+    }
+}
+
+void EmoticonPass::truncateMarks(qsizetype n)
+{
+    while (marks.size() > nextMark && marks.back().to > n) {
+        Mark &m = marks.back();
+        if (m.kind != Quiet || n - m.from <= 1) {
+            marks.pop_back();
+        } else {
+            m.to = n;
+            break;
+        }
+    }
+}
+
+bool EmoticonPass::isKeyFirst(char16_t first)
+{
+    return first < 128 && (emoticonTable().classes[first] & KeyFirst);
+}
+
+bool EmoticonPass::mayStartKey(char16_t first, char16_t second)
+{
+    const EmoticonTable &table = emoticonTable();
+    if (first >= 128 || !(table.classes[first] & KeyFirst))
+        return false;
+    return table.mayStartKey(first, u'&') || table.mayStartKey(first, second);
+}
+
+qsizetype EmoticonPass::finish(QChar *data, qsizetype n)
+{
+    if (copied == 0)
+        return n;
+    if (written != copied)
+        memmove(static_cast<void *>(data + written), data + copied, (n - copied) * sizeof(QChar));
+    return written + n - copied;
+}
+} // namespace ReferencePass
+
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -303,7 +902,7 @@ struct Scanner
     MarkupCache markupCache[4];
     qsizetype newlineAfter = -1; // the first line feed at or after the last markup try
     // Runs right behind the scan; told what it need not read.
-    VTextToHTMLPrivate::EmoticonPass emoticonPass;
+    ReferencePass::EmoticonPass emoticonPass;
     bool emoticons = false;
 
     Scanner(const QString &t, VTextToHTML::Options f, int urlLen, int addressLen)
@@ -390,7 +989,7 @@ struct Scanner
             // with it after the one before.
             const char16_t u = at(from).unicode();
             const bool mayStart = at(from - 1).isSpace()
-                    && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
+                    && ReferencePass::EmoticonPass::mayStartKey(
                             u, from + 1 < length ? at(from + 1).unicode() : u'\0');
             if (!mayStart) {
                 quietTo += n;
@@ -1112,7 +1711,7 @@ QString TextToHtmlReference::convertToHtml(
             cl |= PhoneStart;
         if (markup && (c == u'*' || c == u'-' || c == u'/' || c == u'_'))
             cl |= Marker;
-        if (emoticons && VTextToHTMLPrivate::EmoticonPass::isKeyFirst(char16_t(c)))
+        if (emoticons && ReferencePass::EmoticonPass::isKeyFirst(char16_t(c)))
             cl |= KeyStart;
         table[c] = cl;
     }
@@ -1149,7 +1748,7 @@ QString TextToHtmlReference::convertToHtml(
     // an address (at most 5 output characters for each of maxAddressLen input characters), so
     // the pass stays that far behind.
     s.emoticons = emoticons;
-    VTextToHTMLPrivate::EmoticonPass &emoticonPass = s.emoticonPass;
+    ReferencePass::EmoticonPass &emoticonPass = s.emoticonPass;
     constexpr qsizetype emoticonStep = 16384;
     const qsizetype emoticonLag = 5 * qsizetype(std::max(maxAddressLen, 0)) + 64;
     qsizetype nextEmoticonStep = emoticonLag + emoticonStep;
@@ -1196,7 +1795,7 @@ QString TextToHtmlReference::convertToHtml(
                             break;
                         // Ends the run that the emoticon pass may skip; the scan goes on.
                         if ((cl & KeyStart) && (previous & 4) && i > s.pos
-                                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next))
+                                && ReferencePass::EmoticonPass::mayStartKey(c, next))
                             break;
                     }
                     previous = kindOf(cl);

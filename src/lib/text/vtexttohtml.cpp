@@ -49,6 +49,125 @@ inline qsizetype asciiAlnumRun(const char16_t *p, const char16_t *end)
     return p - begin;
 }
 
+// What the plain-run scan of convertToHtml() looks for, as all-ones or all-zero lanes.
+struct CalmScan
+{
+#ifdef __SSE2__
+    __m128i preserveWhitespace;
+    __m128i links;
+    __m128i phoneNumbers;
+    __m128i markup;
+    __m128i emoticons;
+#endif
+    CalmScan(bool ws, bool l, bool ph, bool m, bool e)
+    {
+#ifdef __SSE2__
+        auto lanes = [](bool on) { return _mm_set1_epi16(on ? -1 : 0); };
+        preserveWhitespace = lanes(ws);
+        links = lanes(l);
+        phoneNumbers = lanes(ph);
+        markup = lanes(m);
+        emoticons = lanes(e);
+#else
+        Q_UNUSED(ws);
+        Q_UNUSED(l);
+        Q_UNUSED(ph);
+        Q_UNUSED(m);
+        Q_UNUSED(e);
+#endif
+    }
+};
+
+// The number of positions from @p i on (0 < i < length) at which the plain-run scan surely
+// goes on, decided eight at a time from each character and the ones before and after it. The
+// test is a superset of what can stop the scan (a word character stands for any before a URL,
+// any character after a non-ASCII one is looked at), so skipping them changes nothing: on text
+// the scan stops only at what may start an item, rather than testing every character.
+// Without links, emphasis and emoticons nothing depends on the character before: Contextual
+// false leaves those tests out.
+template <bool Contextual>
+Q_ALWAYS_INLINE qsizetype calmRun(
+        const char16_t *data, qsizetype i, qsizetype length, const CalmScan &on)
+{
+    const qsizetype begin = i;
+#ifdef __SSE2__
+    auto eq = [](__m128i v, char16_t u) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(u))); };
+    // Signed compares: code units from 0x8000 on are negative and fall outside every range.
+    auto in = [](__m128i v, char16_t lo, char16_t hi) {
+        return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(lo - 1))),
+                _mm_cmplt_epi16(v, _mm_set1_epi16(short(hi + 1))));
+    };
+    auto orv = [](__m128i a, __m128i b) { return _mm_or_si128(a, b); };
+    auto andv = [](__m128i a, __m128i b) { return _mm_and_si128(a, b); };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i highBits = _mm_set1_epi16(short(0xFF80));
+    const __m128i lowByte = _mm_set1_epi16(0xFF);
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    while (length - i >= 9) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        __m128i stop = orv(orv(orv(eq(c, u'"'), eq(c, u'&')), orv(eq(c, u'<'), eq(c, u'>'))),
+                orv(orv(eq(c, u'\n'), eq(c, u'@')), eq(c, 0)));
+        stop = orv(stop, andv(on.preserveWhitespace, eq(c, u'\t')));
+        // A space before a space or a line break becomes "&nbsp;".
+        stop = orv(stop,
+                andv(on.preserveWhitespace, andv(eq(c, u' '), orv(eq(n, u' '), eq(n, u'\n')))));
+        if constexpr (Contextual) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 1));
+            const __m128i asciiC = _mm_cmpeq_epi16(_mm_and_si128(c, highBits), zero);
+            const __m128i asciiP = _mm_cmpeq_epi16(_mm_and_si128(p, highBits), zero);
+            const __m128i spaceP = orv(in(p, u'\t', u'\r'), eq(p, u' '));
+            const __m128i phonePrevP = orv(orv(eq(p, u' '), eq(p, u'\r')),
+                    orv(orv(eq(p, u'\t'), eq(p, u'\n')), eq(p, u':')));
+            const __m128i alnumP = orv(in(p, u'0', u'9'), in(_mm_or_si128(p, caseBit), u'a', u'z'));
+            const __m128i letterC = in(_mm_or_si128(c, caseBit), u'a', u'z');
+            const __m128i lowerN = in(n, u'a', u'z');
+            // A phone number after whitespace or ":", its first digit of any script.
+            const __m128i phoneC = orv(orv(in(c, u'0', u'9'), eq(c, u'+')),
+                    _mm_xor_si128(asciiC, _mm_cmpeq_epi16(zero, zero)));
+            stop = orv(stop, andv(on.phoneNumbers, andv(phoneC, phonePrevP)));
+            // An emphasis marker after whitespace.
+            const __m128i markerC =
+                    orv(orv(eq(c, u'*'), eq(c, u'-')), orv(eq(c, u'/'), eq(c, u'_')));
+            stop = orv(stop, andv(on.markup, andv(markerC, spaceP)));
+            // A URL prefix's first two characters, not after a letter or digit.
+            const __m128i pair = _mm_or_si128(_mm_slli_epi16(c, 8), _mm_and_si128(n, lowByte));
+            auto pairIs = [&pair](const char(&two)[3]) {
+                return _mm_cmpeq_epi16(pair, _mm_set1_epi16(short(two[0] << 8 | two[1])));
+            };
+            const __m128i url = orv(orv(orv(orv(pairIs("ht"), pairIs("ww")),
+                                                orv(pairIs("fi"), pairIs("ft"))),
+                                            orv(orv(pairIs("sf"), pairIs("sm")),
+                                                    orv(pairIs("ir"), pairIs("ma")))),
+                    orv(orv(pairIs("vn"), pairIs("ne")), orv(pairIs("te"), pairIs("xm"))));
+            stop = orv(stop, andv(on.links, _mm_andnot_si128(alnumP, url)));
+            // An emoticon key after whitespace: no key starts with a letter followed by a
+            // lowercase one, nor with a space or a control character.
+            const __m128i keyC = _mm_andnot_si128(andv(letterC, lowerN),
+                    andv(asciiC, _mm_cmpgt_epi16(c, _mm_set1_epi16(u' '))));
+            stop = orv(stop, andv(on.emoticons, andv(keyC, spaceP)));
+            // After a non-ASCII character, which may be a letter or whitespace of its script.
+            stop = orv(stop, _mm_andnot_si128(asciiP, asciiC));
+        }
+        const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+        if (mask != 0)
+            return (i - begin) + qCountTrailingZeroBits(mask) / 2;
+        i += 8;
+    }
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(length);
+    Q_UNUSED(on);
+#endif
+    return i - begin;
+}
+
+#ifdef __SSE2__
+constexpr bool calmRunIsVectorised = true;
+#else
+constexpr bool calmRunIsVectorised = false;
+#endif
+
 constexpr QStringView nbsp(u"&nbsp;");
 
 inline bool isAsciiAlnum(char16_t u)
@@ -1196,6 +1315,9 @@ QString VTextToHTML::convertToHtml(
         }
     }
 
+    const CalmScan calmScan(preserveWhitespace, links, phoneNumbers, markup, emoticons);
+    const bool anyContext = links || markup || emoticons;
+
     // Emoticons are replaced right behind the scan, which marks for the pass the tags, links,
     // entities and plain text it need not read. The scan may still take back the local part of
     // an address (at most 5 output characters for each of maxAddressLen input characters), so
@@ -1229,6 +1351,20 @@ QString VTextToHTML::convertToHtml(
             constexpr quint16 contextual =
                     Stop | UrlStart | PhoneStart | Marker | VisibleSpace | KeyStart;
             while (i < length) {
+                // The first character of a run is tested one by one: the start of a line and
+                // a key at the run's start are decided there.
+                if (i > s.pos) {
+                    const qsizetype calm = anyContext
+                            ? calmRun<true>(data, i, length, calmScan)
+                            : calmRun<false>(data, i, length, calmScan);
+                    if (calm) {
+                        i += calm;
+                        if (i >= length)
+                            break;
+                        const char16_t b = data[i - 1];
+                        previous = kindOf(b < 128 ? table[b] : charClass(QChar(b)));
+                    }
+                }
                 const char16_t c = data[i];
                 if (c < 128) {
                     // The context only for characters that may start something: the look-up
@@ -1254,7 +1390,7 @@ QString VTextToHTML::convertToHtml(
                     previous = kindOf(cl);
                     // After a word character, letters and digits start nothing. Only links
                     // give them start bits; without links the plain loop is faster.
-                    if (links && (cl & (Word | PhonePrev | Space)) == Word) {
+                    if (!calmRunIsVectorised && links && (cl & (Word | PhonePrev | Space)) == Word) {
                         const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
                         i += run;
                         // previous stays: the run ends on a letter or digit, a Word character.
