@@ -354,29 +354,19 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
         if (!inTag && !inLink && nextMark < marks.size()) {
             while (nextMark < marks.size() && marks[nextMark].to <= pos)
                 ++nextMark;
-            if (nextMark < marks.size()) {
+            if (nextMark < marks.size() && marks[nextMark].from <= pos) {
                 const Mark &m = marks[nextMark];
-                if (m.kind == Tag) {
-                    // What reading the tags and the link text would leave.
-                    if (m.from == pos && m.to <= stopAt) {
-                        previous = u'>';
-                        pos = m.to;
-                        ++nextMark;
-                        continue;
-                    }
-                } else if (m.kind == Entity) {
-                    // Where no key can start, an entity only records its "&".
-                    if (m.from == pos && m.to <= stopAt && !isSpaceChar(previous)
-                            && previous != u'>') {
+                // Inside a mark (after a key or a skipped entity that ran into it) the jump
+                // needs to know whether an "&" is left before its end.
+                const bool atStart = m.from == pos;
+                if (atStart || m.lastAmpersand != unknownAmpersand) {
+                    if (m.to > stopAt)
+                        return; // the jump waits for the text up to its end
+                    if (atStart ? m.firstAmpersand >= 0 : m.lastAmpersand >= pos)
                         ampersand = true;
-                        previous = u';';
-                        pos = m.to;
-                        ++nextMark;
-                        continue;
-                    }
-                } else if (m.from < pos) {
-                    pos = std::min(m.to, stopAt);
+                    pos = m.to;
                     previous = view[pos - 1];
+                    ++nextMark;
                     continue;
                 }
             }
@@ -421,11 +411,14 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
             // Plain text: only "<", "&" and a key's first character right after whitespace or
             // ">" need a closer look. Everything else just moves previous along.
             bool afterStart = isSpaceChar(previous) || previous == u'>';
-            // Up to the inside of the next quiet run, which the top of the loop skips.
+            // Up to the start of the next mark, which the top of the loop jumps over.
             qsizetype limit = stopAt;
-            if (nextMark < marks.size() && marks[nextMark].kind == Quiet
-                    && marks[nextMark].from < limit)
-                limit = marks[nextMark].from + 1;
+            for (size_t k = nextMark; k < marks.size() && k <= nextMark + 1; ++k) {
+                if (marks[k].from > pos) {
+                    limit = std::min(limit, marks[k].from);
+                    break;
+                }
+            }
             qsizetype next = pos;
             for (;;) {
                 const char16_t u = view[next].unicode();
@@ -511,12 +504,16 @@ void VTextToHTMLPrivate::EmoticonPass::truncateMarks(qsizetype n)
 {
     while (marks.size() > nextMark && marks.back().to > n) {
         Mark &m = marks.back();
-        if (m.kind != Quiet || n - m.from <= 1) {
+        if (n - m.from <= 1) {
             marks.pop_back();
-        } else {
-            m.to = n;
-            break;
+            continue;
         }
+        m.to = n;
+        if (m.firstAmpersand >= n)
+            m.firstAmpersand = m.lastAmpersand = -1;
+        else if (m.lastAmpersand >= n)
+            m.lastAmpersand = unknownAmpersand;
+        break;
     }
 }
 

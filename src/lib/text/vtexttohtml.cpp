@@ -485,58 +485,81 @@ struct Scanner
     bool tryPhoneNumber();
     bool tryMarkup();
     void writeLink(QLatin1String scheme, QStringView target, QStringView text);
-    // The stretch of output copied plain from the input that the emoticon pass may skip:
-    // [quietFrom, quietTo), copied from the input up to quietInput, is yet to be marked.
-    qsizetype quietFrom = -1;
-    qsizetype quietTo = -1;
-    qsizetype quietInput = -1;
-    void closeQuiet()
+    // The stretch of output [skipFrom, skipTo) that the emoticon pass may jump over, yet to be
+    // marked: whole pieces (plain text, entities, tags, links) at none of whose positions a key
+    // can start. The "&" of its entities are at skipFirstAmp to skipLastAmp, or -1.
+    qsizetype skipFrom = -1;
+    qsizetype skipTo = -1;
+    qsizetype skipFirstAmp = -1;
+    qsizetype skipLastAmp = -1;
+    void closeSkip()
     {
-        if (quietFrom >= 0) {
-            emoticonPass.markQuiet(quietFrom, quietTo);
-            quietFrom = -1;
+        if (skipFrom >= 0) {
+            if (skipTo - skipFrom > 1)
+                emoticonPass.markSkip(skipFrom, skipTo, skipFirstAmp, skipLastAmp);
+            skipFrom = -1;
         }
     }
-    // Input [from, from + n) is about to be copied as it is; inside it no key can start.
+    // Output [from, to) is one piece, its "&" at @p amp (or -1); a key may start at its first
+    // position only when @p keyAtStart, nowhere else in it. Right after the stretch it joins
+    // it; otherwise it starts a new one, after its first position when a key may start there.
+    void noteSkip(qsizetype from, qsizetype to, bool keyAtStart, qsizetype amp)
+    {
+        if (skipFrom >= 0 && from == skipTo && !keyAtStart) {
+            skipTo = to;
+            if (amp >= 0) {
+                if (skipFirstAmp < 0)
+                    skipFirstAmp = amp;
+                skipLastAmp = amp;
+            }
+            return;
+        }
+        closeSkip();
+        skipFrom = keyAtStart ? from + 1 : from;
+        skipTo = to;
+        skipFirstAmp = skipLastAmp = amp >= skipFrom ? amp : -1;
+    }
+    // The last character written, or a space at the start: what the pass sees before the next.
+    QChar lastWritten() const
+    {
+        return result.size() > 0 ? result.view().back() : QChar(u' ');
+    }
+    // Input [from, from + n) is about to be copied as it is; no key can start inside it, given
+    // the character before.
     void notePlain(qsizetype from, qsizetype n)
     {
-        const qsizetype out = result.size() + (plainStart >= 0 ? from - plainStart : 0);
-        if (quietFrom >= 0 && out == quietTo && from == quietInput) {
-            // Right after more plain text: the first character joins unless a key may start
-            // with it after the one before.
-            const char16_t u = at(from).unicode();
-            const bool mayStart = at(from - 1).isSpace()
-                    && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
-                            u, from + 1 < length ? at(from + 1).unicode() : u'\0');
-            if (!mayStart) {
-                quietTo += n;
-                quietInput += n;
-                return;
-            }
-        }
-        closeQuiet();
-        quietFrom = out;
-        quietTo = out + n;
-        quietInput = from + n;
+        const bool pending = plainStart >= 0;
+        const qsizetype out = result.size() + (pending ? from - plainStart : 0);
+        const QChar before = pending && from > plainStart ? at(from - 1) : lastWritten();
+        const bool keyAtStart = VTextToHTMLPrivate::EmoticonPass::startsAfter(before)
+                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
+                        at(from).unicode(), from + 1 < length ? at(from + 1).unicode() : u'\0');
+        noteSkip(out, out + n, keyAtStart, -1);
     }
-    // Writes an entity or a tag, marked for the emoticon pass.
+    // Writes an entity or a tag, noted for the emoticon pass.
     void writeEntity(QStringView entity)
     {
         const qsizetype from = result.size();
+        const bool keyAtStart = emoticons
+                && VTextToHTMLPrivate::EmoticonPass::startsAfter(lastWritten())
+                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(u'&', entity[1].unicode());
         result += entity;
-        if (emoticons) {
-            closeQuiet();
-            emoticonPass.markEntity(from, result.size());
-        }
+        if (emoticons)
+            noteSkip(from, result.size(), keyAtStart, from);
     }
     void writeTag(QLatin1String tag)
     {
         const qsizetype from = result.size();
         result += tag;
-        if (emoticons) {
-            closeQuiet();
-            emoticonPass.markTag(from, result.size());
-        }
+        if (emoticons)
+            noteSkip(from, result.size(), false, -1);
+    }
+    // Writes a character at which no key starts and that is no "&".
+    void writeQuiet(QChar c)
+    {
+        result += c;
+        if (emoticons)
+            noteSkip(result.size() - 1, result.size(), false, -1);
     }
     void endItem(qsizetype consumedFrom)
     {
@@ -591,10 +614,8 @@ void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView li
     else
         appendEscaped(result, linkText);
     result += u"</a>";
-    if (emoticons) {
-        closeQuiet();
-        emoticonPass.markTag(linkStart, result.size());
-    }
+    if (emoticons)
+        noteSkip(linkStart, result.size(), false, -1);
 }
 
 qsizetype Scanner::urlPrefixAt(qsizetype p) const
@@ -1025,7 +1046,7 @@ bool Scanner::tryAddress()
         }
     }
     if (emoticons)
-        closeQuiet();
+        closeSkip();
     result.truncate(cut);
     if (emoticons)
         emoticonPass.truncateMarks(cut);
@@ -1098,10 +1119,8 @@ bool Scanner::tryPhoneNumber()
     result += u"\">";
     appendEscaped(result, number);
     result += u"</a>";
-    if (emoticons) {
-        closeQuiet();
-        emoticonPass.markTag(linkStart, result.size());
-    }
+    if (emoticons)
+        noteSkip(linkStart, result.size(), false, -1);
     const qsizetype from = pos;
     pos = after;
     endItem(from);
@@ -1330,7 +1349,7 @@ QString VTextToHTML::convertToHtml(
 
     while (s.pos < length) {
         if (emoticons && s.result.size() >= nextEmoticonStep) {
-            s.closeQuiet();
+            s.closeSkip();
             emoticonPass.advance(s.result.data(), s.result.size() - emoticonLag, false);
             nextEmoticonStep = s.result.size() + emoticonStep;
         }
@@ -1453,7 +1472,7 @@ QString VTextToHTML::convertToHtml(
         case u'\n':
             s.flush();
             s.writeTag(QLatin1String("<br />"));
-            s.result += u'\n';
+            s.writeQuiet(u'\n');
             s.atStartOfLine = true;
             s.column = 0;
             ++s.pos;
@@ -1477,7 +1496,7 @@ QString VTextToHTML::convertToHtml(
         case u'\0':
             // Never raw into HTML, where parsers treat it each their own way.
             s.flush();
-            s.result += QChar(QChar::ReplacementCharacter);
+            s.writeQuiet(QChar(QChar::ReplacementCharacter));
             break;
         default:
             if (links) {
@@ -1508,7 +1527,7 @@ QString VTextToHTML::convertToHtml(
     s.flush();
 
     if (emoticons) {
-        s.closeQuiet();
+        s.closeSkip();
         const qsizetype n = s.result.size();
         emoticonPass.advance(s.result.data(), n, true);
         s.result.truncate(emoticonPass.finish(s.result.data(), n));
