@@ -781,17 +781,21 @@ void tst_VTextToHTML::sameAsReference()
             if (rng.bounded(40) == 0)
                 text += odd[rng.bounded(int(std::size(odd)))];
         }
-        for (int f = 0; f < 0x40; f += 2) {
-            const Options flags = Options::fromInt(f);
+        for (int f = 0; f < 0x80; f += 2) {
+            const Options flags = Options::fromInt(f & 0x3E);
+            // Both the widest vectors the processor has and the baseline ones.
+            VTextToHTMLPrivate::useWideVectors = f < 0x40;
             const QString expected =
                     TextToHtmlReference::convertToHtml(text, flags, maxUrlLen, maxAddressLen);
             const QString html = VTextToHTML::convertToHtml(text, flags, maxUrlLen, maxAddressLen);
+            VTextToHTMLPrivate::useWideVectors = true;
             if (html != expected) {
                 qsizetype at = 0;
                 while (at < html.size() && at < expected.size() && html[at] == expected[at])
                     ++at;
-                qWarning("flags %#x, text \"%s\"\ndiffers at %lld: \"%s\" instead of \"%s\"", f,
-                        qPrintable(text), static_cast<long long>(at),
+                qWarning("flags %#x%s, text \"%s\"\ndiffers at %lld: \"%s\" instead of \"%s\"",
+                        f & 0x3E,
+                        f < 0x40 ? "" : " (baseline vectors)", qPrintable(text), static_cast<long long>(at),
                         qPrintable(html.mid(at, 60)), qPrintable(expected.mid(at, 60)));
             }
             QCOMPARE(html, expected);

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -49,120 +49,143 @@ inline qsizetype asciiAlnumRun(const char16_t *p, const char16_t *end)
     return p - begin;
 }
 
-// What the plain-run scan of convertToHtml() looks for, as all-ones or all-zero lanes.
+// What the plain-run scan of convertToHtml() looks for.
 struct CalmScan
 {
-#ifdef __SSE2__
-    __m128i preserveWhitespace;
-    __m128i links;
-    __m128i phoneNumbers;
-    __m128i markup;
-    __m128i emoticons;
-#endif
-    CalmScan(bool ws, bool l, bool ph, bool m, bool e)
-    {
-#ifdef __SSE2__
-        auto lanes = [](bool on) { return _mm_set1_epi16(on ? -1 : 0); };
-        preserveWhitespace = lanes(ws);
-        links = lanes(l);
-        phoneNumbers = lanes(ph);
-        markup = lanes(m);
-        emoticons = lanes(e);
-#else
-        Q_UNUSED(ws);
-        Q_UNUSED(l);
-        Q_UNUSED(ph);
-        Q_UNUSED(m);
-        Q_UNUSED(e);
-#endif
-    }
+    bool preserveWhitespace;
+    bool links;
+    bool phoneNumbers;
+    bool markup;
+    bool emoticons;
 };
 
-// The number of positions from @p i on (0 < i < length) at which the plain-run scan surely
-// goes on, decided eight at a time from each character and the ones before and after it. The
-// test is a superset of what can stop the scan (a word character stands for any before a URL,
-// any character after a non-ASCII one is looked at), so skipping them changes nothing: on text
-// the scan stops only at what may start an item, rather than testing every character.
-// Without links, emphasis and emoticons nothing depends on the character before: Contextual
-// false leaves those tests out.
+#if defined(__SSE2__) && (defined(Q_CC_GNU) || defined(Q_CC_CLANG))
+#define TESSEL_CALM_VECTORS
+// Code units in lanes, compared as signed: units from 0x8000 on are negative and fall outside
+// every ASCII range.
+typedef short CalmVector8 __attribute__((vector_size(16)));
+typedef short CalmVector16 __attribute__((vector_size(32)));
+template <int Lanes> struct CalmLanes;
+template <> struct CalmLanes<8>
+{
+    using Vector = CalmVector8;
+};
+template <> struct CalmLanes<16>
+{
+    using Vector = CalmVector16;
+};
+template <int Lanes> using CalmVector = typename CalmLanes<Lanes>::Vector;
+
+// The lanes at which the plain-run scan may stop, for the characters @p c, those before them
+// (@p p) and after them (@p n). A superset of what can stop the scan: a letter or digit stands
+// for any word character before a URL, "+" to "9" for a phone number's start, and whatever
+// follows a non-ASCII character (a letter or whitespace of its script) is looked at. Out
+// parameters and references rather than vector values, so that no wide vector crosses a
+// function boundary of the baseline instruction set.
+template <bool Contextual, typename V>
+Q_ALWAYS_INLINE void calmStops(const V &p, const V &c, const V &n, const CalmScan &on, V &stop)
+{
+    // Line feed, NUL and the other controls up to it; '"' and '&'; '<' and '>'; '@'.
+    stop = ((c >= 0) & (c <= short(u'\n'))) | ((c | 4) == short(u'&')) | ((c | 2) == short(u'>'))
+            | (c == short(u'@'));
+    // With whitespace kept, a space before a space or a line break becomes "&nbsp;".
+    if (on.preserveWhitespace)
+        stop |= (c == short(u' ')) & ((n == short(u' ')) | (n == short(u'\n')));
+    if constexpr (Contextual) {
+        const V asciiC = (c & short(0xFF80)) == 0;
+        const V asciiP = (p & short(0xFF80)) == 0;
+        const V spaceP = ((p >= short(u'\t')) & (p <= short(u'\r'))) | (p == short(u' '));
+        V after = (c & 0); // what may start after whitespace
+        if (on.markup)
+            after |= (c == short(u'*')) | ((c | 2) == short(u'/')) | (c == short(u'_'));
+        if (on.emoticons) {
+            // No key starts with a space or a control character, nor with a letter followed
+            // by a lowercase one.
+            const V lowerC = c | 0x20;
+            const V letterC = (lowerC >= short(u'a')) & (lowerC <= short(u'z'));
+            const V lowerN = (n >= short(u'a')) & (n <= short(u'z'));
+            after |= asciiC & (c > short(u' ')) & ~(letterC & lowerN);
+        }
+        stop |= spaceP & after;
+        if (on.phoneNumbers) {
+            const V phoneC = ((c >= short(u'+')) & (c <= short(u'9'))) | ~asciiC;
+            stop |= phoneC & (spaceP | (p == short(u':')));
+        }
+        if (on.links) {
+            const V lowerP = p | 0x20;
+            const V alnumP = ((p >= short(u'0')) & (p <= short(u'9')))
+                    | ((lowerP >= short(u'a')) & (lowerP <= short(u'z')));
+            // The first two characters of a URL prefix.
+            const V pair = (c << 8) | (n & 0xFF);
+            auto is = [](char a, char b) { return short(a << 8 | b); };
+            const V url = (pair == is('h', 't')) | (pair == is('w', 'w')) | (pair == is('f', 'i'))
+                    | (pair == is('f', 't')) | (pair == is('s', 'f')) | (pair == is('s', 'm'))
+                    | (pair == is('i', 'r')) | (pair == is('m', 'a')) | (pair == is('v', 'n'))
+                    | (pair == is('n', 'e')) | (pair == is('t', 'e')) | (pair == is('x', 'm'));
+            stop |= url & ~alnumP;
+        }
+        stop |= asciiC & ~asciiP;
+    }
+}
+
+template <int Lanes> Q_ALWAYS_INLINE void loadLanes(const char16_t *at, CalmVector<Lanes> &v)
+{
+    memcpy(&v, at, sizeof v);
+}
+
+// The number of positions from @p i on (0 < i < length) at which the plain-run scan surely goes
+// on, eight at a time: on text the scan then stops only where an item may start, instead of
+// testing every character.
 template <bool Contextual>
 Q_ALWAYS_INLINE qsizetype calmRun(
         const char16_t *data, qsizetype i, qsizetype length, const CalmScan &on)
 {
     const qsizetype begin = i;
-#ifdef __SSE2__
-    auto eq = [](__m128i v, char16_t u) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(u))); };
-    // Signed compares: code units from 0x8000 on are negative and fall outside every range.
-    auto in = [](__m128i v, char16_t lo, char16_t hi) {
-        return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(lo - 1))),
-                _mm_cmplt_epi16(v, _mm_set1_epi16(short(hi + 1))));
-    };
-    auto orv = [](__m128i a, __m128i b) { return _mm_or_si128(a, b); };
-    auto andv = [](__m128i a, __m128i b) { return _mm_and_si128(a, b); };
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i highBits = _mm_set1_epi16(short(0xFF80));
-    const __m128i lowByte = _mm_set1_epi16(0xFF);
-    const __m128i caseBit = _mm_set1_epi16(0x20);
-    while (length - i >= 9) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
-        __m128i stop = orv(orv(orv(eq(c, u'"'), eq(c, u'&')), orv(eq(c, u'<'), eq(c, u'>'))),
-                orv(orv(eq(c, u'\n'), eq(c, u'@')), eq(c, 0)));
-        stop = orv(stop, andv(on.preserveWhitespace, eq(c, u'\t')));
-        // A space before a space or a line break becomes "&nbsp;".
-        stop = orv(stop,
-                andv(on.preserveWhitespace, andv(eq(c, u' '), orv(eq(n, u' '), eq(n, u'\n')))));
-        if constexpr (Contextual) {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 1));
-            const __m128i asciiC = _mm_cmpeq_epi16(_mm_and_si128(c, highBits), zero);
-            const __m128i asciiP = _mm_cmpeq_epi16(_mm_and_si128(p, highBits), zero);
-            const __m128i spaceP = orv(in(p, u'\t', u'\r'), eq(p, u' '));
-            const __m128i phonePrevP = orv(orv(eq(p, u' '), eq(p, u'\r')),
-                    orv(orv(eq(p, u'\t'), eq(p, u'\n')), eq(p, u':')));
-            const __m128i alnumP = orv(in(p, u'0', u'9'), in(_mm_or_si128(p, caseBit), u'a', u'z'));
-            const __m128i letterC = in(_mm_or_si128(c, caseBit), u'a', u'z');
-            const __m128i lowerN = in(n, u'a', u'z');
-            // A phone number after whitespace or ":", its first digit of any script.
-            const __m128i phoneC = orv(orv(in(c, u'0', u'9'), eq(c, u'+')),
-                    _mm_xor_si128(asciiC, _mm_cmpeq_epi16(zero, zero)));
-            stop = orv(stop, andv(on.phoneNumbers, andv(phoneC, phonePrevP)));
-            // An emphasis marker after whitespace.
-            const __m128i markerC =
-                    orv(orv(eq(c, u'*'), eq(c, u'-')), orv(eq(c, u'/'), eq(c, u'_')));
-            stop = orv(stop, andv(on.markup, andv(markerC, spaceP)));
-            // A URL prefix's first two characters, not after a letter or digit.
-            const __m128i pair = _mm_or_si128(_mm_slli_epi16(c, 8), _mm_and_si128(n, lowByte));
-            auto pairIs = [&pair](const char(&two)[3]) {
-                return _mm_cmpeq_epi16(pair, _mm_set1_epi16(short(two[0] << 8 | two[1])));
-            };
-            const __m128i url = orv(orv(orv(orv(pairIs("ht"), pairIs("ww")),
-                                                orv(pairIs("fi"), pairIs("ft"))),
-                                            orv(orv(pairIs("sf"), pairIs("sm")),
-                                                    orv(pairIs("ir"), pairIs("ma")))),
-                    orv(orv(pairIs("vn"), pairIs("ne")), orv(pairIs("te"), pairIs("xm"))));
-            stop = orv(stop, andv(on.links, _mm_andnot_si128(alnumP, url)));
-            // An emoticon key after whitespace: no key starts with a letter followed by a
-            // lowercase one, nor with a space or a control character.
-            const __m128i keyC = _mm_andnot_si128(andv(letterC, lowerN),
-                    andv(asciiC, _mm_cmpgt_epi16(c, _mm_set1_epi16(u' '))));
-            stop = orv(stop, andv(on.emoticons, andv(keyC, spaceP)));
-            // After a non-ASCII character, which may be a letter or whitespace of its script.
-            stop = orv(stop, _mm_andnot_si128(asciiP, asciiC));
-        }
-        const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+    while (length - i > 8) {
+        CalmVector<8> p, c, n, stop;
+        loadLanes<8>(data + i - 1, p);
+        loadLanes<8>(data + i, c);
+        loadLanes<8>(data + i + 1, n);
+        calmStops<Contextual>(p, c, n, on, stop);
+        const unsigned mask = unsigned(_mm_movemask_epi8(__m128i(stop)));
         if (mask != 0)
             return (i - begin) + qCountTrailingZeroBits(mask) / 2;
         i += 8;
     }
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(length);
-    Q_UNUSED(on);
-#endif
     return i - begin;
 }
 
-#ifdef __SSE2__
+#if defined(Q_PROCESSOR_X86_64) && !defined(__AVX2__)
+#define TESSEL_CALM_AVX2
+// The same sixteen at a time, where the processor has AVX2.
+template <bool Contextual>
+__attribute__((target("avx2"), noinline)) qsizetype calmRunAvx2(
+        const char16_t *data, qsizetype i, qsizetype length, const CalmScan &on)
+{
+    const qsizetype begin = i;
+    while (length - i > 16) {
+        CalmVector<16> p, c, n, stop;
+        loadLanes<16>(data + i - 1, p);
+        loadLanes<16>(data + i, c);
+        loadLanes<16>(data + i + 1, n);
+        calmStops<Contextual>(p, c, n, on, stop);
+        const unsigned mask = unsigned(_mm256_movemask_epi8(__m256i(stop)));
+        if (mask != 0)
+            return (i - begin) + qCountTrailingZeroBits(mask) / 2;
+        i += 16;
+    }
+    return (i - begin) + calmRun<Contextual>(data, i, length, on);
+}
+#endif
+#else
+template <bool Contextual>
+inline qsizetype calmRun(const char16_t *, qsizetype, qsizetype, const CalmScan &)
+{
+    return 0;
+}
+#endif
+
+#ifdef TESSEL_CALM_VECTORS
 constexpr bool calmRunIsVectorised = true;
 #else
 constexpr bool calmRunIsVectorised = false;
@@ -520,10 +543,7 @@ struct Scanner
         skipFirstAmp = skipLastAmp = amp >= skipFrom ? amp : -1;
     }
     // The last character written, or a space at the start: what the pass sees before the next.
-    QChar lastWritten() const
-    {
-        return result.size() > 0 ? result.view().back() : QChar(u' ');
-    }
+    QChar lastWritten() const { return result.size() > 0 ? result.view().back() : QChar(u' '); }
     // Input [from, from + n) is about to be copied as it is; no key can start inside it, given
     // the character before.
     void notePlain(qsizetype from, qsizetype n)
@@ -1275,6 +1295,8 @@ qsizetype VTextToHTMLPrivate::phoneNumberLength(QStringView t)
     return (groups >= 6 || digits >= 6) ? i : -1;
 }
 
+bool VTextToHTMLPrivate::useWideVectors = true;
+
 QString VTextToHTML::convertToHtml(
         const QString &plainText, const Options &flags, int maxUrlLen, int maxAddressLen)
 {
@@ -1334,7 +1356,13 @@ QString VTextToHTML::convertToHtml(
         }
     }
 
-    const CalmScan calmScan(preserveWhitespace, links, phoneNumbers, markup, emoticons);
+    const CalmScan calmScan { preserveWhitespace, links, phoneNumbers, markup, emoticons };
+#ifdef TESSEL_CALM_AVX2
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = hasAvx2 && VTextToHTMLPrivate::useWideVectors;
+#else
+    constexpr bool avx2 = false;
+#endif
     const bool anyContext = links || markup || emoticons;
 
     // Emoticons are replaced right behind the scan, which marks for the pass the tags, links,
@@ -1373,9 +1401,15 @@ QString VTextToHTML::convertToHtml(
                 // The first character of a run is tested one by one: the start of a line and
                 // a key at the run's start are decided there.
                 if (i > s.pos) {
-                    const qsizetype calm = anyContext
-                            ? calmRun<true>(data, i, length, calmScan)
-                            : calmRun<false>(data, i, length, calmScan);
+                    qsizetype calm;
+#ifdef TESSEL_CALM_AVX2
+                    if (avx2)
+                        calm = anyContext ? calmRunAvx2<true>(data, i, length, calmScan)
+                                          : calmRunAvx2<false>(data, i, length, calmScan);
+                    else
+#endif
+                        calm = anyContext ? calmRun<true>(data, i, length, calmScan)
+                                          : calmRun<false>(data, i, length, calmScan);
                     if (calm) {
                         i += calm;
                         if (i >= length)
@@ -1409,7 +1443,8 @@ QString VTextToHTML::convertToHtml(
                     previous = kindOf(cl);
                     // After a word character, letters and digits start nothing. Only links
                     // give them start bits; without links the plain loop is faster.
-                    if (!calmRunIsVectorised && links && (cl & (Word | PhonePrev | Space)) == Word) {
+                    if (!calmRunIsVectorised && links
+                            && (cl & (Word | PhonePrev | Space)) == Word) {
                         const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
                         i += run;
                         // previous stays: the run ends on a letter or digit, a Word character.

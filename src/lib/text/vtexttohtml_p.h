@@ -69,6 +69,10 @@ private:
     QChar previous = u' ';
 };
 
+// Whether the scan uses the processor's wider vectors where it has them; the tests turn it off to
+// cover the baseline path as well.
+TESSEL_AUTOTEST_EXPORT extern bool useWideVectors;
+
 // Replaces the emoticons outside tags and links of finished HTML, in place.
 TESSEL_AUTOTEST_EXPORT QString replaceEmoticons(QString html);
 
