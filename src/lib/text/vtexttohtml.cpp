@@ -16,39 +16,6 @@
 
 namespace {
 
-// The number of ASCII letters and digits at the start of [p, end), counted eight at a time
-// where SSE2 is available: inside a word nothing can start, and words make up most text.
-inline qsizetype asciiAlnumRun(const char16_t *p, const char16_t *end)
-{
-    const char16_t *const begin = p;
-#ifdef __SSE2__
-    const __m128i below0 = _mm_set1_epi16(u'0' - 1);
-    const __m128i above9 = _mm_set1_epi16(u'9' + 1);
-    const __m128i belowA = _mm_set1_epi16(u'a' - 1);
-    const __m128i aboveZ = _mm_set1_epi16(u'z' + 1);
-    const __m128i lowerCase = _mm_set1_epi16(0x20);
-    while (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Signed compares: code units from 0x8000 on are negative and fail every range.
-        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(v, below0), _mm_cmplt_epi16(v, above9));
-        const __m128i lower = _mm_or_si128(v, lowerCase);
-        const __m128i letter =
-                _mm_and_si128(_mm_cmpgt_epi16(lower, belowA), _mm_cmplt_epi16(lower, aboveZ));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
-        if (mask != 0xFFFF)
-            return (p - begin) + qCountTrailingZeroBits(~mask) / 2;
-        p += 8;
-    }
-#endif
-    while (p < end) {
-        const char16_t u = *p;
-        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
-            break;
-        ++p;
-    }
-    return p - begin;
-}
-
 // What the plain-run scan of convertToHtml() looks for.
 struct CalmScan
 {
@@ -133,62 +100,9 @@ template <int Lanes> Q_ALWAYS_INLINE void loadLanes(const char16_t *at, CalmVect
     memcpy(&v, at, sizeof v);
 }
 
-// The number of positions from @p i on (0 < i < length) at which the plain-run scan surely goes
-// on, eight at a time: on text the scan then stops only where an item may start, instead of
-// testing every character.
-template <bool Contextual>
-Q_ALWAYS_INLINE qsizetype calmRun(
-        const char16_t *data, qsizetype i, qsizetype length, const CalmScan &on)
-{
-    const qsizetype begin = i;
-    while (length - i > 8) {
-        CalmVector<8> p, c, n, stop;
-        loadLanes<8>(data + i - 1, p);
-        loadLanes<8>(data + i, c);
-        loadLanes<8>(data + i + 1, n);
-        calmStops<Contextual>(p, c, n, on, stop);
-        const unsigned mask = unsigned(_mm_movemask_epi8(__m128i(stop)));
-        if (mask != 0)
-            return (i - begin) + qCountTrailingZeroBits(mask) / 2;
-        i += 8;
-    }
-    return i - begin;
-}
-
 #if defined(Q_PROCESSOR_X86_64) && !defined(__AVX2__)
 #define TESSEL_CALM_AVX2
-// The same sixteen at a time, where the processor has AVX2.
-template <bool Contextual>
-__attribute__((target("avx2"), noinline)) qsizetype calmRunAvx2(
-        const char16_t *data, qsizetype i, qsizetype length, const CalmScan &on)
-{
-    const qsizetype begin = i;
-    while (length - i > 16) {
-        CalmVector<16> p, c, n, stop;
-        loadLanes<16>(data + i - 1, p);
-        loadLanes<16>(data + i, c);
-        loadLanes<16>(data + i + 1, n);
-        calmStops<Contextual>(p, c, n, on, stop);
-        const unsigned mask = unsigned(_mm256_movemask_epi8(__m256i(stop)));
-        if (mask != 0)
-            return (i - begin) + qCountTrailingZeroBits(mask) / 2;
-        i += 16;
-    }
-    return (i - begin) + calmRun<Contextual>(data, i, length, on);
-}
 #endif
-#else
-template <bool Contextual>
-inline qsizetype calmRun(const char16_t *, qsizetype, qsizetype, const CalmScan &)
-{
-    return 0;
-}
-#endif
-
-#ifdef TESSEL_CALM_VECTORS
-constexpr bool calmRunIsVectorised = true;
-#else
-constexpr bool calmRunIsVectorised = false;
 #endif
 
 constexpr QStringView nbsp(u"&nbsp;");
@@ -419,6 +333,142 @@ inline bool maySecondOfUrl(char16_t first, char16_t second)
     const char16_t *const s = urlSecond.second[first & 0x7F];
     return second != 0 && (second == s[0] || second == s[1]);
 }
+
+enum Decision : quint8 { Continue, Break, Check };
+
+// The kind of a character as the one before a possible start: its Word, PhonePrev and Space
+// bits, 1 for a word character, 2 for one that may precede a phone number, 4 for whitespace.
+inline quint8 kindOf(quint16 cl)
+{
+    static_assert(Word == 0x10 && PhonePrev == 0x20 && Space == 0x40);
+    return quint8((cl >> 4) & 7);
+}
+
+// What the run of plain characters in convertToHtml() is decided by.
+struct PlainRun
+{
+    const char16_t *data;
+    qsizetype length;
+    const quint16 *table; // the classes of ASCII
+    const quint8 (*decide)[128]; // by kind before and character
+    CalmScan on;
+    bool anyContext; // links, emphasis or emoticons
+
+    Q_ALWAYS_INLINE quint8 kindBefore(qsizetype k) const
+    {
+        if (k == 0)
+            return kindOf(PhonePrev | Space); // at the start of the text
+        const char16_t b = data[k - 1];
+        return kindOf(b < 128 ? table[b] : charClass(QChar(b)));
+    }
+
+    // Whether the run that starts at @p start ends at @p k: something may start there.
+    Q_ALWAYS_INLINE bool endsAt(qsizetype k, qsizetype start, bool atStartOfLine) const
+    {
+        const char16_t c = data[k];
+        const quint8 previous = kindBefore(k);
+        if (c >= 128)
+            return on.phoneNumbers && (previous & 2) && QChar::isDigit(c);
+        // The context only for characters that may start something, by one look-up on the kind
+        // before instead of a chain of tests whose outcomes follow the text.
+        constexpr quint16 contextual =
+                Stop | UrlStart | PhoneStart | Marker | VisibleSpace | KeyStart;
+        const quint16 cl = table[c];
+        const quint8 d = (cl & contextual) ? decide[previous][c] : quint8(Continue);
+        if (Q_LIKELY(d == Continue))
+            return false;
+        if (d == Break)
+            return true;
+        const char16_t next = k + 1 < length ? data[k + 1] : u'\0';
+        // A single space inside a line stays a plain space.
+        if ((cl & VisibleSpace)
+                && ((k == start && atStartOfLine) || k + 1 == length || next == u' '
+                        || next == u'\n'))
+            return true;
+        if ((cl & UrlStart) && !(previous & 1) && maySecondOfUrl(c, next))
+            return true;
+        // Ends the run that the emoticon pass may skip; the scan goes on.
+        return (cl & KeyStart) && (previous & 4) && k > start
+                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next);
+    }
+
+    // The lanes that may stop a run, two bits each, of the block of characters from blockFrom:
+    // they depend on the text alone, so a run that starts inside the block of the one before
+    // takes them over instead of testing the characters again.
+    qsizetype blockFrom = -1024; // no block yet
+    unsigned blockMask = 0;
+
+    // The end of the run of characters from @p start at which nothing starts. Blocks of
+    // Lanes characters are tested at once with @p test, and only the lanes that may stop the
+    // run one by one.
+    template <int Lanes, typename Test>
+    Q_ALWAYS_INLINE qsizetype end(qsizetype start, bool atStartOfLine, Test test)
+    {
+        if (start >= length || endsAt(start, start, atStartOfLine))
+            return start;
+        qsizetype i = start + 1;
+        for (;;) {
+            if (i < blockFrom || i >= blockFrom + Lanes) {
+                if (length - i <= Lanes)
+                    break;
+                blockFrom = i;
+                blockMask = test(i);
+            }
+            for (unsigned mask = blockMask >> (2 * (i - blockFrom)); mask != 0; mask &= mask - 1) {
+                const qsizetype k = i + qCountTrailingZeroBits(mask) / 2;
+                if (endsAt(k, start, atStartOfLine))
+                    return k;
+                mask &= mask - 1; // a lane has two bits
+            }
+            i = blockFrom + Lanes;
+        }
+        while (i < length && !endsAt(i, start, atStartOfLine))
+            ++i;
+        return i;
+    }
+
+#ifdef TESSEL_CALM_VECTORS
+    qsizetype end(qsizetype start, bool atStartOfLine)
+    {
+        return end<8>(start, atStartOfLine, [this](qsizetype i) {
+            CalmVector8 p, c, n, stop;
+            loadLanes<8>(data + i - 1, p);
+            loadLanes<8>(data + i, c);
+            loadLanes<8>(data + i + 1, n);
+            if (anyContext)
+                calmStops<true>(p, c, n, on, stop);
+            else
+                calmStops<false>(p, c, n, on, stop);
+            return unsigned(_mm_movemask_epi8(__m128i(stop)));
+        });
+    }
+#else
+    qsizetype end(qsizetype start, bool atStartOfLine)
+    {
+        return end<1>(start, atStartOfLine, [](qsizetype) { return 3u; });
+    }
+#endif
+};
+
+#ifdef TESSEL_CALM_AVX2
+// PlainRun::end() sixteen characters at a time, where the processor has AVX2.
+__attribute__((target("avx2"), noinline)) qsizetype plainRunEndAvx2(
+        PlainRun &run, qsizetype start, bool atStartOfLine)
+{
+    return run.end<16>(
+            start, atStartOfLine, [&run](qsizetype i) __attribute__((target("avx2"))) {
+                CalmVector16 p, c, n, stop;
+                loadLanes<16>(run.data + i - 1, p);
+                loadLanes<16>(run.data + i, c);
+                loadLanes<16>(run.data + i + 1, n);
+                if (run.anyContext)
+                    calmStops<true>(p, c, n, run.on, stop);
+                else
+                    calmStops<false>(p, c, n, run.on, stop);
+                return unsigned(_mm256_movemask_epi8(__m256i(stop)));
+            });
+}
+#endif
 
 struct Scanner
 {
@@ -1333,11 +1383,6 @@ QString VTextToHTML::convertToHtml(
     // instead of a chain of tests whose outcomes follow the text and so are mispredicted
     // often: Continue, Break, or Check for the starts that also depend on the next character
     // or on the scan's state.
-    enum Decision : quint8 { Continue, Break, Check };
-    // The kind is the three bits Word, PhonePrev, Space: 1 after a word character, 2 after one
-    // that may precede a phone number, 4 after whitespace.
-    static_assert(Word == 0x10 && PhonePrev == 0x20 && Space == 0x40);
-    auto kindOf = [](quint16 cl) { return quint8((cl >> 4) & 7); };
     quint8 decide[8][128];
     for (int c = 0; c < 128; ++c) {
         const quint16 cl = table[c];
@@ -1356,14 +1401,13 @@ QString VTextToHTML::convertToHtml(
         }
     }
 
-    const CalmScan calmScan { preserveWhitespace, links, phoneNumbers, markup, emoticons };
+    PlainRun plainRun { reinterpret_cast<const char16_t *>(plainText.constData()), length, table,
+        decide, { preserveWhitespace, links, phoneNumbers, markup, emoticons },
+        links || markup || emoticons };
 #ifdef TESSEL_CALM_AVX2
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     const bool avx2 = hasAvx2 && VTextToHTMLPrivate::useWideVectors;
-#else
-    constexpr bool avx2 = false;
 #endif
-    const bool anyContext = links || markup || emoticons;
 
     // Emoticons are replaced right behind the scan, which marks for the pass the tags, links,
     // entities and plain text it need not read. The scan may still take back the local part of
@@ -1387,75 +1431,12 @@ QString VTextToHTML::convertToHtml(
         // Copy the run of characters at which nothing can start in one go; the loop below
         // only sees the characters that need a closer look.
         {
-            qsizetype i = s.pos;
-            quint8 previous = kindOf(PhonePrev | Space); // at the start of the text
-            if (i > 0) {
-                const QChar before = plainText.at(i - 1);
-                previous = kindOf(
-                        before.unicode() < 128 ? table[before.unicode()] : charClass(before));
-            }
-            const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
-            constexpr quint16 contextual =
-                    Stop | UrlStart | PhoneStart | Marker | VisibleSpace | KeyStart;
-            while (i < length) {
-                // The first character of a run is tested one by one: the start of a line and
-                // a key at the run's start are decided there.
-                if (i > s.pos) {
-                    qsizetype calm;
 #ifdef TESSEL_CALM_AVX2
-                    if (avx2)
-                        calm = anyContext ? calmRunAvx2<true>(data, i, length, calmScan)
-                                          : calmRunAvx2<false>(data, i, length, calmScan);
-                    else
+            const qsizetype i = avx2 ? plainRunEndAvx2(plainRun, s.pos, s.atStartOfLine)
+                                     : plainRun.end(s.pos, s.atStartOfLine);
+#else
+            const qsizetype i = plainRun.end(s.pos, s.atStartOfLine);
 #endif
-                        calm = anyContext ? calmRun<true>(data, i, length, calmScan)
-                                          : calmRun<false>(data, i, length, calmScan);
-                    if (calm) {
-                        i += calm;
-                        if (i >= length)
-                            break;
-                        const char16_t b = data[i - 1];
-                        previous = kindOf(b < 128 ? table[b] : charClass(QChar(b)));
-                    }
-                }
-                const char16_t c = data[i];
-                if (c < 128) {
-                    // The context only for characters that may start something: the look-up
-                    // by the kind before would otherwise chain every character to the last.
-                    const quint16 cl = table[c];
-                    const quint8 d = (cl & contextual) ? decide[previous][c] : quint8(Continue);
-                    if (Q_UNLIKELY(d != Continue)) {
-                        if (d == Break)
-                            break;
-                        const char16_t next = i + 1 < length ? data[i + 1] : u'\0';
-                        // A single space inside a line stays a plain space.
-                        if ((cl & VisibleSpace)
-                                && ((i == s.pos && s.atStartOfLine) || i + 1 == length
-                                        || next == u' ' || next == u'\n'))
-                            break;
-                        if ((cl & UrlStart) && !(previous & 1) && maySecondOfUrl(c, next))
-                            break;
-                        // Ends the run that the emoticon pass may skip; the scan goes on.
-                        if ((cl & KeyStart) && (previous & 4) && i > s.pos
-                                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next))
-                            break;
-                    }
-                    previous = kindOf(cl);
-                    // After a word character, letters and digits start nothing. Only links
-                    // give them start bits; without links the plain loop is faster.
-                    if (!calmRunIsVectorised && links
-                            && (cl & (Word | PhonePrev | Space)) == Word) {
-                        const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
-                        i += run;
-                        // previous stays: the run ends on a letter or digit, a Word character.
-                    }
-                } else {
-                    if (phoneNumbers && (previous & 2) && QChar::isDigit(c))
-                        break;
-                    previous = kindOf(charClass(QChar(c)));
-                }
-                ++i;
-            }
             if (i > s.pos) {
                 if (emoticons)
                     s.notePlain(s.pos, i - s.pos);
