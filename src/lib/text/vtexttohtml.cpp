@@ -103,7 +103,64 @@ template <int Lanes> Q_ALWAYS_INLINE void loadLanes(const char16_t *at, CalmVect
 #if defined(Q_PROCESSOR_X86_64) && !defined(__AVX2__)
 #define TESSEL_CALM_AVX2
 #endif
+// The number of code units at the start of [p, p + n) for which @p keep holds, eight at a
+// time: @p lanes is the same test over a vector of them.
+template <typename Keep, typename Lanes>
+Q_ALWAYS_INLINE qsizetype leadingRun(const char16_t *p, qsizetype n, Keep keep, Lanes lanes)
+{
+    qsizetype i = 0;
+    while (n - i >= 8) {
+        CalmVector8 c, ok;
+        loadLanes<8>(p + i, c);
+        lanes(c, ok);
+        const unsigned mask = unsigned(_mm_movemask_epi8(__m128i(ok)));
+        if (mask != 0xFFFF)
+            return i + qCountTrailingZeroBits(~mask) / 2;
+        i += 8;
+    }
+    while (i < n && keep(p[i]))
+        ++i;
+    return i;
+}
+#else
+template <typename Keep, typename Lanes>
+inline qsizetype leadingRun(const char16_t *p, qsizetype n, Keep keep, Lanes)
+{
+    qsizetype i = 0;
+    while (i < n && keep(p[i]))
+        ++i;
+    return i;
+}
 #endif
+
+// The characters that need no escaping.
+inline qsizetype unescapedRun(const char16_t *p, qsizetype n)
+{
+    return leadingRun(
+            p, n,
+            [](char16_t u) { return u != u'<' && u != u'>' && u != u'&' && u != u'"' && u != 0; },
+            [](const auto &c, auto &ok) {
+                ok = (c != short(u'<')) & (c != short(u'>')) & (c != short(u'&'))
+                        & (c != short(u'"')) & (c != 0);
+            });
+}
+
+// Printable ASCII that a URL read takes without a second look: not '"', "#", "<", ">", "[" or
+// "]", which end it or change how it goes on.
+inline qsizetype simpleUrlRun(const char16_t *p, qsizetype n)
+{
+    return leadingRun(
+            p, n,
+            [](char16_t u) {
+                return u > 0x20 && u < 0x7F && u != u'"' && u != u'#' && u != u'<' && u != u'>'
+                        && u != u'[' && u != u']';
+            },
+            [](const auto &c, auto &ok) {
+                ok = (c > short(0x20)) & (c < short(0x7F)) & (c != short(u'"')) & (c != short(u'#'))
+                        & (c != short(u'<')) & (c != short(u'>')) & (c != short(u'['))
+                        & (c != short(u']'));
+            });
+}
 
 constexpr QStringView nbsp(u"&nbsp;");
 
@@ -494,6 +551,7 @@ struct Scanner
     // Runs right behind the scan; told what it need not read.
     VTextToHTMLPrivate::EmoticonPass emoticonPass;
     bool emoticons = false;
+    const quint16 *classes = nullptr; // of ASCII, with KeyStart where emoticons are replaced
 
     Scanner(const QString &t, VTextToHTML::Options f, int urlLen, int addressLen)
         : text(t),
@@ -600,10 +658,13 @@ struct Scanner
     {
         const bool pending = plainStart >= 0;
         const qsizetype out = result.size() + (pending ? from - plainStart : 0);
-        const QChar before = pending && from > plainStart ? at(from - 1) : lastWritten();
-        const bool keyAtStart = VTextToHTMLPrivate::EmoticonPass::startsAfter(before)
+        const char16_t u = at(from).unicode();
+        // The classes first: most runs start with a character no key starts with.
+        const bool keyAtStart = u < 128 && (classes[u] & KeyStart)
+                && VTextToHTMLPrivate::EmoticonPass::startsAfter(
+                        pending && from > plainStart ? at(from - 1) : lastWritten())
                 && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
-                        at(from).unicode(), from + 1 < length ? at(from + 1).unicode() : u'\0');
+                        u, from + 1 < length ? at(from + 1).unicode() : u'\0');
         noteSkip(out, out + n, keyAtStart, -1);
     }
     // Writes an entity or a tag, noted for the emoticon pass.
@@ -640,8 +701,12 @@ struct Scanner
 
 static void appendEscaped(HtmlBuffer &out, QStringView in)
 {
+    const char16_t *const data = in.utf16();
     qsizetype run = 0;
     for (qsizetype i = 0; i < in.size(); ++i) {
+        i += unescapedRun(data + i, in.size() - i);
+        if (i == in.size())
+            break;
         const char16_t u = in[i].unicode();
         QStringView entity;
         switch (u) {
@@ -850,6 +915,23 @@ QStringView Scanner::readUrl(bool *badUrl)
         }
     }
     while (pos < length) {
+        // Most of a URL is taken as it is, at most up to where it gets too long.
+        if (const qsizetype simple = std::min(
+                    simpleUrlRun(reinterpret_cast<const char16_t *>(text.constData()) + pos,
+                            length - pos),
+                    qsizetype(maxUrlLen) - urlLength + 1);
+                simple > 0) {
+            if (!contiguous)
+                url += QStringView(text).sliced(pos, simple);
+            urlLength += simple;
+            pos += simple;
+            lastCopied = at(pos - 1);
+            previousIsSpace = false;
+            copiedEnd = pos;
+            if (urlLength > maxUrlLen)
+                break;
+            continue;
+        }
         const QChar c = at(pos);
         const char16_t u = c.unicode();
         // Printable ASCII, most of any URL, without the call.
@@ -1414,6 +1496,7 @@ QString VTextToHTML::convertToHtml(
     // an address (at most 5 output characters for each of maxAddressLen input characters), so
     // the pass stays that far behind.
     s.emoticons = emoticons;
+    s.classes = table;
     VTextToHTMLPrivate::EmoticonPass &emoticonPass = s.emoticonPass;
     constexpr qsizetype emoticonStep = 16384;
     const qsizetype emoticonLag = 5 * qsizetype(std::max(maxAddressLen, 0)) + 64;
