@@ -455,14 +455,14 @@ struct PlainRun
     qsizetype blockFrom = -1024; // no block yet
     unsigned blockMask = 0;
 
-    // The end of the run of characters from @p start at which nothing starts. Blocks of
+    // The end of the run of characters from @p start, at which nothing starts, to the first
+    // character after it at which something may start. Blocks of
     // Lanes characters are tested at once with @p test, and only the lanes that may stop the
     // run one by one.
     template <int Lanes, typename Test>
     Q_ALWAYS_INLINE qsizetype end(qsizetype start, bool atStartOfLine, Test test)
     {
-        if (start >= length || endsAt(start, start, atStartOfLine))
-            return start;
+        // The caller tested the start.
         qsizetype i = start + 1;
         for (;;) {
             if (i < blockFrom || i >= blockFrom + Lanes) {
@@ -1514,12 +1514,17 @@ QString VTextToHTML::convertToHtml(
         // Copy the run of characters at which nothing can start in one go; the loop below
         // only sees the characters that need a closer look.
         {
+            // About half the runs end where they start, at an item: tested here, without the
+            // call.
+            qsizetype i = s.pos;
+            if (!plainRun.endsAt(s.pos, s.pos, s.atStartOfLine)) {
 #ifdef TESSEL_CALM_AVX2
-            const qsizetype i = avx2 ? plainRunEndAvx2(plainRun, s.pos, s.atStartOfLine)
-                                     : plainRun.end(s.pos, s.atStartOfLine);
+                i = avx2 ? plainRunEndAvx2(plainRun, s.pos, s.atStartOfLine)
+                         : plainRun.end(s.pos, s.atStartOfLine);
 #else
-            const qsizetype i = plainRun.end(s.pos, s.atStartOfLine);
+                i = plainRun.end(s.pos, s.atStartOfLine);
 #endif
+            }
             if (i > s.pos) {
                 if (emoticons)
                     s.notePlain(s.pos, i - s.pos);
