@@ -517,18 +517,21 @@ void VTextToHTMLPrivate::EmoticonPass::truncateMarks(qsizetype n)
     }
 }
 
-bool VTextToHTMLPrivate::EmoticonPass::isKeyFirst(char16_t first)
+namespace {
+constexpr VTextToHTMLPrivate::KeyStarts makeKeyStarts()
 {
-    return first < 128 && (emoticonTable().classes[first] & KeyFirst);
+    VTextToHTMLPrivate::KeyStarts starts {};
+    for (const EmoticonSource &e : emoticonSource) {
+        const char16_t second = e.key[1];
+        starts.seconds[e.key[0]][second >> 6] |= quint64(1) << (second & 63);
+    }
+    return starts;
 }
+// Built at compile time, so that the scan reads it without a guard.
+constexpr VTextToHTMLPrivate::KeyStarts builtKeyStarts = makeKeyStarts();
+} // namespace
 
-bool VTextToHTMLPrivate::EmoticonPass::mayStartKey(char16_t first, char16_t second)
-{
-    const EmoticonTable &table = emoticonTable();
-    if (first >= 128 || !(table.classes[first] & KeyFirst))
-        return false;
-    return table.mayStartKey(first, u'&') || table.mayStartKey(first, second);
-}
+const VTextToHTMLPrivate::KeyStarts VTextToHTMLPrivate::keyStarts = builtKeyStarts;
 
 qsizetype VTextToHTMLPrivate::EmoticonPass::finish(QChar *data, qsizetype n)
 {

@@ -10,6 +10,17 @@
 #include <vector>
 
 namespace VTextToHTMLPrivate {
+// The second code units of the emoticon keys by their first code unit, as bit sets of ASCII.
+struct KeyStarts
+{
+    quint64 seconds[128][2];
+    bool has(char16_t first, char16_t second) const
+    {
+        return second < 128 && (seconds[first][second >> 6] >> (second & 63)) & 1;
+    }
+};
+extern const KeyStarts keyStarts;
+
 // Replaces the emoticons outside tags and links of HTML in place, as the HTML is written: each
 // advance() takes the text up to a point after which nothing will change any more, so the
 // replacement runs right behind the writer. The writer marks the stretches the pass need not
@@ -36,9 +47,15 @@ public:
     // The writer took back everything from @p n on.
     void truncateMarks(qsizetype n);
     // Whether some key starts with @p first.
-    static bool isKeyFirst(char16_t first);
+    static bool isKeyFirst(char16_t first)
+    {
+        return first < 128 && (keyStarts.seconds[first][0] | keyStarts.seconds[first][1]);
+    }
     // Whether a key may start with @p first followed by @p second, or by any entity.
-    static bool mayStartKey(char16_t first, char16_t second);
+    static bool mayStartKey(char16_t first, char16_t second)
+    {
+        return first < 128 && (keyStarts.has(first, u'&') || keyStarts.has(first, second));
+    }
     // Whether a key may start after @p c.
     static bool startsAfter(QChar c)
     {
