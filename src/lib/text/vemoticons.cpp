@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vtexttohtml_p.h"
 
-#include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
 
 #include <algorithm>
@@ -249,8 +248,14 @@ struct EmoticonTable
 {
     std::array<QList<Emoticon>, 128> byFirst;
     // The same lists split by the second code unit, so that a try compares only keys that
-    // can match: the first character ":" alone has dozens.
-    QHash<quint32, QList<Emoticon>> byFirstTwo;
+    // can match: the first character ":" alone has dozens. A few seconds each, searched in
+    // order.
+    struct BySecond
+    {
+        char16_t second;
+        QList<Emoticon> keys;
+    };
+    std::array<QList<BySecond>, 128> byFirstTwo;
     std::array<quint8, 128> classes {};
     // The second code units of the keys, by first code unit: a bit set of ASCII.
     std::array<std::array<quint64, 2>, 128> seconds {};
@@ -293,25 +298,34 @@ struct EmoticonTable
             std::stable_sort(list.begin(), list.end(), [](const Emoticon &a, const Emoticon &b) {
                 return a.key.size() > b.key.size();
             });
-            for (const Emoticon &e : list)
-                byFirstTwo[pair(e.key[0].unicode(), e.key[1].unicode())].append(e);
+            for (const Emoticon &e : list) {
+                QList<BySecond> &seconds = byFirstTwo[e.key[0].unicode()];
+                auto it = std::find_if(seconds.begin(), seconds.end(),
+                        [&e](const BySecond &b) { return b.second == e.key[1].unicode(); });
+                if (it == seconds.end())
+                    it = seconds.insert(seconds.end(), BySecond { e.key[1].unicode(), {} });
+                it->keys.append(e);
+            }
         }
     }
-
-    static quint32 pair(char16_t first, char16_t second) { return quint32(first) << 16 | second; }
 
     const Emoticon *longestAt(QStringView text) const
     {
         const char16_t first = text.front().unicode();
         if (first >= 128 || byFirst[first].isEmpty() || text.size() < 2)
             return nullptr;
-        const auto keys = byFirstTwo.constFind(pair(first, text[1].unicode()));
-        if (keys == byFirstTwo.cend())
+        const char16_t second = text[1].unicode();
+        if (!mayStartKey(first, second))
             return nullptr;
-        for (const Emoticon &e : *keys) {
-            if (e.key.size() <= text.size()
-                    && std::equal(e.key.begin() + 2, e.key.end(), text.begin() + 2))
-                return &e;
+        for (const BySecond &b : byFirstTwo[first]) {
+            if (b.second != second)
+                continue;
+            for (const Emoticon &e : b.keys) {
+                if (e.key.size() <= text.size()
+                        && std::equal(e.key.begin() + 2, e.key.end(), text.begin() + 2))
+                    return &e;
+            }
+            break;
         }
         return nullptr;
     }
