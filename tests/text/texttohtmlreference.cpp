@@ -3,7 +3,6 @@
 // differential test compares the library with. Only its entry point is renamed.
 #include "texttohtmlreference.h"
 
-#include "private/vtexttohtml_p.h"
 
 // The emoticon pass as it was, which the frozen scan drives.
 #include <QtCore/qhash.h>
@@ -602,6 +601,63 @@ qsizetype EmoticonPass::finish(QChar *data, qsizetype n)
     return written + n - copied;
 }
 } // namespace ReferencePass
+
+static bool isAsciiDigitAt(QStringView t, qsizetype k)
+{
+    return k < t.size() && t[k] >= u'0' && t[k] <= u'9';
+}
+
+// Digits, optionally after "(" as \(?\d+ needs.
+static bool digitsStartAt(QStringView t, qsizetype k)
+{
+    return isAsciiDigitAt(t, k) || (k < t.size() && t[k] == u'(' && isAsciiDigitAt(t, k + 1));
+}
+
+static qsizetype phoneNumberLength(QStringView t)
+{
+    if (t.isEmpty() || !(t[0] == u'+' || t[0] == u'0'))
+        return -1;
+    auto at = [t](qsizetype k) { return k < t.size() ? t[k].unicode() : u'\0'; };
+    // Each group has exactly one separator alternative that can be followed by digits, so the
+    // greedy path is unique. With fewer than six groups the expression backtracks into the digit
+    // runs and splits them; that succeeds, ending at the same place, when there are six digits.
+    qsizetype i = 1;
+    int groups = 0;
+    int digits = 0;
+    while (groups < 30) {
+        qsizetype j = i;
+        if (at(j) == u' ' && digitsStartAt(t, j + 1)) {
+            j += 1;
+        } else {
+            qsizetype k = j;
+            if (at(k) == u' ')
+                ++k;
+            if (at(k) == u'/' || at(k) == u'-') {
+                ++k;
+                if (at(k) == u' ' && digitsStartAt(t, k + 1))
+                    j = k + 1;
+                else if (digitsStartAt(t, k))
+                    j = k;
+                else
+                    break;
+            } else if (!digitsStartAt(t, j)) {
+                break;
+            }
+        }
+        if (at(j) == u'(')
+            ++j;
+        while (isAsciiDigitAt(t, j)) {
+            ++j;
+            ++digits;
+        }
+        if (at(j) == u')')
+            ++j;
+        i = j;
+        ++groups;
+    }
+    return (groups >= 6 || digits >= 6) ? i : -1;
+}
+
 
 
 #include <algorithm>
@@ -1532,7 +1588,7 @@ bool Scanner::tryPhoneNumber()
                     || before == u':'))
             return false;
     }
-    const qsizetype matched = VTextToHTMLPrivate::phoneNumberLength(QStringView(text).sliced(pos));
+    const qsizetype matched = phoneNumberLength(QStringView(text).sliced(pos));
     if (matched < 0)
         return false;
     QStringView number = QStringView(text).sliced(pos, matched);

@@ -456,9 +456,8 @@ struct PlainRun
     unsigned blockMask = 0;
 
     // The end of the run of characters from @p start, at which nothing starts, to the first
-    // character after it at which something may start. Blocks of
-    // Lanes characters are tested at once with @p test, and only the lanes that may stop the
-    // run one by one.
+    // character after it at which something may start. Blocks of Lanes characters are tested
+    // at once with @p test, and only the lanes that may stop the run one by one.
     template <int Lanes, typename Test>
     Q_ALWAYS_INLINE qsizetype end(qsizetype start, bool atStartOfLine, Test test)
     {
