@@ -2,11 +2,13 @@
 // Converts arbitrary text with arbitrary flags and limits, and checks that the HTML is safe:
 // only the tags the conversion makes, href as the only attribute, escaped values, known
 // schemes, balanced elements, and no markup or bare entity from the input; and that the HTML
-// shows the input, every link leading where its text says.
+// shows the input, every link leading where its text says; and that it is what the earlier
+// character-by-character scan writes, with either width of vectors.
 
 #include <VTextToHTML>
 
 #include "../../tests/text/htmlvisibletext.h"
+#include "../../tests/text/texttohtmlreference.h"
 #include "private/vtexttohtml_p.h"
 
 #include <QtCore/qlist.h>
@@ -141,7 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int maxUrlLen = data[1] < 200 ? data[1] : 4096;
     const int maxAddressLen = data[2] < 200 ? data[2] : 255;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 3), size - 3);
+    VTextToHTMLPrivate::useWideVectors = !(data[0] & 0x01);
     const QString html = VTextToHTML::convertToHtml(text, flags, maxUrlLen, maxAddressLen);
+    VTextToHTMLPrivate::useWideVectors = true;
+    if (html != TextToHtmlReference::convertToHtml(text, flags, maxUrlLen, maxAddressLen))
+        fail("differs from the earlier scan", html);
     checkHtml(html);
     // Kept whitespace, emoticons and U+0000 change what is shown; nothing else may.
     if (!(flags & (VTextToHTML::PreserveWhitespace | VTextToHTML::ReplaceEmoticons))
