@@ -449,81 +449,103 @@ struct PlainRun
                 && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next);
     }
 
-    // The lanes that may stop a run, two bits each, of the block of characters from blockFrom:
-    // they depend on the text alone, so a run that starts inside the block of the one before
-    // takes them over instead of testing the characters again.
-    qsizetype blockFrom = -1024; // no block yet
-    unsigned blockMask = 0;
+    // The lanes that may stop a run, two bits for each character, 32 bits for each 16 from
+    // chunkFrom to chunkEnd: they depend on the text alone, so they are found for a chunk at a
+    // time in one pass without branches, and the runs in it only look at the flagged lanes.
+    static constexpr qsizetype chunkWords = 256;
+    quint32 masks[chunkWords] = {};
+    qsizetype chunkFrom = 0;
+    qsizetype chunkEnd = 0;
+    bool wide = false; // AVX2, sixteen lanes a vector
+
+#ifdef TESSEL_CALM_VECTORS
+    Q_ALWAYS_INLINE quint32 laneMask8(qsizetype i) const
+    {
+        CalmVector8 p, c, n, stop;
+        loadLanes<8>(data + i - 1, p);
+        loadLanes<8>(data + i, c);
+        loadLanes<8>(data + i + 1, n);
+        if (anyContext)
+            calmStops<true>(p, c, n, on, stop);
+        else
+            calmStops<false>(p, c, n, on, stop);
+        return quint32(_mm_movemask_epi8(__m128i(stop)));
+    }
+    void fillSse2(qsizetype from, qsizetype words)
+    {
+        for (qsizetype w = 0; w < words; ++w) {
+            const qsizetype i = from + 16 * w;
+            masks[w] = laneMask8(i) | laneMask8(i + 8) << 16;
+        }
+    }
+#endif
+    void fillAvx2(qsizetype from, qsizetype words);
 
     // The end of the run of characters from @p start, at which nothing starts, to the first
-    // character after it at which something may start. Blocks of Lanes characters are tested
-    // at once with @p test, and only the lanes that may stop the run one by one.
-    template <int Lanes, typename Test>
-    Q_ALWAYS_INLINE qsizetype end(qsizetype start, bool atStartOfLine, Test test)
+    // character after it at which something may start; the caller tested the start.
+    qsizetype end(qsizetype start, bool atStartOfLine)
     {
-        // The caller tested the start.
         qsizetype i = start + 1;
+#ifdef TESSEL_CALM_VECTORS
         for (;;) {
-            if (i < blockFrom || i >= blockFrom + Lanes) {
-                if (length - i <= Lanes)
+            if (i < chunkFrom || i >= chunkEnd) {
+                // A block reads the characters before and after it.
+                const qsizetype words = std::min(chunkWords, (length - 1 - i) / 16);
+                if (words <= 0)
                     break;
-                blockFrom = i;
-                blockMask = test(i);
+#ifdef TESSEL_CALM_AVX2
+                if (wide)
+                    fillAvx2(i, words);
+                else
+#endif
+                    fillSse2(i, words);
+                chunkFrom = i;
+                chunkEnd = i + 16 * words;
             }
-            for (unsigned mask = blockMask >> (2 * (i - blockFrom)); mask != 0; mask &= mask - 1) {
-                const qsizetype k = i + qCountTrailingZeroBits(mask) / 2;
-                if (endsAt(k, start, atStartOfLine))
-                    return k;
-                mask &= mask - 1; // a lane has two bits
+            const qsizetype offset = i - chunkFrom;
+            const qsizetype words = (chunkEnd - chunkFrom) / 16;
+            qsizetype w = offset / 16;
+            quint32 bits = masks[w] & (~quint32(0) << (2 * (offset % 16)));
+            for (;;) {
+                while (bits != 0) {
+                    const qsizetype k = chunkFrom + 16 * w + qCountTrailingZeroBits(bits) / 2;
+                    if (endsAt(k, start, atStartOfLine))
+                        return k;
+                    bits &= bits - 1;
+                    bits &= bits - 1; // a lane has two bits
+                }
+                if (++w == words)
+                    break;
+                bits = masks[w];
             }
-            i = blockFrom + Lanes;
+            i = chunkEnd;
         }
+#endif
         while (i < length && !endsAt(i, start, atStartOfLine))
             ++i;
         return i;
     }
-
-#ifdef TESSEL_CALM_VECTORS
-    qsizetype end(qsizetype start, bool atStartOfLine)
-    {
-        return end<8>(start, atStartOfLine, [this](qsizetype i) {
-            CalmVector8 p, c, n, stop;
-            loadLanes<8>(data + i - 1, p);
-            loadLanes<8>(data + i, c);
-            loadLanes<8>(data + i + 1, n);
-            if (anyContext)
-                calmStops<true>(p, c, n, on, stop);
-            else
-                calmStops<false>(p, c, n, on, stop);
-            return unsigned(_mm_movemask_epi8(__m128i(stop)));
-        });
-    }
-#else
-    qsizetype end(qsizetype start, bool atStartOfLine)
-    {
-        return end<1>(start, atStartOfLine, [](qsizetype) { return 3u; });
-    }
-#endif
 };
 
 #ifdef TESSEL_CALM_AVX2
-// PlainRun::end() sixteen characters at a time, where the processor has AVX2.
-__attribute__((target("avx2"), noinline)) qsizetype plainRunEndAvx2(
-        PlainRun &run, qsizetype start, bool atStartOfLine)
+// PlainRun::fillSse2() sixteen lanes at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) void PlainRun::fillAvx2(qsizetype from, qsizetype words)
 {
-    return run.end<16>(
-            start, atStartOfLine, [&run](qsizetype i) __attribute__((target("avx2"))) {
-                CalmVector16 p, c, n, stop;
-                loadLanes<16>(run.data + i - 1, p);
-                loadLanes<16>(run.data + i, c);
-                loadLanes<16>(run.data + i + 1, n);
-                if (run.anyContext)
-                    calmStops<true>(p, c, n, run.on, stop);
-                else
-                    calmStops<false>(p, c, n, run.on, stop);
-                return unsigned(_mm256_movemask_epi8(__m256i(stop)));
-            });
+    for (qsizetype w = 0; w < words; ++w) {
+        const qsizetype i = from + 16 * w;
+        CalmVector16 p, c, n, stop;
+        loadLanes<16>(data + i - 1, p);
+        loadLanes<16>(data + i, c);
+        loadLanes<16>(data + i + 1, n);
+        if (anyContext)
+            calmStops<true>(p, c, n, on, stop);
+        else
+            calmStops<false>(p, c, n, on, stop);
+        masks[w] = quint32(_mm256_movemask_epi8(__m256i(stop)));
+    }
 }
+#else
+void PlainRun::fillAvx2(qsizetype, qsizetype) { }
 #endif
 
 struct Scanner
@@ -1487,7 +1509,7 @@ QString VTextToHTML::convertToHtml(
         links || markup || emoticons };
 #ifdef TESSEL_CALM_AVX2
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    const bool avx2 = hasAvx2 && VTextToHTMLPrivate::useWideVectors;
+    plainRun.wide = hasAvx2 && VTextToHTMLPrivate::useWideVectors;
 #endif
 
     // Emoticons are replaced right behind the scan, which marks for the pass the tags, links,
@@ -1516,14 +1538,8 @@ QString VTextToHTML::convertToHtml(
             // About half the runs end where they start, at an item: tested here, without the
             // call.
             qsizetype i = s.pos;
-            if (!plainRun.endsAt(s.pos, s.pos, s.atStartOfLine)) {
-#ifdef TESSEL_CALM_AVX2
-                i = avx2 ? plainRunEndAvx2(plainRun, s.pos, s.atStartOfLine)
-                         : plainRun.end(s.pos, s.atStartOfLine);
-#else
+            if (!plainRun.endsAt(s.pos, s.pos, s.atStartOfLine))
                 i = plainRun.end(s.pos, s.atStartOfLine);
-#endif
-            }
             if (i > s.pos) {
                 if (emoticons)
                     s.notePlain(s.pos, i - s.pos);
