@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <immintrin.h>
@@ -52,43 +53,56 @@ template <int Lanes> using CalmVector = typename CalmLanes<Lanes>::Vector;
 template <bool Contextual, typename V>
 Q_ALWAYS_INLINE void calmStops(const V &p, const V &c, const V &n, const CalmScan &on, V &stop)
 {
+    // Code units in lanes of two bytes, or ASCII in lanes of one byte with every other unit as
+    // 0x80; either way what is not ASCII has the sign bit set.
+    using E = std::decay_t<decltype(c[0])>;
     // Line feed, NUL and the other controls up to it; '"' and '&'; '<' and '>'; '@'.
-    stop = ((c >= 0) & (c <= short(u'\n'))) | ((c | 4) == short(u'&')) | ((c | 2) == short(u'>'))
-            | (c == short(u'@'));
+    stop = ((c >= 0) & (c <= E(u'\n'))) | ((c | 4) == E(u'&')) | ((c | 2) == E(u'>'))
+            | (c == E(u'@'));
     // With whitespace kept, a space before a space or a line break becomes "&nbsp;".
     if (on.preserveWhitespace)
-        stop |= (c == short(u' ')) & ((n == short(u' ')) | (n == short(u'\n')));
+        stop |= (c == E(u' ')) & ((n == E(u' ')) | (n == E(u'\n')));
     if constexpr (Contextual) {
-        const V asciiC = (c & short(0xFF80)) == 0;
-        const V asciiP = (p & short(0xFF80)) == 0;
-        const V spaceP = ((p >= short(u'\t')) & (p <= short(u'\r'))) | (p == short(u' '));
+        const V asciiC = (c & E(-128)) == 0;
+        const V asciiP = (p & E(-128)) == 0;
+        const V spaceP = ((p >= E(u'\t')) & (p <= E(u'\r'))) | (p == E(u' '));
         V after = (c & 0); // what may start after whitespace
         if (on.markup)
-            after |= (c == short(u'*')) | ((c | 2) == short(u'/')) | (c == short(u'_'));
+            after |= (c == E(u'*')) | ((c | 2) == E(u'/')) | (c == E(u'_'));
         if (on.emoticons) {
             // No key starts with a space or a control character, nor with a letter followed
             // by a lowercase one.
             const V lowerC = c | 0x20;
-            const V letterC = (lowerC >= short(u'a')) & (lowerC <= short(u'z'));
-            const V lowerN = (n >= short(u'a')) & (n <= short(u'z'));
-            after |= asciiC & (c > short(u' ')) & ~(letterC & lowerN);
+            const V letterC = (lowerC >= E(u'a')) & (lowerC <= E(u'z'));
+            const V lowerN = (n >= E(u'a')) & (n <= E(u'z'));
+            after |= asciiC & (c > E(u' ')) & ~(letterC & lowerN);
         }
         stop |= spaceP & after;
         if (on.phoneNumbers) {
-            const V phoneC = ((c >= short(u'+')) & (c <= short(u'9'))) | ~asciiC;
-            stop |= phoneC & (spaceP | (p == short(u':')));
+            const V phoneC = ((c >= E(u'+')) & (c <= E(u'9'))) | ~asciiC;
+            stop |= phoneC & (spaceP | (p == E(u':')));
         }
         if (on.links) {
             const V lowerP = p | 0x20;
-            const V alnumP = ((p >= short(u'0')) & (p <= short(u'9')))
-                    | ((lowerP >= short(u'a')) & (lowerP <= short(u'z')));
+            const V alnumP =
+                    ((p >= E(u'0')) & (p <= E(u'9'))) | ((lowerP >= E(u'a')) & (lowerP <= E(u'z')));
             // The first two characters of a URL prefix.
-            const V pair = (c << 8) | (n & 0xFF);
-            auto is = [](char a, char b) { return short(a << 8 | b); };
-            const V url = (pair == is('h', 't')) | (pair == is('w', 'w')) | (pair == is('f', 'i'))
-                    | (pair == is('f', 't')) | (pair == is('s', 'f')) | (pair == is('s', 'm'))
-                    | (pair == is('i', 'r')) | (pair == is('m', 'a')) | (pair == is('v', 'n'))
-                    | (pair == is('n', 'e')) | (pair == is('t', 'e')) | (pair == is('x', 'm'));
+            V url;
+            if constexpr (sizeof(E) == 2) {
+                const V pair = (c << 8) | (n & 0xFF);
+                auto is = [](char a, char b) { return E(a << 8 | b); };
+                url = (pair == is('h', 't')) | (pair == is('w', 'w')) | (pair == is('f', 'i'))
+                        | (pair == is('f', 't')) | (pair == is('s', 'f')) | (pair == is('s', 'm'))
+                        | (pair == is('i', 'r')) | (pair == is('m', 'a')) | (pair == is('v', 'n'))
+                        | (pair == is('n', 'e')) | (pair == is('t', 'e')) | (pair == is('x', 'm'));
+            } else {
+                url = ((c == E('h')) & (n == E('t'))) | ((c == E('w')) & (n == E('w')))
+                        | ((c == E('f')) & ((n == E('i')) | (n == E('t'))))
+                        | ((c == E('s')) & ((n == E('f')) | (n == E('m'))))
+                        | ((c == E('i')) & (n == E('r'))) | ((c == E('m')) & (n == E('a')))
+                        | ((c == E('v')) & (n == E('n'))) | ((c == E('n')) & (n == E('e')))
+                        | ((c == E('t')) & (n == E('e'))) | ((c == E('x')) & (n == E('m')));
+            }
             stop |= url & ~alnumP;
         }
         stop |= asciiC & ~asciiP;
@@ -449,17 +463,17 @@ struct PlainRun
                 && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next);
     }
 
-    // The lanes that may stop a run, two bits for each character, 32 bits for each 16 from
-    // chunkFrom to chunkEnd: they depend on the text alone, so they are found for a chunk at a
-    // time in one pass without branches, and the runs in it only look at the flagged lanes.
-    static constexpr qsizetype chunkWords = 256;
+    // The characters that may stop a run, a bit each, 32 to a word, from chunkFrom to
+    // chunkEnd: they depend on the text alone, so they are found for a chunk at a time in one
+    // pass without branches, and the runs in it only look at the flagged ones.
+    static constexpr qsizetype chunkWords = 128;
     quint32 masks[chunkWords] = {};
     qsizetype chunkFrom = 0;
     qsizetype chunkEnd = 0;
-    bool wide = false; // AVX2, sixteen lanes a vector
+    bool wide = false; // AVX2
 
 #ifdef TESSEL_CALM_VECTORS
-    Q_ALWAYS_INLINE quint32 laneMask8(qsizetype i) const
+    Q_ALWAYS_INLINE __m128i stops8(qsizetype i) const
     {
         CalmVector8 p, c, n, stop;
         loadLanes<8>(data + i - 1, p);
@@ -469,13 +483,17 @@ struct PlainRun
             calmStops<true>(p, c, n, on, stop);
         else
             calmStops<false>(p, c, n, on, stop);
-        return quint32(_mm_movemask_epi8(__m128i(stop)));
+        return __m128i(stop);
     }
     void fillSse2(qsizetype from, qsizetype words)
     {
         for (qsizetype w = 0; w < words; ++w) {
-            const qsizetype i = from + 16 * w;
-            masks[w] = laneMask8(i) | laneMask8(i + 8) << 16;
+            const qsizetype i = from + 32 * w;
+            const quint32 low =
+                    quint32(_mm_movemask_epi8(_mm_packs_epi16(stops8(i), stops8(i + 8))));
+            const quint32 high =
+                    quint32(_mm_movemask_epi8(_mm_packs_epi16(stops8(i + 16), stops8(i + 24))));
+            masks[w] = low | high << 16;
         }
     }
 #endif
@@ -489,8 +507,8 @@ struct PlainRun
 #ifdef TESSEL_CALM_VECTORS
         for (;;) {
             if (i < chunkFrom || i >= chunkEnd) {
-                // A block reads the characters before and after it.
-                const qsizetype words = std::min(chunkWords, (length - 1 - i) / 16);
+                // A word's test reads the characters before and after it.
+                const qsizetype words = std::min(chunkWords, (length - 1 - i) / 32);
                 if (words <= 0)
                     break;
 #ifdef TESSEL_CALM_AVX2
@@ -500,19 +518,18 @@ struct PlainRun
 #endif
                     fillSse2(i, words);
                 chunkFrom = i;
-                chunkEnd = i + 16 * words;
+                chunkEnd = i + 32 * words;
             }
             const qsizetype offset = i - chunkFrom;
-            const qsizetype words = (chunkEnd - chunkFrom) / 16;
-            qsizetype w = offset / 16;
-            quint32 bits = masks[w] & (~quint32(0) << (2 * (offset % 16)));
+            const qsizetype words = (chunkEnd - chunkFrom) / 32;
+            qsizetype w = offset / 32;
+            quint32 bits = masks[w] & (~quint32(0) << (offset % 32));
             for (;;) {
                 while (bits != 0) {
-                    const qsizetype k = chunkFrom + 16 * w + qCountTrailingZeroBits(bits) / 2;
+                    const qsizetype k = chunkFrom + 32 * w + qCountTrailingZeroBits(bits);
                     if (endsAt(k, start, atStartOfLine))
                         return k;
                     bits &= bits - 1;
-                    bits &= bits - 1; // a lane has two bits
                 }
                 if (++w == words)
                     break;
@@ -528,15 +545,30 @@ struct PlainRun
 };
 
 #ifdef TESSEL_CALM_AVX2
-// PlainRun::fillSse2() sixteen lanes at a time, where the processor has AVX2.
+typedef signed char CalmBytes32 __attribute__((vector_size(32)));
+
+// 32 code units from @p at as bytes: ASCII as it is, anything else as 0x80.
+__attribute__((target("avx2"))) Q_ALWAYS_INLINE void loadBytes(
+        const char16_t *at, CalmBytes32 &bytes)
+{
+    const __m256i limit = _mm256_set1_epi16(0x80);
+    const __m256i low =
+            _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)), limit);
+    const __m256i high =
+            _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 16)), limit);
+    // The packing interleaves the halves of each: put them back in order.
+    bytes = CalmBytes32(_mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+}
+
+// PlainRun::fillSse2() in lanes of one byte, 32 at a time, where the processor has AVX2.
 __attribute__((target("avx2"))) void PlainRun::fillAvx2(qsizetype from, qsizetype words)
 {
     for (qsizetype w = 0; w < words; ++w) {
-        const qsizetype i = from + 16 * w;
-        CalmVector16 p, c, n, stop;
-        loadLanes<16>(data + i - 1, p);
-        loadLanes<16>(data + i, c);
-        loadLanes<16>(data + i + 1, n);
+        const qsizetype i = from + 32 * w;
+        CalmBytes32 p, c, n, stop;
+        loadBytes(data + i - 1, p);
+        loadBytes(data + i, c);
+        loadBytes(data + i + 1, n);
         if (anyContext)
             calmStops<true>(p, c, n, on, stop);
         else
