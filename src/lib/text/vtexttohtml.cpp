@@ -687,7 +687,7 @@ struct Scanner
     // Output [from, to) is one piece, its "&" at @p amp (or -1); a key may start at its first
     // position only when @p keyAtStart, nowhere else in it. Right after the stretch it joins
     // it; otherwise it starts a new one, after its first position when a key may start there.
-    void noteSkip(qsizetype from, qsizetype to, bool keyAtStart, qsizetype amp)
+    Q_ALWAYS_INLINE void noteSkip(qsizetype from, qsizetype to, bool keyAtStart, qsizetype amp)
     {
         if (skipFrom >= 0 && from == skipTo && !keyAtStart) {
             skipTo = to;
@@ -707,7 +707,7 @@ struct Scanner
     QChar lastWritten() const { return result.size() > 0 ? result.view().back() : QChar(u' '); }
     // Input [from, from + n) is about to be copied as it is; no key can start inside it, given
     // the character before.
-    void notePlain(qsizetype from, qsizetype n)
+    Q_ALWAYS_INLINE void notePlain(qsizetype from, qsizetype n)
     {
         const bool pending = plainStart >= 0;
         const qsizetype out = result.size() + (pending ? from - plainStart : 0);
