@@ -19,7 +19,7 @@ struct KeyStarts
         return second < 128 && (seconds[first][second >> 6] >> (second & 63)) & 1;
     }
 };
-extern const KeyStarts keyStarts;
+TESSEL_AUTOTEST_EXPORT extern const KeyStarts keyStarts;
 
 // Replaces the emoticons outside tags and links of HTML in place, as the HTML is written: each
 // advance() takes the text up to a point after which nothing will change any more, so the
