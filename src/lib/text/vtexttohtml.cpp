@@ -32,17 +32,6 @@ struct CalmScan
 // Code units in lanes, compared as signed: units from 0x8000 on are negative and fall outside
 // every ASCII range.
 typedef short CalmVector8 __attribute__((vector_size(16)));
-typedef short CalmVector16 __attribute__((vector_size(32)));
-template <int Lanes> struct CalmLanes;
-template <> struct CalmLanes<8>
-{
-    using Vector = CalmVector8;
-};
-template <> struct CalmLanes<16>
-{
-    using Vector = CalmVector16;
-};
-template <int Lanes> using CalmVector = typename CalmLanes<Lanes>::Vector;
 
 // The lanes at which the plain-run scan may stop, for the characters @p c, those before them
 // (@p p) and after them (@p n). A superset of what can stop the scan: a letter or digit stands
@@ -109,7 +98,7 @@ Q_ALWAYS_INLINE void calmStops(const V &p, const V &c, const V &n, const CalmSca
     }
 }
 
-template <int Lanes> Q_ALWAYS_INLINE void loadLanes(const char16_t *at, CalmVector<Lanes> &v)
+Q_ALWAYS_INLINE void loadLanes(const char16_t *at, CalmVector8 &v)
 {
     memcpy(&v, at, sizeof v);
 }
@@ -125,7 +114,7 @@ Q_ALWAYS_INLINE qsizetype leadingRun(const char16_t *p, qsizetype n, Keep keep, 
     qsizetype i = 0;
     while (n - i >= 8) {
         CalmVector8 c, ok;
-        loadLanes<8>(p + i, c);
+        loadLanes(p + i, c);
         lanes(c, ok);
         const unsigned mask = unsigned(_mm_movemask_epi8(__m128i(ok)));
         if (mask != 0xFFFF)
@@ -476,9 +465,9 @@ struct PlainRun
     Q_ALWAYS_INLINE __m128i stops8(qsizetype i) const
     {
         CalmVector8 p, c, n, stop;
-        loadLanes<8>(data + i - 1, p);
-        loadLanes<8>(data + i, c);
-        loadLanes<8>(data + i + 1, n);
+        loadLanes(data + i - 1, p);
+        loadLanes(data + i, c);
+        loadLanes(data + i + 1, n);
         if (anyContext)
             calmStops<true>(p, c, n, on, stop);
         else
