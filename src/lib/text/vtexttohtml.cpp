@@ -486,7 +486,9 @@ struct PlainRun
         }
     }
 #endif
+#ifdef TESSEL_CALM_AVX2
     void fillAvx2(qsizetype from, qsizetype words);
+#endif
 
     // The end of the run of characters from @p start, at which nothing starts, to the first
     // character after it at which something may start; the caller tested the start.
@@ -565,8 +567,6 @@ __attribute__((target("avx2"))) void PlainRun::fillAvx2(qsizetype from, qsizetyp
         masks[w] = quint32(_mm256_movemask_epi8(__m256i(stop)));
     }
 }
-#else
-void PlainRun::fillAvx2(qsizetype, qsizetype) { }
 #endif
 
 struct Scanner
