@@ -733,11 +733,15 @@ void tst_VTextToHTML::sameAsReference_data()
     QTest::addColumn<int>("separatorOdds"); // one in n pieces is followed by a separator
     QTest::addColumn<int>("maxUrlLen");
     QTest::addColumn<int>("maxAddressLen");
-    QTest::newRow("mail-like") << 11u << 1 << 4096 << 255;
-    QTest::newRow("pieces glued together") << 12u << 4 << 4096 << 255;
-    QTest::newRow("short limits") << 13u << 2 << 12 << 9;
-    QTest::newRow("no limits left") << 14u << 1 << 0 << 0;
-    QTest::newRow("dense") << 15u << 8 << 4096 << 255;
+    QTest::addColumn<int>("maxPieces");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("mail-like") << 11u << 1 << 4096 << 255 << 200 << 60;
+    QTest::newRow("pieces glued together") << 12u << 4 << 4096 << 255 << 200 << 60;
+    QTest::newRow("short limits") << 13u << 2 << 12 << 9 << 200 << 60;
+    QTest::newRow("no limits left") << 14u << 1 << 0 << 0 << 200 << 60;
+    QTest::newRow("dense") << 15u << 8 << 4096 << 255 << 200 << 60;
+    // Longer than the stretch the scan tests ahead at a time.
+    QTest::newRow("long texts") << 16u << 2 << 4096 << 255 << 4000 << 4;
 }
 
 // The scan skips runs of characters at which nothing can start many at a time; it must write
@@ -749,6 +753,8 @@ void tst_VTextToHTML::sameAsReference()
     QFETCH(int, separatorOdds);
     QFETCH(int, maxUrlLen);
     QFETCH(int, maxAddressLen);
+    QFETCH(int, maxPieces);
+    QFETCH(int, rounds);
     static const char16_t *const pieces[] = { u"word", u"Hello", u"there,", u"text", u"the",
         u"markup", u"mailto", u"more", u"ftp", u"xmpp", u"news", u"irc", u"see", u"fish", u"tel",
         u"http://example.org/path?x=1&y=2", u"https://example.com/a_(b)", u"www.example.net",
@@ -771,9 +777,9 @@ void tst_VTextToHTML::sameAsReference()
     // Not in the tables: no literal can hold them.
     const QChar odd[] = { QChar(0), QChar(0xD800), QChar(0xDC00) };
     QRandomGenerator rng(seed);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QString text;
-        const int pieceCount = int(rng.bounded(1, 200));
+        const int pieceCount = int(rng.bounded(1, maxPieces));
         for (int n = 0; n < pieceCount; ++n) {
             text += QStringView(pieces[rng.bounded(int(std::size(pieces)))]);
             if (rng.bounded(separatorOdds) == 0)
@@ -794,9 +800,9 @@ void tst_VTextToHTML::sameAsReference()
                 while (at < html.size() && at < expected.size() && html[at] == expected[at])
                     ++at;
                 qWarning("flags %#x%s, text \"%s\"\ndiffers at %lld: \"%s\" instead of \"%s\"",
-                        f & 0x3E,
-                        f < 0x40 ? "" : " (baseline vectors)", qPrintable(text), static_cast<long long>(at),
-                        qPrintable(html.mid(at, 60)), qPrintable(expected.mid(at, 60)));
+                        f & 0x3E, f < 0x40 ? "" : " (baseline vectors)", qPrintable(text),
+                        static_cast<long long>(at), qPrintable(html.mid(at, 60)),
+                        qPrintable(expected.mid(at, 60)));
             }
             QCOMPARE(html, expected);
         }
