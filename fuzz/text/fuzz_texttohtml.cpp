@@ -64,6 +64,19 @@ static bool knownScheme(const QString &target)
     return false;
 }
 
+// Whether a double quote is followed by ">", with nothing but whitespace between them.
+static bool quoteThenGreater(const QString &text)
+{
+    for (qsizetype i = text.indexOf(u'"'); i >= 0; i = text.indexOf(u'"', i + 1)) {
+        qsizetype k = i + 1;
+        while (k < text.size() && text.at(k).isSpace())
+            ++k;
+        if (k < text.size() && text.at(k) == u'>')
+            return true;
+    }
+    return false;
+}
+
 static void checkHtml(const QString &html)
 {
     QList<QChar> open; // element names: a, b, i, u, s
@@ -169,11 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Emoticons are replaced behind the scan, skipping what it marked; the result must be what
     // one pass over the finished HTML gives. A URL with '">' turns the whole result into the
-    // escaped input, which has no emoticons replaced.
+    // escaped input, which has no emoticons replaced; an enclosed URL drops whitespace, so the
+    // quote and the ">" may have whitespace between them.
     if (flags & VTextToHTML::ReplaceEmoticons) {
         const QString once = VTextToHTMLPrivate::replaceEmoticons(VTextToHTML::convertToHtml(
                 text, flags & ~VTextToHTML::ReplaceEmoticons, maxUrlLen, maxAddressLen));
-        if (html != once && !text.contains(QLatin1String("\">")))
+        if (html != once && !quoteThenGreater(text))
             fail("emoticons differ from one pass over the HTML", html);
     }
     return 0;
