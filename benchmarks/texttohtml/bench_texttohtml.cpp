@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Throughput of convertToHtml with every feature on (links, phone numbers, emphasis,
 // whitespace, emoticons) over about 10 MB of mail-like text, and, for scale, of Qt's own HTML
-// escaping followed by one regular-expression pass that links URLs.
+// escaping followed by one regular-expression pass that links URLs; and, side by side in one
+// run, against the earlier character-by-character scan that the tests keep as their reference.
 
 #include <VTextToHTML>
+
+#include "texttohtmlreference.h"
 
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qlist.h>
@@ -160,8 +163,8 @@ int main()
     double slowest = 0;
     {
         const QString pool = makeText(32'000'000);
-        for (const qsizetype bytes : { qsizetype(10'000), qsizetype(100'000),
-                     qsizetype(1'000'000), qsizetype(10'000'000), qsizetype(100'000'000) }) {
+        for (const qsizetype bytes : { qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000),
+                     qsizetype(10'000'000), qsizetype(100'000'000) }) {
             QList<QString> samples;
             if (bytes > pool.size()) {
                 samples.append(makeText(bytes));
@@ -194,8 +197,8 @@ int main()
     printf("all features, the same text on each call (cache-resident when small):\n");
     double warmFastest = 1e9;
     double warmSlowest = 0;
-    for (const qsizetype bytes :
-            { qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000), qsizetype(10'000'000) }) {
+    for (const qsizetype bytes : { qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000),
+                 qsizetype(10'000'000) }) {
         const QString sample = makeText(bytes);
         const int calls = int(std::max<qsizetype>(1, 20'000'000 / bytes));
         const double t = bestSeconds(
@@ -211,5 +214,36 @@ int main()
                 static_cast<long long>(sample.size()), nsPerCharacter, calls);
     }
     printf("slowest / fastest: %.2fx\n", warmSlowest / warmFastest);
+
+    // The earlier scan and this one, all features, interleaved call by call so that both see
+    // the same load; the output is the same byte for byte (the tests check that).
+    printf("all features, earlier scan (A) and this one (B), interleaved, best of each:\n");
+    for (const qsizetype bytes : { qsizetype(1'000), qsizetype(100'000), qsizetype(10'000'000),
+                 qsizetype(100'000'000) }) {
+        const QString sample = makeText(bytes);
+        const int calls = int(std::max<qsizetype>(1, 10'000'000 / bytes));
+        double a = 1e9;
+        double b = 1e9;
+        for (int round = 0; round < (bytes >= 100'000'000 ? 2 : 5); ++round) {
+            a = std::min(a,
+                    bestSeconds(
+                            [&] {
+                                for (int i = 0; i < calls; ++i)
+                                    outSize += TextToHtmlReference::convertToHtml(sample, flags)
+                                                       .size();
+                            },
+                            1));
+            b = std::min(b,
+                    bestSeconds(
+                            [&] {
+                                for (int i = 0; i < calls; ++i)
+                                    outSize += VTextToHTML::convertToHtml(sample, flags).size();
+                            },
+                            1));
+        }
+        const double perCall = 1e9 / (double(calls) * sample.size());
+        printf("  %9lld characters: A %.2f ns/character, B %.2f ns/character, B is %.2fx as fast\n",
+                static_cast<long long>(sample.size()), a * perCall, b * perCall, a / b);
+    }
     return 0;
 }

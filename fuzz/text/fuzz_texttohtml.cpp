@@ -2,11 +2,13 @@
 // Converts arbitrary text with arbitrary flags and limits, and checks that the HTML is safe:
 // only the tags the conversion makes, href as the only attribute, escaped values, known
 // schemes, balanced elements, and no markup or bare entity from the input; and that the HTML
-// shows the input, every link leading where its text says.
+// shows the input, every link leading where its text says; and that it is what the earlier
+// character-by-character scan writes, with either width of vectors.
 
 #include <VTextToHTML>
 
 #include "../../tests/text/htmlvisibletext.h"
+#include "../../tests/text/texttohtmlreference.h"
 #include "private/vtexttohtml_p.h"
 
 #include <QtCore/qlist.h>
@@ -57,6 +59,19 @@ static bool knownScheme(const QString &target)
     const QStringView scheme = QStringView(target).first(colon);
     for (const char *s : schemes) {
         if (scheme == QLatin1String(s))
+            return true;
+    }
+    return false;
+}
+
+// Whether a double quote is followed by ">", with nothing but whitespace between them.
+static bool quoteThenGreater(const QString &text)
+{
+    for (qsizetype i = text.indexOf(u'"'); i >= 0; i = text.indexOf(u'"', i + 1)) {
+        qsizetype k = i + 1;
+        while (k < text.size() && text.at(k).isSpace())
+            ++k;
+        if (k < text.size() && text.at(k) == u'>')
             return true;
     }
     return false;
@@ -141,7 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int maxUrlLen = data[1] < 200 ? data[1] : 4096;
     const int maxAddressLen = data[2] < 200 ? data[2] : 255;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 3), size - 3);
+    VTextToHTMLPrivate::useWideVectors = !(data[0] & 0x01);
     const QString html = VTextToHTML::convertToHtml(text, flags, maxUrlLen, maxAddressLen);
+    VTextToHTMLPrivate::useWideVectors = true;
+    if (html != TextToHtmlReference::convertToHtml(text, flags, maxUrlLen, maxAddressLen))
+        fail("differs from the earlier scan", html);
     checkHtml(html);
     // Kept whitespace, emoticons and U+0000 change what is shown; nothing else may.
     if (!(flags & (VTextToHTML::PreserveWhitespace | VTextToHTML::ReplaceEmoticons))
@@ -163,11 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Emoticons are replaced behind the scan, skipping what it marked; the result must be what
     // one pass over the finished HTML gives. A URL with '">' turns the whole result into the
-    // escaped input, which has no emoticons replaced.
+    // escaped input, which has no emoticons replaced; an enclosed URL drops whitespace, so the
+    // quote and the ">" may have whitespace between them.
     if (flags & VTextToHTML::ReplaceEmoticons) {
         const QString once = VTextToHTMLPrivate::replaceEmoticons(VTextToHTML::convertToHtml(
                 text, flags & ~VTextToHTML::ReplaceEmoticons, maxUrlLen, maxAddressLen));
-        if (html != once && !text.contains(QLatin1String("\">")))
+        if (html != once && !quoteThenGreater(text))
             fail("emoticons differ from one pass over the HTML", html);
     }
     return 0;

@@ -2,6 +2,7 @@
 #include <VTextToHTML>
 
 #include "htmlvisibletext.h"
+#include "texttohtmlreference.h"
 #include "private/vtexttohtml_p.h"
 
 #include <QtCore/qrandom.h>
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void phoneNumberLength_data();
     void phoneNumberLength();
     void phoneNumberLengthAgreesWithExpression();
+    void sameAsReference_data();
+    void sameAsReference();
 };
 
 void tst_VTextToHTML::convert_data()
@@ -721,6 +724,88 @@ void tst_VTextToHTML::phoneNumberLengthAgreesWithExpression()
             c = alphabet.at(rng.bounded(int(alphabet.size())));
         text[0] = rng.bounded(3) ? u'0' : u'+';
         QCOMPARE(VTextToHTMLPrivate::phoneNumberLength(text), expressionLength(text));
+    }
+}
+
+void tst_VTextToHTML::sameAsReference_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("separatorOdds"); // one in n pieces is followed by a separator
+    QTest::addColumn<int>("maxUrlLen");
+    QTest::addColumn<int>("maxAddressLen");
+    QTest::addColumn<int>("maxPieces");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("mail-like") << 11u << 1 << 4096 << 255 << 200 << 60;
+    QTest::newRow("pieces glued together") << 12u << 4 << 4096 << 255 << 200 << 60;
+    QTest::newRow("short limits") << 13u << 2 << 12 << 9 << 200 << 60;
+    QTest::newRow("no limits left") << 14u << 1 << 0 << 0 << 200 << 60;
+    QTest::newRow("dense") << 15u << 8 << 4096 << 255 << 200 << 60;
+    // Longer than the stretch the scan tests ahead at a time.
+    QTest::newRow("long texts") << 16u << 2 << 4096 << 255 << 4000 << 4;
+}
+
+// The scan skips runs of characters at which nothing can start many at a time; it must write
+// exactly what the character-by-character scan it replaced writes, for every combination of
+// options, over texts full of the starts the skip must not miss.
+void tst_VTextToHTML::sameAsReference()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, separatorOdds);
+    QFETCH(int, maxUrlLen);
+    QFETCH(int, maxAddressLen);
+    QFETCH(int, maxPieces);
+    QFETCH(int, rounds);
+    static const char16_t *const pieces[] = { u"word", u"Hello", u"there,", u"text", u"the",
+        u"markup", u"mailto", u"more", u"ftp", u"xmpp", u"news", u"irc", u"see", u"fish", u"tel",
+        u"http://example.org/path?x=1&y=2", u"https://example.com/a_(b)", u"www.example.net",
+        u"ftp.example.org.", u"vnc://example.com", u"sftp://example.org/x#[y]",
+        u"file:///tmp/x", u"mailto:a@example.com", u"news:example.net", u"tel:+123",
+        u"xmpp:a@example.org", u"ircs://example.net", u"smb://example.com/s", u"www.",
+        u"http://?", u"<http://example.org/a b>", u"[www.example.com]", u"\"http://example.net\"",
+        u"http://example.org/\">", u"someone.else@example.com", u"a&b@example.org",
+        u"\u00e9l\u00e8ve@example.fr", u"@", u"x@y", u"+49 30 1234567", u"0 12 / 34-56 (78) 9",
+        u"0123456", u"+1 (555) 0100", u"42", u"*really*", u"_under_", u"/slanted/", u"-gone-",
+        u"*", u"_", u"/", u"-", u"*a", u"b*", u":-)", u";-)", u"<3", u":->", u">:)", u":\"-(",
+        u"(@_@)", u"8)", u"T_T", u"O.o?", u"D:", u":\\", u"\\o-o/", u"(-_o)zzZ", u"<-.->",
+        u"*<:o)", u":-&", u"&", u"&amp;", u"&lt;", u"<b>not</b>", u"<", u">", u"\"", u"'",
+        u"(like", u"this)", u"\u00e9t\u00e9", u"\u0416\u0443\u043a", u"\u4e2d\u6587",
+        u"\U0001F600", u"\U00010437x", u"\u3000", u"\u00a0", u"\u300c\u300d", u"\u3002",
+        u"\uff08www.example.org\uff09", u"\ufffd", u"\u0663" };
+    static const char16_t *const separators[] = { u" ", u" ", u" ", u"  ", u"   ", u"\n",
+        u"\r\n", u"\t", u" \t ", u"\n ", u" \n", u":", u",", u".", u"(", u"[", u"\"", u">",
+        u"<" };
+    // Not in the tables: no literal can hold them.
+    const QChar odd[] = { QChar(0), QChar(0xD800), QChar(0xDC00) };
+    QRandomGenerator rng(seed);
+    for (int round = 0; round < rounds; ++round) {
+        QString text;
+        const int pieceCount = int(rng.bounded(1, maxPieces));
+        for (int n = 0; n < pieceCount; ++n) {
+            text += QStringView(pieces[rng.bounded(int(std::size(pieces)))]);
+            if (rng.bounded(separatorOdds) == 0)
+                text += QStringView(separators[rng.bounded(int(std::size(separators)))]);
+            if (rng.bounded(40) == 0)
+                text += odd[rng.bounded(int(std::size(odd)))];
+        }
+        for (int f = 0; f < 0x80; f += 2) {
+            const Options flags = Options::fromInt(f & 0x3E);
+            // Both the widest vectors the processor has and the baseline ones.
+            VTextToHTMLPrivate::useWideVectors = f < 0x40;
+            const QString expected =
+                    TextToHtmlReference::convertToHtml(text, flags, maxUrlLen, maxAddressLen);
+            const QString html = VTextToHTML::convertToHtml(text, flags, maxUrlLen, maxAddressLen);
+            VTextToHTMLPrivate::useWideVectors = true;
+            if (html != expected) {
+                qsizetype at = 0;
+                while (at < html.size() && at < expected.size() && html[at] == expected[at])
+                    ++at;
+                qWarning("flags %#x%s, text \"%s\"\ndiffers at %lld: \"%s\" instead of \"%s\"",
+                        f & 0x3E, f < 0x40 ? "" : " (baseline vectors)", qPrintable(text),
+                        static_cast<long long>(at), qPrintable(html.mid(at, 60)),
+                        qPrintable(expected.mid(at, 60)));
+            }
+            QCOMPARE(html, expected);
+        }
     }
 }
 

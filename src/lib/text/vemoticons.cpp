@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vtexttohtml_p.h"
 
-#include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
 
 #include <algorithm>
@@ -249,8 +248,14 @@ struct EmoticonTable
 {
     std::array<QList<Emoticon>, 128> byFirst;
     // The same lists split by the second code unit, so that a try compares only keys that
-    // can match: the first character ":" alone has dozens.
-    QHash<quint32, QList<Emoticon>> byFirstTwo;
+    // can match: the first character ":" alone has dozens. A few seconds each, searched in
+    // order.
+    struct BySecond
+    {
+        char16_t second;
+        QList<Emoticon> keys;
+    };
+    std::array<QList<BySecond>, 128> byFirstTwo;
     std::array<quint8, 128> classes {};
     // The second code units of the keys, by first code unit: a bit set of ASCII.
     std::array<std::array<quint64, 2>, 128> seconds {};
@@ -293,25 +298,34 @@ struct EmoticonTable
             std::stable_sort(list.begin(), list.end(), [](const Emoticon &a, const Emoticon &b) {
                 return a.key.size() > b.key.size();
             });
-            for (const Emoticon &e : list)
-                byFirstTwo[pair(e.key[0].unicode(), e.key[1].unicode())].append(e);
+            for (const Emoticon &e : list) {
+                QList<BySecond> &seconds = byFirstTwo[e.key[0].unicode()];
+                auto it = std::find_if(seconds.begin(), seconds.end(),
+                        [&e](const BySecond &b) { return b.second == e.key[1].unicode(); });
+                if (it == seconds.end())
+                    it = seconds.insert(seconds.end(), BySecond { e.key[1].unicode(), {} });
+                it->keys.append(e);
+            }
         }
     }
-
-    static quint32 pair(char16_t first, char16_t second) { return quint32(first) << 16 | second; }
 
     const Emoticon *longestAt(QStringView text) const
     {
         const char16_t first = text.front().unicode();
         if (first >= 128 || byFirst[first].isEmpty() || text.size() < 2)
             return nullptr;
-        const auto keys = byFirstTwo.constFind(pair(first, text[1].unicode()));
-        if (keys == byFirstTwo.cend())
+        const char16_t second = text[1].unicode();
+        if (!mayStartKey(first, second))
             return nullptr;
-        for (const Emoticon &e : *keys) {
-            if (e.key.size() <= text.size()
-                    && std::equal(e.key.begin() + 2, e.key.end(), text.begin() + 2))
-                return &e;
+        for (const BySecond &b : byFirstTwo[first]) {
+            if (b.second != second)
+                continue;
+            for (const Emoticon &e : b.keys) {
+                if (e.key.size() <= text.size()
+                        && std::equal(e.key.begin() + 2, e.key.end(), text.begin() + 2))
+                    return &e;
+            }
+            break;
         }
         return nullptr;
     }
@@ -354,29 +368,19 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
         if (!inTag && !inLink && nextMark < marks.size()) {
             while (nextMark < marks.size() && marks[nextMark].to <= pos)
                 ++nextMark;
-            if (nextMark < marks.size()) {
+            if (nextMark < marks.size() && marks[nextMark].from <= pos) {
                 const Mark &m = marks[nextMark];
-                if (m.kind == Tag) {
-                    // What reading the tags and the link text would leave.
-                    if (m.from == pos && m.to <= stopAt) {
-                        previous = u'>';
-                        pos = m.to;
-                        ++nextMark;
-                        continue;
-                    }
-                } else if (m.kind == Entity) {
-                    // Where no key can start, an entity only records its "&".
-                    if (m.from == pos && m.to <= stopAt && !isSpaceChar(previous)
-                            && previous != u'>') {
+                // Inside a mark (after a key or a skipped entity that ran into it) the jump
+                // needs to know whether an "&" is left before its end.
+                const bool atStart = m.from == pos;
+                if (atStart || m.lastAmpersand != unknownAmpersand) {
+                    if (m.to > stopAt)
+                        return; // the jump waits for the text up to its end
+                    if (atStart ? m.firstAmpersand >= 0 : m.lastAmpersand >= pos)
                         ampersand = true;
-                        previous = u';';
-                        pos = m.to;
-                        ++nextMark;
-                        continue;
-                    }
-                } else if (m.from < pos) {
-                    pos = std::min(m.to, stopAt);
+                    pos = m.to;
                     previous = view[pos - 1];
+                    ++nextMark;
                     continue;
                 }
             }
@@ -421,11 +425,14 @@ void VTextToHTMLPrivate::EmoticonPass::advance(QChar *data, qsizetype n, bool at
             // Plain text: only "<", "&" and a key's first character right after whitespace or
             // ">" need a closer look. Everything else just moves previous along.
             bool afterStart = isSpaceChar(previous) || previous == u'>';
-            // Up to the inside of the next quiet run, which the top of the loop skips.
+            // Up to the start of the next mark, which the top of the loop jumps over.
             qsizetype limit = stopAt;
-            if (nextMark < marks.size() && marks[nextMark].kind == Quiet
-                    && marks[nextMark].from < limit)
-                limit = marks[nextMark].from + 1;
+            for (size_t k = nextMark; k < marks.size() && k <= nextMark + 1; ++k) {
+                if (marks[k].from > pos) {
+                    limit = std::min(limit, marks[k].from);
+                    break;
+                }
+            }
             qsizetype next = pos;
             for (;;) {
                 const char16_t u = view[next].unicode();
@@ -511,27 +518,34 @@ void VTextToHTMLPrivate::EmoticonPass::truncateMarks(qsizetype n)
 {
     while (marks.size() > nextMark && marks.back().to > n) {
         Mark &m = marks.back();
-        if (m.kind != Quiet || n - m.from <= 1) {
+        if (n - m.from <= 1) {
             marks.pop_back();
-        } else {
-            m.to = n;
-            break;
+            continue;
         }
+        m.to = n;
+        if (m.firstAmpersand >= n)
+            m.firstAmpersand = m.lastAmpersand = -1;
+        else if (m.lastAmpersand >= n)
+            m.lastAmpersand = unknownAmpersand;
+        break;
     }
 }
 
-bool VTextToHTMLPrivate::EmoticonPass::isKeyFirst(char16_t first)
+namespace {
+constexpr VTextToHTMLPrivate::KeyStarts makeKeyStarts()
 {
-    return first < 128 && (emoticonTable().classes[first] & KeyFirst);
+    VTextToHTMLPrivate::KeyStarts starts {};
+    for (const EmoticonSource &e : emoticonSource) {
+        const char16_t second = e.key[1];
+        starts.seconds[e.key[0]][second >> 6] |= quint64(1) << (second & 63);
+    }
+    return starts;
 }
+// Built at compile time, so that the scan reads it without a guard.
+constexpr VTextToHTMLPrivate::KeyStarts builtKeyStarts = makeKeyStarts();
+} // namespace
 
-bool VTextToHTMLPrivate::EmoticonPass::mayStartKey(char16_t first, char16_t second)
-{
-    const EmoticonTable &table = emoticonTable();
-    if (first >= 128 || !(table.classes[first] & KeyFirst))
-        return false;
-    return table.mayStartKey(first, u'&') || table.mayStartKey(first, second);
-}
+const VTextToHTMLPrivate::KeyStarts VTextToHTMLPrivate::keyStarts = builtKeyStarts;
 
 qsizetype VTextToHTMLPrivate::EmoticonPass::finish(QChar *data, qsizetype n)
 {

@@ -6,9 +6,10 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -16,37 +17,152 @@
 
 namespace {
 
-// The number of ASCII letters and digits at the start of [p, end), counted eight at a time
-// where SSE2 is available: inside a word nothing can start, and words make up most text.
-inline qsizetype asciiAlnumRun(const char16_t *p, const char16_t *end)
+// What the plain-run scan of convertToHtml() looks for.
+struct CalmScan
 {
-    const char16_t *const begin = p;
-#ifdef __SSE2__
-    const __m128i below0 = _mm_set1_epi16(u'0' - 1);
-    const __m128i above9 = _mm_set1_epi16(u'9' + 1);
-    const __m128i belowA = _mm_set1_epi16(u'a' - 1);
-    const __m128i aboveZ = _mm_set1_epi16(u'z' + 1);
-    const __m128i lowerCase = _mm_set1_epi16(0x20);
-    while (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Signed compares: code units from 0x8000 on are negative and fail every range.
-        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(v, below0), _mm_cmplt_epi16(v, above9));
-        const __m128i lower = _mm_or_si128(v, lowerCase);
-        const __m128i letter =
-                _mm_and_si128(_mm_cmpgt_epi16(lower, belowA), _mm_cmplt_epi16(lower, aboveZ));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
-        if (mask != 0xFFFF)
-            return (p - begin) + qCountTrailingZeroBits(~mask) / 2;
-        p += 8;
+    bool preserveWhitespace;
+    bool links;
+    bool phoneNumbers;
+    bool markup;
+    bool emoticons;
+};
+
+#if defined(__SSE2__) && (defined(Q_CC_GNU) || defined(Q_CC_CLANG))
+#define TESSEL_CALM_VECTORS
+// Code units in lanes, compared as signed: units from 0x8000 on are negative and fall outside
+// every ASCII range.
+typedef short CalmVector8 __attribute__((vector_size(16)));
+
+// The lanes at which the plain-run scan may stop, for the characters @p c, those before them
+// (@p p) and after them (@p n). A superset of what can stop the scan: a letter or digit stands
+// for any word character before a URL, "+" to "9" for a phone number's start, and whatever
+// follows a non-ASCII character (a letter or whitespace of its script) is looked at. Out
+// parameters and references rather than vector values, so that no wide vector crosses a
+// function boundary of the baseline instruction set.
+template <bool Contextual, typename V>
+Q_ALWAYS_INLINE void calmStops(const V &p, const V &c, const V &n, const CalmScan &on, V &stop)
+{
+    // Code units in lanes of two bytes, or ASCII in lanes of one byte with every other unit as
+    // 0x80; either way what is not ASCII has the sign bit set.
+    using E = std::decay_t<decltype(c[0])>;
+    // Line feed, NUL and the other controls up to it; '"' and '&'; '<' and '>'; '@'.
+    stop = ((c >= 0) & (c <= E(u'\n'))) | ((c | 4) == E(u'&')) | ((c | 2) == E(u'>'))
+            | (c == E(u'@'));
+    // With whitespace kept, a space before a space or a line break becomes "&nbsp;".
+    if (on.preserveWhitespace)
+        stop |= (c == E(u' ')) & ((n == E(u' ')) | (n == E(u'\n')));
+    if constexpr (Contextual) {
+        const V asciiC = (c & E(-128)) == 0;
+        const V asciiP = (p & E(-128)) == 0;
+        const V spaceP = ((p >= E(u'\t')) & (p <= E(u'\r'))) | (p == E(u' '));
+        V after = (c & 0); // what may start after whitespace
+        if (on.markup)
+            after |= (c == E(u'*')) | ((c | 2) == E(u'/')) | (c == E(u'_'));
+        if (on.emoticons) {
+            // No key starts with a space or a control character, nor with a letter followed
+            // by a lowercase one.
+            const V lowerC = c | 0x20;
+            const V letterC = (lowerC >= E(u'a')) & (lowerC <= E(u'z'));
+            const V lowerN = (n >= E(u'a')) & (n <= E(u'z'));
+            after |= asciiC & (c > E(u' ')) & ~(letterC & lowerN);
+        }
+        stop |= spaceP & after;
+        if (on.phoneNumbers) {
+            const V phoneC = ((c >= E(u'+')) & (c <= E(u'9'))) | ~asciiC;
+            stop |= phoneC & (spaceP | (p == E(u':')));
+        }
+        if (on.links) {
+            const V lowerP = p | 0x20;
+            const V alnumP =
+                    ((p >= E(u'0')) & (p <= E(u'9'))) | ((lowerP >= E(u'a')) & (lowerP <= E(u'z')));
+            // The first two characters of a URL prefix.
+            V url;
+            if constexpr (sizeof(E) == 2) {
+                const V pair = (c << 8) | (n & 0xFF);
+                auto is = [](char a, char b) { return E(a << 8 | b); };
+                url = (pair == is('h', 't')) | (pair == is('w', 'w')) | (pair == is('f', 'i'))
+                        | (pair == is('f', 't')) | (pair == is('s', 'f')) | (pair == is('s', 'm'))
+                        | (pair == is('i', 'r')) | (pair == is('m', 'a')) | (pair == is('v', 'n'))
+                        | (pair == is('n', 'e')) | (pair == is('t', 'e')) | (pair == is('x', 'm'));
+            } else {
+                url = ((c == E('h')) & (n == E('t'))) | ((c == E('w')) & (n == E('w')))
+                        | ((c == E('f')) & ((n == E('i')) | (n == E('t'))))
+                        | ((c == E('s')) & ((n == E('f')) | (n == E('m'))))
+                        | ((c == E('i')) & (n == E('r'))) | ((c == E('m')) & (n == E('a')))
+                        | ((c == E('v')) & (n == E('n'))) | ((c == E('n')) & (n == E('e')))
+                        | ((c == E('t')) & (n == E('e'))) | ((c == E('x')) & (n == E('m')));
+            }
+            stop |= url & ~alnumP;
+        }
+        stop |= asciiC & ~asciiP;
     }
+}
+
+Q_ALWAYS_INLINE void loadLanes(const char16_t *at, CalmVector8 &v)
+{
+    memcpy(&v, at, sizeof v);
+}
+
+#if defined(Q_PROCESSOR_X86_64) && !defined(__AVX2__)
+#define TESSEL_CALM_AVX2
 #endif
-    while (p < end) {
-        const char16_t u = *p;
-        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
-            break;
-        ++p;
+// The number of code units at the start of [p, p + n) for which @p keep holds, eight at a
+// time: @p lanes is the same test over a vector of them.
+template <typename Keep, typename Lanes>
+Q_ALWAYS_INLINE qsizetype leadingRun(const char16_t *p, qsizetype n, Keep keep, Lanes lanes)
+{
+    qsizetype i = 0;
+    while (n - i >= 8) {
+        CalmVector8 c, ok;
+        loadLanes(p + i, c);
+        lanes(c, ok);
+        const unsigned mask = unsigned(_mm_movemask_epi8(__m128i(ok)));
+        if (mask != 0xFFFF)
+            return i + qCountTrailingZeroBits(~mask) / 2;
+        i += 8;
     }
-    return p - begin;
+    while (i < n && keep(p[i]))
+        ++i;
+    return i;
+}
+#else
+template <typename Keep, typename Lanes>
+inline qsizetype leadingRun(const char16_t *p, qsizetype n, Keep keep, Lanes)
+{
+    qsizetype i = 0;
+    while (i < n && keep(p[i]))
+        ++i;
+    return i;
+}
+#endif
+
+// The characters that need no escaping.
+inline qsizetype unescapedRun(const char16_t *p, qsizetype n)
+{
+    return leadingRun(
+            p, n,
+            [](char16_t u) { return u != u'<' && u != u'>' && u != u'&' && u != u'"' && u != 0; },
+            [](const auto &c, auto &ok) {
+                ok = (c != short(u'<')) & (c != short(u'>')) & (c != short(u'&'))
+                        & (c != short(u'"')) & (c != 0);
+            });
+}
+
+// Printable ASCII that a URL read takes without a second look: not '"', "#", "<", ">", "[" or
+// "]", which end it or change how it goes on.
+inline qsizetype simpleUrlRun(const char16_t *p, qsizetype n)
+{
+    return leadingRun(
+            p, n,
+            [](char16_t u) {
+                return u > 0x20 && u < 0x7F && u != u'"' && u != u'#' && u != u'<' && u != u'>'
+                        && u != u'[' && u != u']';
+            },
+            [](const auto &c, auto &ok) {
+                ok = (c > short(0x20)) & (c < short(0x7F)) & (c != short(u'"')) & (c != short(u'#'))
+                        & (c != short(u'<')) & (c != short(u'>')) & (c != short(u'['))
+                        & (c != short(u']'));
+            });
 }
 
 constexpr QStringView nbsp(u"&nbsp;");
@@ -278,6 +394,181 @@ inline bool maySecondOfUrl(char16_t first, char16_t second)
     return second != 0 && (second == s[0] || second == s[1]);
 }
 
+enum Decision : quint8 { Continue, Break, Check };
+
+// The kind of a character as the one before a possible start: its Word, PhonePrev and Space
+// bits, 1 for a word character, 2 for one that may precede a phone number, 4 for whitespace.
+inline quint8 kindOf(quint16 cl)
+{
+    static_assert(Word == 0x10 && PhonePrev == 0x20 && Space == 0x40);
+    return quint8((cl >> 4) & 7);
+}
+
+// What the run of plain characters in convertToHtml() is decided by.
+struct PlainRun
+{
+    const char16_t *data;
+    qsizetype length;
+    const quint16 *table; // the classes of ASCII
+    const quint8 (*decide)[128]; // by kind before and character
+    CalmScan on;
+    bool anyContext; // links, emphasis or emoticons
+
+    Q_ALWAYS_INLINE quint8 kindBefore(qsizetype k) const
+    {
+        if (k == 0)
+            return kindOf(PhonePrev | Space); // at the start of the text
+        const char16_t b = data[k - 1];
+        return kindOf(b < 128 ? table[b] : charClass(QChar(b)));
+    }
+
+    // Whether the run that starts at @p start ends at @p k: something may start there.
+    Q_ALWAYS_INLINE bool endsAt(qsizetype k, qsizetype start, bool atStartOfLine) const
+    {
+        const char16_t c = data[k];
+        const quint8 previous = kindBefore(k);
+        if (c >= 128)
+            return on.phoneNumbers && (previous & 2) && QChar::isDigit(c);
+        // The context only for characters that may start something, by one look-up on the kind
+        // before instead of a chain of tests whose outcomes follow the text.
+        constexpr quint16 contextual =
+                Stop | UrlStart | PhoneStart | Marker | VisibleSpace | KeyStart;
+        const quint16 cl = table[c];
+        const quint8 d = (cl & contextual) ? decide[previous][c] : quint8(Continue);
+        if (Q_LIKELY(d == Continue))
+            return false;
+        if (d == Break)
+            return true;
+        const char16_t next = k + 1 < length ? data[k + 1] : u'\0';
+        // A single space inside a line stays a plain space.
+        if ((cl & VisibleSpace)
+                && ((k == start && atStartOfLine) || k + 1 == length || next == u' '
+                        || next == u'\n'))
+            return true;
+        if ((cl & UrlStart) && !(previous & 1) && maySecondOfUrl(c, next))
+            return true;
+        // Ends the run that the emoticon pass may skip; the scan goes on.
+        return (cl & KeyStart) && (previous & 4) && k > start
+                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next);
+    }
+
+    // The characters that may stop a run, a bit each, 32 to a word, from chunkFrom to
+    // chunkEnd: they depend on the text alone, so they are found for a chunk at a time in one
+    // pass without branches, and the runs in it only look at the flagged ones.
+    static constexpr qsizetype chunkWords = 128;
+    quint32 masks[chunkWords] = {};
+    qsizetype chunkFrom = 0;
+    qsizetype chunkEnd = 0;
+    bool wide = false; // AVX2
+
+#ifdef TESSEL_CALM_VECTORS
+    Q_ALWAYS_INLINE __m128i stops8(qsizetype i) const
+    {
+        CalmVector8 p, c, n, stop;
+        loadLanes(data + i - 1, p);
+        loadLanes(data + i, c);
+        loadLanes(data + i + 1, n);
+        if (anyContext)
+            calmStops<true>(p, c, n, on, stop);
+        else
+            calmStops<false>(p, c, n, on, stop);
+        return __m128i(stop);
+    }
+    void fillSse2(qsizetype from, qsizetype words)
+    {
+        for (qsizetype w = 0; w < words; ++w) {
+            const qsizetype i = from + 32 * w;
+            const quint32 low =
+                    quint32(_mm_movemask_epi8(_mm_packs_epi16(stops8(i), stops8(i + 8))));
+            const quint32 high =
+                    quint32(_mm_movemask_epi8(_mm_packs_epi16(stops8(i + 16), stops8(i + 24))));
+            masks[w] = low | high << 16;
+        }
+    }
+#endif
+#ifdef TESSEL_CALM_AVX2
+    void fillAvx2(qsizetype from, qsizetype words);
+#endif
+
+    // The end of the run of characters from @p start, at which nothing starts, to the first
+    // character after it at which something may start; the caller tested the start.
+    qsizetype end(qsizetype start, bool atStartOfLine)
+    {
+        qsizetype i = start + 1;
+#ifdef TESSEL_CALM_VECTORS
+        for (;;) {
+            if (i < chunkFrom || i >= chunkEnd) {
+                // A word's test reads the characters before and after it.
+                const qsizetype words = std::min(chunkWords, (length - 1 - i) / 32);
+                if (words <= 0)
+                    break;
+#ifdef TESSEL_CALM_AVX2
+                if (wide)
+                    fillAvx2(i, words);
+                else
+#endif
+                    fillSse2(i, words);
+                chunkFrom = i;
+                chunkEnd = i + 32 * words;
+            }
+            const qsizetype offset = i - chunkFrom;
+            const qsizetype words = (chunkEnd - chunkFrom) / 32;
+            qsizetype w = offset / 32;
+            quint32 bits = masks[w] & (~quint32(0) << (offset % 32));
+            for (;;) {
+                while (bits != 0) {
+                    const qsizetype k = chunkFrom + 32 * w + qCountTrailingZeroBits(bits);
+                    if (endsAt(k, start, atStartOfLine))
+                        return k;
+                    bits &= bits - 1;
+                }
+                if (++w == words)
+                    break;
+                bits = masks[w];
+            }
+            i = chunkEnd;
+        }
+#endif
+        while (i < length && !endsAt(i, start, atStartOfLine))
+            ++i;
+        return i;
+    }
+};
+
+#ifdef TESSEL_CALM_AVX2
+typedef signed char CalmBytes32 __attribute__((vector_size(32)));
+
+// 32 code units from @p at as bytes: ASCII as it is, anything else as 0x80.
+__attribute__((target("avx2"))) Q_ALWAYS_INLINE void loadBytes(
+        const char16_t *at, CalmBytes32 &bytes)
+{
+    const __m256i limit = _mm256_set1_epi16(0x80);
+    const __m256i low =
+            _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)), limit);
+    const __m256i high =
+            _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 16)), limit);
+    // The packing interleaves the halves of each: put them back in order.
+    bytes = CalmBytes32(_mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+}
+
+// PlainRun::fillSse2() in lanes of one byte, 32 at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) void PlainRun::fillAvx2(qsizetype from, qsizetype words)
+{
+    for (qsizetype w = 0; w < words; ++w) {
+        const qsizetype i = from + 32 * w;
+        CalmBytes32 p, c, n, stop;
+        loadBytes(data + i - 1, p);
+        loadBytes(data + i, c);
+        loadBytes(data + i + 1, n);
+        if (anyContext)
+            calmStops<true>(p, c, n, on, stop);
+        else
+            calmStops<false>(p, c, n, on, stop);
+        masks[w] = quint32(_mm256_movemask_epi8(__m256i(stop)));
+    }
+}
+#endif
+
 struct Scanner
 {
     const QString &text;
@@ -302,6 +593,7 @@ struct Scanner
     // Runs right behind the scan; told what it need not read.
     VTextToHTMLPrivate::EmoticonPass emoticonPass;
     bool emoticons = false;
+    const quint16 *classes = nullptr; // of ASCII, with KeyStart where emoticons are replaced
 
     Scanner(const QString &t, VTextToHTML::Options f, int urlLen, int addressLen)
         : text(t),
@@ -366,58 +658,81 @@ struct Scanner
     bool tryPhoneNumber();
     bool tryMarkup();
     void writeLink(QLatin1String scheme, QStringView target, QStringView text);
-    // The stretch of output copied plain from the input that the emoticon pass may skip:
-    // [quietFrom, quietTo), copied from the input up to quietInput, is yet to be marked.
-    qsizetype quietFrom = -1;
-    qsizetype quietTo = -1;
-    qsizetype quietInput = -1;
-    void closeQuiet()
+    // The stretch of output [skipFrom, skipTo) that the emoticon pass may jump over, yet to be
+    // marked: whole pieces (plain text, entities, tags, links) at none of whose positions a key
+    // can start. The "&" of its entities are at skipFirstAmp to skipLastAmp, or -1.
+    qsizetype skipFrom = -1;
+    qsizetype skipTo = -1;
+    qsizetype skipFirstAmp = -1;
+    qsizetype skipLastAmp = -1;
+    void closeSkip()
     {
-        if (quietFrom >= 0) {
-            emoticonPass.markQuiet(quietFrom, quietTo);
-            quietFrom = -1;
+        if (skipFrom >= 0) {
+            if (skipTo - skipFrom > 1)
+                emoticonPass.markSkip(skipFrom, skipTo, skipFirstAmp, skipLastAmp);
+            skipFrom = -1;
         }
     }
-    // Input [from, from + n) is about to be copied as it is; inside it no key can start.
-    void notePlain(qsizetype from, qsizetype n)
+    // Output [from, to) is one piece, its "&" at @p amp (or -1); a key may start at its first
+    // position only when @p keyAtStart, nowhere else in it. Right after the stretch it joins
+    // it; otherwise it starts a new one, after its first position when a key may start there.
+    Q_ALWAYS_INLINE void noteSkip(qsizetype from, qsizetype to, bool keyAtStart, qsizetype amp)
     {
-        const qsizetype out = result.size() + (plainStart >= 0 ? from - plainStart : 0);
-        if (quietFrom >= 0 && out == quietTo && from == quietInput) {
-            // Right after more plain text: the first character joins unless a key may start
-            // with it after the one before.
-            const char16_t u = at(from).unicode();
-            const bool mayStart = at(from - 1).isSpace()
-                    && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
-                            u, from + 1 < length ? at(from + 1).unicode() : u'\0');
-            if (!mayStart) {
-                quietTo += n;
-                quietInput += n;
-                return;
+        if (skipFrom >= 0 && from == skipTo && !keyAtStart) {
+            skipTo = to;
+            if (amp >= 0) {
+                if (skipFirstAmp < 0)
+                    skipFirstAmp = amp;
+                skipLastAmp = amp;
             }
+            return;
         }
-        closeQuiet();
-        quietFrom = out;
-        quietTo = out + n;
-        quietInput = from + n;
+        closeSkip();
+        skipFrom = keyAtStart ? from + 1 : from;
+        skipTo = to;
+        skipFirstAmp = skipLastAmp = amp >= skipFrom ? amp : -1;
     }
-    // Writes an entity or a tag, marked for the emoticon pass.
+    // The last character written, or a space at the start: what the pass sees before the next.
+    QChar lastWritten() const { return result.size() > 0 ? result.view().back() : QChar(u' '); }
+    // Input [from, from + n) is about to be copied as it is; no key can start inside it, given
+    // the character before.
+    Q_ALWAYS_INLINE void notePlain(qsizetype from, qsizetype n)
+    {
+        const bool pending = plainStart >= 0;
+        const qsizetype out = result.size() + (pending ? from - plainStart : 0);
+        const char16_t u = at(from).unicode();
+        // The classes first: most runs start with a character no key starts with.
+        const bool keyAtStart = u < 128 && (classes[u] & KeyStart)
+                && VTextToHTMLPrivate::EmoticonPass::startsAfter(
+                        pending && from > plainStart ? at(from - 1) : lastWritten())
+                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(
+                        u, from + 1 < length ? at(from + 1).unicode() : u'\0');
+        noteSkip(out, out + n, keyAtStart, -1);
+    }
+    // Writes an entity or a tag, noted for the emoticon pass.
     void writeEntity(QStringView entity)
     {
         const qsizetype from = result.size();
+        const bool keyAtStart = emoticons
+                && VTextToHTMLPrivate::EmoticonPass::startsAfter(lastWritten())
+                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(u'&', entity[1].unicode());
         result += entity;
-        if (emoticons) {
-            closeQuiet();
-            emoticonPass.markEntity(from, result.size());
-        }
+        if (emoticons)
+            noteSkip(from, result.size(), keyAtStart, from);
     }
     void writeTag(QLatin1String tag)
     {
         const qsizetype from = result.size();
         result += tag;
-        if (emoticons) {
-            closeQuiet();
-            emoticonPass.markTag(from, result.size());
-        }
+        if (emoticons)
+            noteSkip(from, result.size(), false, -1);
+    }
+    // Writes a character at which no key starts and that is no "&".
+    void writeQuiet(QChar c)
+    {
+        result += c;
+        if (emoticons)
+            noteSkip(result.size() - 1, result.size(), false, -1);
     }
     void endItem(qsizetype consumedFrom)
     {
@@ -428,8 +743,12 @@ struct Scanner
 
 static void appendEscaped(HtmlBuffer &out, QStringView in)
 {
+    const char16_t *const data = in.utf16();
     qsizetype run = 0;
     for (qsizetype i = 0; i < in.size(); ++i) {
+        i += unescapedRun(data + i, in.size() - i);
+        if (i == in.size())
+            break;
         const char16_t u = in[i].unicode();
         QStringView entity;
         switch (u) {
@@ -472,10 +791,8 @@ void Scanner::writeLink(QLatin1String scheme, QStringView target, QStringView li
     else
         appendEscaped(result, linkText);
     result += u"</a>";
-    if (emoticons) {
-        closeQuiet();
-        emoticonPass.markTag(linkStart, result.size());
-    }
+    if (emoticons)
+        noteSkip(linkStart, result.size(), false, -1);
 }
 
 qsizetype Scanner::urlPrefixAt(qsizetype p) const
@@ -640,6 +957,23 @@ QStringView Scanner::readUrl(bool *badUrl)
         }
     }
     while (pos < length) {
+        // Most of a URL is taken as it is, at most up to where it gets too long.
+        if (const qsizetype simple = std::min(
+                    simpleUrlRun(reinterpret_cast<const char16_t *>(text.constData()) + pos,
+                            length - pos),
+                    qsizetype(maxUrlLen) - urlLength + 1);
+                simple > 0) {
+            if (!contiguous)
+                url += QStringView(text).sliced(pos, simple);
+            urlLength += simple;
+            pos += simple;
+            lastCopied = at(pos - 1);
+            previousIsSpace = false;
+            copiedEnd = pos;
+            if (urlLength > maxUrlLen)
+                break;
+            continue;
+        }
         const QChar c = at(pos);
         const char16_t u = c.unicode();
         // Printable ASCII, most of any URL, without the call.
@@ -906,7 +1240,7 @@ bool Scanner::tryAddress()
         }
     }
     if (emoticons)
-        closeQuiet();
+        closeSkip();
     result.truncate(cut);
     if (emoticons)
         emoticonPass.truncateMarks(cut);
@@ -979,10 +1313,8 @@ bool Scanner::tryPhoneNumber()
     result += u"\">";
     appendEscaped(result, number);
     result += u"</a>";
-    if (emoticons) {
-        closeQuiet();
-        emoticonPass.markTag(linkStart, result.size());
-    }
+    if (emoticons)
+        noteSkip(linkStart, result.size(), false, -1);
     const qsizetype from = pos;
     pos = after;
     endItem(from);
@@ -1137,6 +1469,8 @@ qsizetype VTextToHTMLPrivate::phoneNumberLength(QStringView t)
     return (groups >= 6 || digits >= 6) ? i : -1;
 }
 
+bool VTextToHTMLPrivate::useWideVectors = true;
+
 QString VTextToHTML::convertToHtml(
         const QString &plainText, const Options &flags, int maxUrlLen, int maxAddressLen)
 {
@@ -1173,11 +1507,6 @@ QString VTextToHTML::convertToHtml(
     // instead of a chain of tests whose outcomes follow the text and so are mispredicted
     // often: Continue, Break, or Check for the starts that also depend on the next character
     // or on the scan's state.
-    enum Decision : quint8 { Continue, Break, Check };
-    // The kind is the three bits Word, PhonePrev, Space: 1 after a word character, 2 after one
-    // that may precede a phone number, 4 after whitespace.
-    static_assert(Word == 0x10 && PhonePrev == 0x20 && Space == 0x40);
-    auto kindOf = [](quint16 cl) { return quint8((cl >> 4) & 7); };
     quint8 decide[8][128];
     for (int c = 0; c < 128; ++c) {
         const quint16 cl = table[c];
@@ -1196,11 +1525,20 @@ QString VTextToHTML::convertToHtml(
         }
     }
 
+    PlainRun plainRun { reinterpret_cast<const char16_t *>(plainText.constData()), length, table,
+        decide, { preserveWhitespace, links, phoneNumbers, markup, emoticons },
+        links || markup || emoticons };
+#ifdef TESSEL_CALM_AVX2
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    plainRun.wide = hasAvx2 && VTextToHTMLPrivate::useWideVectors;
+#endif
+
     // Emoticons are replaced right behind the scan, which marks for the pass the tags, links,
     // entities and plain text it need not read. The scan may still take back the local part of
     // an address (at most 5 output characters for each of maxAddressLen input characters), so
     // the pass stays that far behind.
     s.emoticons = emoticons;
+    s.classes = table;
     VTextToHTMLPrivate::EmoticonPass &emoticonPass = s.emoticonPass;
     constexpr qsizetype emoticonStep = 16384;
     const qsizetype emoticonLag = 5 * qsizetype(std::max(maxAddressLen, 0)) + 64;
@@ -1208,7 +1546,7 @@ QString VTextToHTML::convertToHtml(
 
     while (s.pos < length) {
         if (emoticons && s.result.size() >= nextEmoticonStep) {
-            s.closeQuiet();
+            s.closeSkip();
             emoticonPass.advance(s.result.data(), s.result.size() - emoticonLag, false);
             nextEmoticonStep = s.result.size() + emoticonStep;
         }
@@ -1218,54 +1556,11 @@ QString VTextToHTML::convertToHtml(
         // Copy the run of characters at which nothing can start in one go; the loop below
         // only sees the characters that need a closer look.
         {
+            // About half the runs end where they start, at an item: tested here, without the
+            // call.
             qsizetype i = s.pos;
-            quint8 previous = kindOf(PhonePrev | Space); // at the start of the text
-            if (i > 0) {
-                const QChar before = plainText.at(i - 1);
-                previous = kindOf(
-                        before.unicode() < 128 ? table[before.unicode()] : charClass(before));
-            }
-            const char16_t *const data = reinterpret_cast<const char16_t *>(plainText.constData());
-            constexpr quint16 contextual =
-                    Stop | UrlStart | PhoneStart | Marker | VisibleSpace | KeyStart;
-            while (i < length) {
-                const char16_t c = data[i];
-                if (c < 128) {
-                    // The context only for characters that may start something: the look-up
-                    // by the kind before would otherwise chain every character to the last.
-                    const quint16 cl = table[c];
-                    const quint8 d = (cl & contextual) ? decide[previous][c] : quint8(Continue);
-                    if (Q_UNLIKELY(d != Continue)) {
-                        if (d == Break)
-                            break;
-                        const char16_t next = i + 1 < length ? data[i + 1] : u'\0';
-                        // A single space inside a line stays a plain space.
-                        if ((cl & VisibleSpace)
-                                && ((i == s.pos && s.atStartOfLine) || i + 1 == length
-                                        || next == u' ' || next == u'\n'))
-                            break;
-                        if ((cl & UrlStart) && !(previous & 1) && maySecondOfUrl(c, next))
-                            break;
-                        // Ends the run that the emoticon pass may skip; the scan goes on.
-                        if ((cl & KeyStart) && (previous & 4) && i > s.pos
-                                && VTextToHTMLPrivate::EmoticonPass::mayStartKey(c, next))
-                            break;
-                    }
-                    previous = kindOf(cl);
-                    // After a word character, letters and digits start nothing. Only links
-                    // give them start bits; without links the plain loop is faster.
-                    if (links && (cl & (Word | PhonePrev | Space)) == Word) {
-                        const qsizetype run = asciiAlnumRun(data + i + 1, data + length);
-                        i += run;
-                        // previous stays: the run ends on a letter or digit, a Word character.
-                    }
-                } else {
-                    if (phoneNumbers && (previous & 2) && QChar::isDigit(c))
-                        break;
-                    previous = kindOf(charClass(QChar(c)));
-                }
-                ++i;
-            }
+            if (!plainRun.endsAt(s.pos, s.pos, s.atStartOfLine))
+                i = plainRun.end(s.pos, s.atStartOfLine);
             if (i > s.pos) {
                 if (emoticons)
                     s.notePlain(s.pos, i - s.pos);
@@ -1317,7 +1612,7 @@ QString VTextToHTML::convertToHtml(
         case u'\n':
             s.flush();
             s.writeTag(QLatin1String("<br />"));
-            s.result += u'\n';
+            s.writeQuiet(u'\n');
             s.atStartOfLine = true;
             s.column = 0;
             ++s.pos;
@@ -1341,7 +1636,7 @@ QString VTextToHTML::convertToHtml(
         case u'\0':
             // Never raw into HTML, where parsers treat it each their own way.
             s.flush();
-            s.result += QChar(QChar::ReplacementCharacter);
+            s.writeQuiet(QChar(QChar::ReplacementCharacter));
             break;
         default:
             if (links) {
@@ -1372,7 +1667,7 @@ QString VTextToHTML::convertToHtml(
     s.flush();
 
     if (emoticons) {
-        s.closeQuiet();
+        s.closeSkip();
         const qsizetype n = s.result.size();
         emoticonPass.advance(s.result.data(), n, true);
         s.result.truncate(emoticonPass.finish(s.result.data(), n));
