@@ -763,7 +763,7 @@ void tst_VTextToHTML::sameAsReference()
         u"xmpp:a@example.org", u"ircs://example.net", u"smb://example.com/s", u"www.",
         u"http://?", u"<http://example.org/a b>", u"[www.example.com]", u"\"http://example.net\"",
         u"http://example.org/\">", u"someone.else@example.com", u"a&b@example.org",
-        u"\u00e9l\u00e8ve@example.fr", u"@", u"x@y", u"+49 30 1234567", u"0 12 / 34-56 (78) 9",
+        u"\u00e9l\u00e8ve@example.org", u"@", u"x@y", u"+49 30 1234567", u"0 12 / 34-56 (78) 9",
         u"0123456", u"+1 (555) 0100", u"42", u"*really*", u"_under_", u"/slanted/", u"-gone-",
         u"*", u"_", u"/", u"-", u"*a", u"b*", u":-)", u";-)", u"<3", u":->", u">:)", u":\"-(",
         u"(@_@)", u"8)", u"T_T", u"O.o?", u"D:", u":\\", u"\\o-o/", u"(-_o)zzZ", u"<-.->",
