@@ -545,8 +545,8 @@ int main(int argc, char **argv)
 #else
     std::printf("LMDB: not found at configure time, skipped\n");
 #endif
-    pid_t memcachedPid = -1;
 #ifdef TESSEL_BENCH_MEMCACHED
+    pid_t memcachedPid = -1;
     const QString server = QStandardPaths::findExecutable(QStringLiteral("memcached"));
     // A server of its own on a free port with the default settings and CacheBytes for items;
     // -1 when it did not start.
