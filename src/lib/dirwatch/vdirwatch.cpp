@@ -948,6 +948,26 @@ void VDirWatchPrivate::slotRescan()
     QTimer::singleShot(0, this, &VDirWatchPrivate::slotRemoveDelayed);
 }
 
+void VDirWatchPrivate::engineChanged(const QString &path)
+{
+    fswEventReceived(path);
+}
+
+void VDirWatchPrivate::engineRescan()
+{
+    slotRescan();
+}
+
+void VDirWatchPrivate::engineWatchLost(
+        const QString &path, const char *backEnd, const QString &reason)
+{
+    Entry *e = entry(path);
+    if (!e)
+        return;
+    reportRefusal(backEnd, path, reason);
+    setupStat(e); // never leave a path unwatched
+}
+
 void VDirWatchPrivate::slotRemoveDelayed()
 {
     m_delayRemove = false;

@@ -32,9 +32,25 @@ inline QString dirwatchChildPath(const QString &dir, const QString &name)
     return dir + QLatin1Char('/') + name;
 }
 
+// What an engine (see VDirWatchEngine) tells the registry, by the path of the entry concerned.
+// Called from the registry's thread while no call into the engine is running.
+class VDirWatchEngineClient
+{
+public:
+    // Something changed at @p path or directly below it: the registry looks and reports.
+    virtual void engineChanged(const QString &path) = 0;
+    // Events may have been missed (a poll turn, an overflowing queue): look at every path.
+    virtual void engineRescan() = 0;
+    // The engine cannot watch @p path: @p backEnd refused it for @p reason. It is polled instead.
+    virtual void engineWatchLost(const QString &path, const char *backEnd, const QString &reason) = 0;
+
+protected:
+    virtual ~VDirWatchEngineClient();
+};
+
 // One thread's registry: every entry, client, the poll timer, the inotify descriptor and the
 // QFileSystemWatcher. Touched only from its own thread.
-class VDirWatchPrivate : public QObject
+class VDirWatchPrivate : public QObject, public VDirWatchEngineClient
 {
     Q_OBJECT
 
@@ -178,6 +194,9 @@ public:
     void setupQFSWatch(Entry *e, AddContext *context);
     void setupINotify(Entry *e, AddContext *context, bool nonLink);
     void statistics(QDebug &debug);
+    void engineChanged(const QString &path) override;
+    void engineRescan() override;
+    void engineWatchLost(const QString &path, const char *backEnd, const QString &reason) override;
     void detach(VDirWatch *watch);
 
     std::map<QString, Entry> m_entries;
