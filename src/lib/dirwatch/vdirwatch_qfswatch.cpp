@@ -16,10 +16,10 @@ void VDirWatchPrivate::addWatch(Entry *e, AddContext *context, bool nonLink)
     if (method == VDirWatch::Stat) {
         setupStat(e);
     } else if (method == VDirWatch::INotify && m_inotifyFd >= 0) {
-        setStatEntry(e, false);
+        stopPolling(e);
         setupINotify(e, context, nonLink);
     } else {
-        setStatEntry(e, false);
+        stopPolling(e);
         setupQFSWatch(e, context);
     }
 }
