@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vdirwatch.h"
 #include "vdirwatch_p.h"
+#include "vdirwatchstatengine_p.h"
 #include "vfilesystemtype.h"
 #include "vnetworkmounts.h"
 
@@ -30,8 +31,6 @@ QThreadStorage<VDirWatchPrivate *> s_registries;
 std::atomic<int> s_watchCounter { 1 };
 std::atomic<bool> s_verbose { false };
 
-constexpr int MaxFreq = 3600000;
-
 bool verbose()
 {
     return vDirWatchVerbose();
@@ -50,15 +49,6 @@ VDirWatchPrivate *registryForCurrentThread()
         s_registries.setLocalData(d);
     }
     return d;
-}
-
-// A non-positive or unparsable interval would make the poll timer spin; use the default instead.
-int intervalFromEnvironment(const char *name, int defaultValue)
-{
-    if (!qEnvironmentVariableIsSet(name))
-        return defaultValue;
-    const int value = qEnvironmentVariableIntValue(name);
-    return value > 0 ? value : defaultValue;
 }
 
 // Local paths: "Stat" and "QFSWatch" pick those methods, anything else inotify. NFS paths keep
@@ -289,14 +279,11 @@ VDirWatchPrivate::VDirWatchPrivate()
     if (app == QLatin1String("vservicetest") || app == QLatin1String("mimetypestest"))
         s_verbose.store(true, std::memory_order_relaxed);
 
-    timer.setObjectName(QStringLiteral("VDirWatchPrivate::timer"));
-    connect(&timer, &QTimer::timeout, this, &VDirWatchPrivate::slotRescan);
+    m_statEngine = std::make_unique<VDirWatchStatEngine>(this);
     m_outboxTimer.setSingleShot(true);
     m_outboxTimer.setInterval(0);
     connect(&m_outboxTimer, &QTimer::timeout, this, &VDirWatchPrivate::flushOutbox);
 
-    m_pollInterval = intervalFromEnvironment("VDIRWATCH_POLLINTERVAL", 500);
-    m_nfsPollInterval = intervalFromEnvironment("VDIRWATCH_NFSPOLLINTERVAL", 5000);
     m_preferredMethod = methodFromEnvironment("VDIRWATCH_METHOD", "inotify", false);
     m_nfsPreferredMethod = methodFromEnvironment("VDIRWATCH_NFSMETHOD", "Stat", true);
     // Without inotify (a kernel built without it, or no descriptor left) Qt's watcher stands in.
@@ -314,7 +301,7 @@ VDirWatchPrivate::VDirWatchPrivate()
 
 VDirWatchPrivate::~VDirWatchPrivate()
 {
-    timer.stop();
+    m_statEngine.reset(); // no poll turn from here on
     for (auto &item : m_entries) {
         for (const Client &c : std::as_const(item.second.m_clients)) {
             if (c.watch)
@@ -436,7 +423,6 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
             && context->following == watch)
         context->followedPaths.append(path);
     e.m_method = NoMethod;
-    e.m_msecToScan = 0;
     if (verbose()) {
         qCDebug(lcTesselDirWatch).nospace()
                 << "Added " << (e.m_isDir ? "Dir " : "File ") << path
@@ -582,7 +568,7 @@ void VDirWatchPrivate::retire(Entry *e)
     if (e->m_status == NonExistent || e->m_method == QFSWatchMethod
             || e->m_method == INotifyMethod)
         removeEntry(nullptr, e->parentDirectory(), e);
-    setStatEntry(e, false);
+    stopPolling(e);
 }
 
 void VDirWatchPrivate::leaveTree(Entry *e)
@@ -612,7 +598,7 @@ void VDirWatchPrivate::leaveTree(Entry *e)
     for (Entry *c : std::as_const(below)) {
         if (!c->isValid())
             continue;
-        c->m_msecToScan = 0; // a polled entry is looked at now, not at its next turn
+        m_statEngine->lookNow(c);
         const int result = scanEntry(c);
         if (result != NoChange)
             emitEvent(c, result);
@@ -660,32 +646,15 @@ void VDirWatchPrivate::removeEntries(VDirWatch *watch)
     }
     for (const QString &path : std::as_const(paths))
         removeEntry(watch, path, nullptr);
-
-    // Computed from every Stat entry that stays, including those shared with other watches:
-    // leaving them out would let a shared entry be polled only once an hour.
-    int minFreq = MaxFreq;
-    for (const auto &item : m_entries) {
-        if (item.second.m_method == StatMethod)
-            minFreq = std::min(minFreq, item.second.m_freq);
-    }
-    if (m_globalFreq < minFreq) {
-        m_globalFreq = minFreq;
-        if (timer.isActive())
-            timer.start(m_globalFreq);
-        qCDebug(lcTesselDirWatch) << "Poll Freq now" << m_globalFreq << "msec";
-    }
+    m_statEngine->relax();
 }
 
 int VDirWatchPrivate::scanEntry(Entry *e)
 {
     if (e->m_method == NoMethod)
         return NoChange;
-    if (e->m_method == StatMethod) {
-        e->m_msecToScan -= m_globalFreq;
-        if (e->m_msecToScan > 0)
-            return NoChange;
-        e->m_msecToScan += e->m_freq;
-    }
+    if (e->m_method == StatMethod && !m_statEngine->due(e))
+        return NoChange;
 
     struct stat buf;
     bool dangling = false;
@@ -862,57 +831,31 @@ bool VDirWatchPrivate::restartEntryScan(VDirWatch *watch, Entry *e, bool notify)
                     addWatch(e);
             }
         }
-        e->m_msecToScan = 0;
+        m_statEngine->lookNow(e);
         result = scanEntry(e);
     }
     emitEvent(e, result);
     return true;
 }
 
-void VDirWatchPrivate::setStatEntry(Entry *e, bool stat)
-{
-    if ((e->m_method == StatMethod) == stat)
-        return;
-    if (stat) {
-        e->m_method = StatMethod;
-        if (m_statEntryCount++ == 0) {
-            timer.start(m_globalFreq);
-            qCDebug(lcTesselDirWatch) << " Started Polling Timer, freq " << m_globalFreq;
-        }
-    } else {
-        e->m_method = NoMethod;
-        if (--m_statEntryCount == 0) {
-            timer.stop();
-            qCDebug(lcTesselDirWatch) << " Stopped Polling Timer";
-        }
-    }
-}
-
 void VDirWatchPrivate::setupStat(Entry *e)
 {
-    const bool nfs = VFileSystemType::fileSystemType(e->path) == VFileSystemType::Nfs;
-    adoptFreq(e, nfs ? m_nfsPollInterval : m_pollInterval);
-    setStatEntry(e, true);
-    qCDebug(lcTesselDirWatch) << " Setup Stat (freq " << e->m_freq << ") for " << e->path;
+    m_statEngine->addWatch(e);
+    e->m_method = StatMethod;
 }
 
-void VDirWatchPrivate::adoptFreq(Entry *e, int freq)
+void VDirWatchPrivate::stopPolling(Entry *e)
 {
-    e->m_freq = freq;
-    if (freq < m_globalFreq) {
-        m_globalFreq = freq;
-        if (timer.isActive())
-            timer.start(m_globalFreq);
-        qCDebug(lcTesselDirWatch) << "Global Poll Freq is now" << freq << "msec";
-    }
+    if (e->m_method != StatMethod)
+        return;
+    m_statEngine->removeWatch(e);
+    e->m_method = NoMethod;
 }
 
 void VDirWatchPrivate::slotRescan()
 {
     if (verbose())
         qCDebug(lcTesselDirWatch) << "";
-    const bool wasActive = timer.isActive();
-    timer.stop();
     // Entries are not erased during the pass (std::map iterators survive insertions).
     m_delayRemove = true;
     for (auto &item : m_entries) {
@@ -943,9 +886,27 @@ void VDirWatchPrivate::slotRescan()
             waitInParent(e);
         followIfGrown(e);
     }
-    if (wasActive)
-        timer.start(m_globalFreq);
     QTimer::singleShot(0, this, &VDirWatchPrivate::slotRemoveDelayed);
+}
+
+void VDirWatchPrivate::engineChanged(const QString &path)
+{
+    fswEventReceived(path);
+}
+
+void VDirWatchPrivate::engineRescan()
+{
+    slotRescan();
+}
+
+void VDirWatchPrivate::engineWatchLost(
+        const QString &path, const char *backEnd, const QString &reason)
+{
+    Entry *e = entry(path);
+    if (!e)
+        return;
+    reportRefusal(backEnd, path, reason);
+    setupStat(e); // never leave a path unwatched
 }
 
 void VDirWatchPrivate::slotRemoveDelayed()
@@ -998,13 +959,13 @@ int vDirWatchEntryInterval(const QString &path)
 {
     VDirWatchPrivate *d = currentRegistry();
     VDirWatchPrivate::Entry *e = d ? d->entry(path) : nullptr;
-    return e && e->m_method == VDirWatchPrivate::StatMethod ? e->m_freq : -1;
+    return e && e->m_method == VDirWatchPrivate::StatMethod ? d->m_statEngine->interval(e) : -1;
 }
 
 int vDirWatchTimerInterval()
 {
     VDirWatchPrivate *d = currentRegistry();
-    return d && d->timer.isActive() ? d->timer.interval() : -1;
+    return d ? d->m_statEngine->timerInterval() : -1;
 }
 
 void vDirWatchSetKernelWatchLimit(int limit)

@@ -134,11 +134,10 @@ void VDirWatchPrivate::setupINotify(Entry *e, AddContext *context, bool nonLink)
                        "through inotify.";
             m_watchLimitReported = true;
         }
-    } else {
-        reportRefusal("inotify", e->path, qt_error_string(error));
+        setupStat(e); // never leave a path unwatched
+        return;
     }
-    // Never leave a path unwatched: poll it.
-    setupStat(e);
+    engineWatchLost(e->path, "inotify", qt_error_string(error));
 }
 
 void VDirWatchPrivate::watchLinkTarget(Entry *e, bool nonLink)

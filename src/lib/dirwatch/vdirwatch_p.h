@@ -16,10 +16,12 @@
 #include <QtCore/qvarlengtharray.h>
 
 #include <map>
+#include <memory>
 
 struct stat;
 
 class QFileSystemWatcher;
+class VDirWatchStatEngine;
 class QSocketNotifier;
 
 // A child's path in the form of its directory's, so children of a relative root stay relative.
@@ -32,9 +34,25 @@ inline QString dirwatchChildPath(const QString &dir, const QString &name)
     return dir + QLatin1Char('/') + name;
 }
 
-// One thread's registry: every entry, client, the poll timer, the inotify descriptor and the
+// What an engine (see VDirWatchEngine) tells the registry, by the path of the entry concerned.
+// Called from the registry's thread while no call into the engine is running.
+class VDirWatchEngineClient
+{
+public:
+    // Something changed at @p path or directly below it: the registry looks and reports.
+    virtual void engineChanged(const QString &path) = 0;
+    // Events may have been missed (a poll turn, an overflowing queue): look at every path.
+    virtual void engineRescan() = 0;
+    // The engine cannot watch @p path: @p backEnd refused it for @p reason. It is polled instead.
+    virtual void engineWatchLost(const QString &path, const char *backEnd, const QString &reason) = 0;
+
+protected:
+    virtual ~VDirWatchEngineClient();
+};
+
+// One thread's registry: every entry, client, the stat engine, the inotify descriptor and the
 // QFileSystemWatcher. Touched only from its own thread.
-class VDirWatchPrivate : public QObject
+class VDirWatchPrivate : public QObject, public VDirWatchEngineClient
 {
     Q_OBJECT
 
@@ -80,8 +98,6 @@ public:
         qint64 m_mtimeNs = 0;
         qint64 m_listedNs = 0;
         quint32 m_nlink = 0;
-        int m_freq = 0;
-        int m_msecToScan = 0;
         // The inotify watch this entry is registered on (its own for a directory, its
         // directory's for a file); -1 without one.
         int m_wd = -1;
@@ -169,8 +185,9 @@ public:
     static void deliver(const QList<DeferredEvent> &events);
     bool stopEntryScan(VDirWatch *watch, Entry *e);
     bool restartEntryScan(VDirWatch *watch, Entry *e, bool notify);
+    // Hands @p e to the stat engine, or takes it from there.
     void setupStat(Entry *e);
-    void adoptFreq(Entry *e, int freq);
+    void stopPolling(Entry *e);
     // @p context: the addition that sets the watch up, if one does; @p nonLink: the path is
     // known not to be a symbolic link.
     void addWatch(Entry *e, AddContext *context = nullptr, bool nonLink = false);
@@ -178,15 +195,15 @@ public:
     void setupQFSWatch(Entry *e, AddContext *context);
     void setupINotify(Entry *e, AddContext *context, bool nonLink);
     void statistics(QDebug &debug);
+    void engineChanged(const QString &path) override;
+    void engineRescan() override;
+    void engineWatchLost(const QString &path, const char *backEnd, const QString &reason) override;
     void detach(VDirWatch *watch);
 
     std::map<QString, Entry> m_entries;
     QList<VDirWatch *> m_watches;
-    QTimer timer;
-    int m_globalFreq = 3600000;
-    int m_statEntryCount = 0;
-    int m_pollInterval = 500;
-    int m_nfsPollInterval = 5000;
+    // Entries of StatMethod, and only those, are polled by it.
+    std::unique_ptr<VDirWatchStatEngine> m_statEngine;
     VDirWatch::Method m_preferredMethod = VDirWatch::QFSWatch;
     VDirWatch::Method m_nfsPreferredMethod = VDirWatch::Stat;
     QFileSystemWatcher *fsWatcher = nullptr;
@@ -255,14 +272,13 @@ private:
     void dropFswPath(const QString &path);
     void waitInParent(Entry *e);
     void rescanSubEntries(Entry *e);
-    void setStatEntry(Entry *e, bool stat);
 };
 
 // Whether the extra diagnostic lines are on (set once for the two diagnostic test programs).
 bool vDirWatchVerbose();
 
-// Hooks for tests: the poll interval of the calling thread's entry for @p path (-1 without one),
-// and the interval of the thread's poll timer (-1 while it does not run).
+// Hooks for tests: the poll interval of the calling thread's entry for @p path (-1 when it is not
+// polled), and the interval of the thread's poll timer (-1 while it does not run).
 TESSEL_AUTOTEST_EXPORT int vDirWatchEntryInterval(const QString &path);
 TESSEL_AUTOTEST_EXPORT int vDirWatchTimerInterval();
 // Hook for tests (after the thread's first watch exists): lets the calling thread's registry hold at most @p limit inotify watches, as

@@ -16,10 +16,10 @@ void VDirWatchPrivate::addWatch(Entry *e, AddContext *context, bool nonLink)
     if (method == VDirWatch::Stat) {
         setupStat(e);
     } else if (method == VDirWatch::INotify && m_inotifyFd >= 0) {
-        setStatEntry(e, false);
+        stopPolling(e);
         setupINotify(e, context, nonLink);
     } else {
-        setStatEntry(e, false);
+        stopPolling(e);
         setupQFSWatch(e, context);
     }
 }
@@ -70,10 +70,9 @@ void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
 {
     if (!fsWatcher) {
         fsWatcher = new QFileSystemWatcher;
-        connect(fsWatcher, &QFileSystemWatcher::directoryChanged, this,
-                &VDirWatchPrivate::fswEventReceived);
-        connect(fsWatcher, &QFileSystemWatcher::fileChanged, this,
-                &VDirWatchPrivate::fswEventReceived);
+        const auto changed = [this](const QString &path) { engineChanged(path); };
+        connect(fsWatcher, &QFileSystemWatcher::directoryChanged, this, changed);
+        connect(fsWatcher, &QFileSystemWatcher::fileChanged, this, changed);
     }
     // QFileSystemWatcher compares each new path with every one it holds. Fresh copies, made one
     // after the other, lie close together in memory, unlike the entries' paths, which keeps
@@ -98,10 +97,9 @@ void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
         Entry *e = entry(path);
         if (!e || e->m_method != QFSWatchMethod)
             continue; // a parent watched for its child's moves: the child's entry still tells
-        reportRefusal("QFileSystemWatcher", path,
+        engineWatchLost(path, "QFileSystemWatcher",
                 QFileInfo(path).isReadable() ? QStringLiteral("the limit on watches may be reached")
                                              : QStringLiteral("no permission to read it"));
-        setupStat(e);
     }
 }
 
