@@ -2,6 +2,7 @@
 tessel_library_sources(
     SOURCES vdirwatch.cpp vdirwatch_qfswatch.cpp vdirwatch_inotify.cpp
             vdirwatchengine.cpp vdirwatchengine_p.h
+            vdirwatchqfsengine.cpp vdirwatchqfsengine_p.h
             vdirwatchstatengine.cpp vdirwatchstatengine_p.h
             vnetworkmounts.cpp vfilesystemtype.cpp
             vdirwatch_p.h

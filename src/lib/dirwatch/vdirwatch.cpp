@@ -2,6 +2,7 @@
 #include "vdirwatch.h"
 #include "vdirwatch_p.h"
 #include "vdirwatchstatengine_p.h"
+#include "vdirwatchqfsengine_p.h"
 #include "vfilesystemtype.h"
 #include "vnetworkmounts.h"
 
@@ -280,6 +281,7 @@ VDirWatchPrivate::VDirWatchPrivate()
         s_verbose.store(true, std::memory_order_relaxed);
 
     m_statEngine = std::make_unique<VDirWatchStatEngine>(this);
+    m_qfsEngine = std::make_unique<VDirWatchQfsEngine>(this);
     m_outboxTimer.setSingleShot(true);
     m_outboxTimer.setInterval(0);
     connect(&m_outboxTimer, &QTimer::timeout, this, &VDirWatchPrivate::flushOutbox);
@@ -310,7 +312,7 @@ VDirWatchPrivate::~VDirWatchPrivate()
     }
     for (VDirWatch *w : std::as_const(m_watches))
         w->d = nullptr;
-    delete fsWatcher;
+    m_qfsEngine.reset();
     delete m_inotifyNotifier;
     if (m_inotifyFd >= 0)
         ::close(m_inotifyFd); // drops every kernel watch at once
@@ -448,7 +450,7 @@ void VDirWatchPrivate::addEntry(VDirWatch *watch, const QString &givenPath, Entr
 void VDirWatchPrivate::finishAddition(AddContext *context)
 {
     if (!context->pendingWatches.isEmpty())
-        fswAddPaths(std::exchange(context->pendingWatches, QStringList()));
+        m_qfsEngine->addPaths(std::exchange(context->pendingWatches, QStringList()));
 }
 
 void VDirWatchPrivate::addChildren(
@@ -907,6 +909,12 @@ void VDirWatchPrivate::engineWatchLost(
         return;
     reportRefusal(backEnd, path, reason);
     setupStat(e); // never leave a path unwatched
+}
+
+bool VDirWatchPrivate::engineHasEntry(VDirWatch::Method method, const QString &path, bool existing)
+{
+    const Entry *e = entry(path);
+    return e && e->m_method == EntryMethod(method) && (!existing || e->m_status == Normal);
 }
 
 void VDirWatchPrivate::slotRemoveDelayed()

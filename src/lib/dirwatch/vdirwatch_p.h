@@ -20,7 +20,7 @@
 
 struct stat;
 
-class QFileSystemWatcher;
+class VDirWatchQfsEngine;
 class VDirWatchStatEngine;
 class QSocketNotifier;
 
@@ -45,13 +45,15 @@ public:
     virtual void engineRescan() = 0;
     // The engine cannot watch @p path: @p backEnd refused it for @p reason. It is polled instead.
     virtual void engineWatchLost(const QString &path, const char *backEnd, const QString &reason) = 0;
+    // Whether @p path is an entry watched by @p method (@p existing: and it exists as last seen).
+    virtual bool engineHasEntry(VDirWatch::Method method, const QString &path, bool existing) = 0;
 
 protected:
     virtual ~VDirWatchEngineClient();
 };
 
-// One thread's registry: every entry, client, the stat engine, the inotify descriptor and the
-// QFileSystemWatcher. Touched only from its own thread.
+// One thread's registry: every entry, client, the stat and QFileSystemWatcher engines and the
+// inotify descriptor. Touched only from its own thread.
 class VDirWatchPrivate : public QObject, public VDirWatchEngineClient
 {
     Q_OBJECT
@@ -106,7 +108,7 @@ public:
         EntryStatus m_status = Normal;
         EntryMethod m_method = NoMethod;
         bool m_isDir = false;
-        bool m_fswParentCounted = false; // counted in m_fswParents
+        bool m_fswParentCounted = false; // counted among the QFSWatch engine's parents
         // The path is a symbolic link whose target is missing (or a loop of links): the link
         // itself was recorded.
         bool m_dangling = false;
@@ -198,6 +200,7 @@ public:
     void engineChanged(const QString &path) override;
     void engineRescan() override;
     void engineWatchLost(const QString &path, const char *backEnd, const QString &reason) override;
+    bool engineHasEntry(VDirWatch::Method method, const QString &path, bool existing) override;
     void detach(VDirWatch *watch);
 
     std::map<QString, Entry> m_entries;
@@ -206,7 +209,8 @@ public:
     std::unique_ptr<VDirWatchStatEngine> m_statEngine;
     VDirWatch::Method m_preferredMethod = VDirWatch::QFSWatch;
     VDirWatch::Method m_nfsPreferredMethod = VDirWatch::Stat;
-    QFileSystemWatcher *fsWatcher = nullptr;
+    // Entries of QFSWatchMethod are watched by it.
+    std::unique_ptr<VDirWatchQfsEngine> m_qfsEngine;
     int m_inotifyFd = -1;
     QSocketNotifier *m_inotifyNotifier = nullptr;
     QHash<int, KernelWatch> m_kernelWatches;
@@ -225,10 +229,6 @@ public:
     // represented as a QString and back.
     bool m_refusalReported = false;
     bool m_undecodableReported = false;
-    // Parents of QFSWatch directories, also given to fsWatcher: how many directories each has.
-    QHash<QString, int> m_fswParents;
-    // Files fsWatcher held after our last call into it; fewer means it dropped one since.
-    qsizetype m_fswFileCount = 0;
     // Events found and not yet delivered, in the order they were found, and the zero timer that
     // delivers them from the event loop unless a kernel batch does first (see postEvent()).
     QList<DeferredEvent> m_outbox;
@@ -267,9 +267,6 @@ private:
     void collectINotify(int wd, quint32 mask, const QString &name, QSet<Entry *> *touched,
             QSet<Entry *> *written);
     void reportRefusal(const char *backEnd, const QString &path, const QString &reason);
-    void fswAddPaths(const QStringList &paths);
-    void syncFswFileCount();
-    void dropFswPath(const QString &path);
     void waitInParent(Entry *e);
     void rescanSubEntries(Entry *e);
 };

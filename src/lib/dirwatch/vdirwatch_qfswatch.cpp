@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Method choice and the QFileSystemWatcher back-end of the registry.
+// Method choice, and the registry's side of the QFileSystemWatcher engine.
 
 #include "vdirwatch_p.h"
+#include "vdirwatchqfsengine_p.h"
 #include "vfilesystemtype.h"
 
 #include <QtCore/qdebug.h>
-#include <QtCore/qfileinfo.h>
-#include <QtCore/qfilesystemwatcher.h>
 
 void VDirWatchPrivate::addWatch(Entry *e, AddContext *context, bool nonLink)
 {
@@ -54,86 +53,16 @@ void VDirWatchPrivate::setupQFSWatch(Entry *e, AddContext *context)
                 context);
         return;
     }
-    QStringList paths { e->path };
-    // Qt's watcher says nothing when a watched directory is moved away; its parent's change
-    // does tell.
-    if (e->m_isDir && !std::exchange(e->m_fswParentCounted, true)
-            && m_fswParents[e->parentDirectory()]++ == 0)
-        paths.append(e->parentDirectory());
     if (context)
-        context->pendingWatches.append(paths);
+        m_qfsEngine->collect(e, &context->pendingWatches);
     else
-        fswAddPaths(paths);
-}
-
-void VDirWatchPrivate::fswAddPaths(const QStringList &paths)
-{
-    if (!fsWatcher) {
-        fsWatcher = new QFileSystemWatcher;
-        const auto changed = [this](const QString &path) { engineChanged(path); };
-        connect(fsWatcher, &QFileSystemWatcher::directoryChanged, this, changed);
-        connect(fsWatcher, &QFileSystemWatcher::fileChanged, this, changed);
-    }
-    // QFileSystemWatcher compares each new path with every one it holds. Fresh copies, made one
-    // after the other, lie close together in memory, unlike the entries' paths, which keeps
-    // those scans in the cache.
-    QStringList copies;
-    copies.reserve(paths.size());
-    for (const QString &p : paths)
-        copies.append(QString(p.constData(), p.size()));
-    const QStringList unhandled = fsWatcher->addPaths(copies);
-    syncFswFileCount();
-    if (unhandled.isEmpty())
-        return;
-    // Paths that are watched already come back too; only a path that exists and is not watched
-    // was refused (no permission, or the kernel's limit on watches). Such an entry is polled.
-    const QStringList files = fsWatcher->files();
-    const QStringList dirs = fsWatcher->directories();
-    QSet<QString> watched(files.cbegin(), files.cend());
-    watched.unite(QSet<QString>(dirs.cbegin(), dirs.cend()));
-    for (const QString &path : unhandled) {
-        if (watched.contains(path) || !QFileInfo::exists(path))
-            continue;
-        Entry *e = entry(path);
-        if (!e || e->m_method != QFSWatchMethod)
-            continue; // a parent watched for its child's moves: the child's entry still tells
-        engineWatchLost(path, "QFileSystemWatcher",
-                QFileInfo(path).isReadable() ? QStringLiteral("the limit on watches may be reached")
-                                             : QStringLiteral("no permission to read it"));
-    }
+        m_qfsEngine->addWatch(e);
 }
 
 void VDirWatchPrivate::removeWatch(Entry *e)
 {
     releaseKernelWatch(e);
-    if (!fsWatcher)
-        return;
-    // Counted for a parent also when the entry was polled since (a refused path).
-    if (std::exchange(e->m_fswParentCounted, false)) {
-        const QString parent = e->parentDirectory();
-        const auto it = m_fswParents.find(parent);
-        if (it != m_fswParents.end() && --it.value() == 0) {
-            m_fswParents.erase(it);
-            const Entry *p = entry(parent);
-            if (!p || p->m_method != QFSWatchMethod || p->m_status != Normal)
-                dropFswPath(parent);
-        }
-    }
-    if (e->m_method != QFSWatchMethod)
-        return;
-    if (!m_fswParents.contains(e->path))
-        dropFswPath(e->path);
-    syncFswFileCount();
-}
-
-void VDirWatchPrivate::dropFswPath(const QString &path)
-{
-    fsWatcher->removePath(path);
-}
-
-void VDirWatchPrivate::syncFswFileCount()
-{
-    m_fswFileCount = fsWatcher ? fsWatcher->files().size() : 0;
+    m_qfsEngine->removeWatch(e);
 }
 
 void VDirWatchPrivate::waitInParent(Entry *e)
@@ -175,7 +104,7 @@ void VDirWatchPrivate::fswHandle(const QString &path)
 {
     if (vDirWatchVerbose())
         qCDebug(lcTesselDirWatch) << path;
-    if (m_fswParents.contains(path)) {
+    if (m_qfsEngine->isParent(path)) {
         // A watched directory in it may have been moved away: look at each.
         const QString prefix = path == QLatin1String("/") ? path : path + QLatin1Char('/');
         QStringList children;
@@ -195,9 +124,7 @@ void VDirWatchPrivate::fswHandle(const QString &path)
     Entry *e = &it->second;
     // QFileSystemWatcher drops a file (and then signals it) when it is moved away or deleted;
     // a drop since our last call can only concern this path, as earlier signals were handled.
-    const qsizetype files = fsWatcher ? fsWatcher->files().size() : 0;
-    const bool dropped = files < m_fswFileCount;
-    m_fswFileCount = files;
+    const bool dropped = m_qfsEngine->takeFileDrop();
     const int result = scanEntry(e);
     if (vDirWatchVerbose())
         qCDebug(lcTesselDirWatch) << "scanEntry for" << path << "says" << result;
@@ -228,8 +155,8 @@ void VDirWatchPrivate::fswHandle(const QString &path)
         followIfGrown(e);
         rescanSubEntries(e);
     } else if (dropped && e->m_status == Normal && e->m_method == QFSWatchMethod
-            && !fsWatcher->files().contains(path)) {
+            && !m_qfsEngine->holdsFile(path)) {
         // Moved away and back (or replaced in a way that kept the inode): watch it again.
-        fswAddPaths(QStringList { path });
+        m_qfsEngine->addPaths(QStringList { path });
     }
 }
